@@ -56,7 +56,7 @@ TEST(Mbf, RefusesValuesOutsideTheForm) {
   const float kRefused[] = {
       NAN, -NAN, INFINITY, -INFINITY,
       0x1p127f, -0x1p127f, 0x1.fffffep127f,  // 2^127 and above
-      0x1.fffff8p-129f, -0x1p-129f, 0x1p-149f,  // non-zero, below 2^-128
+      std::nextafter(0x1p-128f, 0.0f), -0x1p-129f, 0x1p-149f,  // non-zero, below 2^-128
   };
   for (float v : kRefused) EXPECT_FALSE(EncodeMbf(v).has_value()) << v;
 }
