@@ -1,0 +1,142 @@
+#include "common/driver_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/mbf.h"
+
+namespace sono {
+
+namespace {
+
+constexpr FieldSpan kTextSpans[] = {{0, 20}, {20, 20}, {102, 40}};
+constexpr FieldSpan kNumberSpans[] = {
+    {40, 6}, {46, 7}, {53, 7}, {60, 7}, {67, 7}, {74, 7}, {81, 7}, {88, 7}, {95, 7},
+    {142, 6}, {148, 6}, {154, 6}, {160, 6}, {166, 6},
+};
+constexpr char kDeletedMark[] = "DELETE";
+
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+}  // namespace
+
+FieldSpan Span(TextField field) { return kTextSpans[static_cast<int>(field)]; }
+FieldSpan Span(NumberField field) { return kNumberSpans[static_cast<int>(field)]; }
+
+std::string DriverRecord::Text(TextField field) const {
+  const FieldSpan span = Span(field);
+  return std::string(reinterpret_cast<const char*>(bytes_.data() + span.offset), span.width);
+}
+
+void DriverRecord::SetText(TextField field, std::string_view text) {
+  const FieldSpan span = Span(field);
+  const size_t kept = std::min(text.size(), span.width);
+  uint8_t* out = bytes_.data() + span.offset;
+  std::memcpy(out, text.data(), kept);
+  std::memset(out + kept, ' ', span.width - kept);
+}
+
+float DriverRecord::Number(NumberField field) const { return DecodeMbf(bytes_.data() + Span(field).offset); }
+
+Status DriverRecord::SetNumber(NumberField field, float value) {
+  const std::optional<MbfBytes> mbf = EncodeMbf(value);
+  if (!mbf) return Status::Error("the value " + std::to_string(value) + " cannot be stored in a driver record");
+  const FieldSpan span = Span(field);
+  uint8_t* out = bytes_.data() + span.offset;
+  std::memcpy(out, mbf->data(), mbf->size());
+  std::memset(out + mbf->size(), ' ', span.width - mbf->size());
+  return Status::Ok();
+}
+
+bool DriverRecord::IsDeleted() const {
+  const size_t n = sizeof(kDeletedMark) - 1;
+  for (TextField field : {TextField::kModelNumber, TextField::kManufacturer}) {
+    if (std::memcmp(bytes_.data() + Span(field).offset, kDeletedMark, n) == 0) return true;
+  }
+  return false;
+}
+
+RecordFile::~RecordFile() { Close(); }
+
+Status RecordFile::Open(const std::string& path) {
+  Close();
+  path_ = path;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0 && errno == ENOENT) {
+    // No file yet: no records, and the first write creates it.
+    open_ = true;
+    return Status::Ok();
+  }
+  // A file we may not change can still be listed; Write() reports why not.
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd_ < 0) return Status::Error(SystemError("could not open " + path));
+  open_ = true;
+  return Status::Ok();
+}
+
+void RecordFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  open_ = false;
+}
+
+int RecordFile::RecordCount() const {
+  if (fd_ < 0) return 0;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return 0;
+  return static_cast<int>(st.st_size / static_cast<off_t>(kRecordSize));
+}
+
+Status RecordFile::Read(int r, DriverRecord* record) const {
+  if (!open_) return Status::Error("the driver file is not open");
+  const int count = RecordCount();
+  if (r < 1 || r > count) {
+    return Status::Error("record " + std::to_string(r) + " is not in " + path_ + ", which holds " +
+                         std::to_string(count) + " records");
+  }
+  std::array<uint8_t, kRecordSize> bytes;
+  const ssize_t n = ::pread(fd_, bytes.data(), kRecordSize, static_cast<off_t>(r - 1) * kRecordSize);
+  if (n < 0) return Status::Error(SystemError("could not read record " + std::to_string(r) + " of " + path_));
+  if (static_cast<size_t>(n) != kRecordSize) {
+    return Status::Error("record " + std::to_string(r) + " of " + path_ + " is incomplete");
+  }
+  *record = DriverRecord(bytes);
+  return Status::Ok();
+}
+
+Status RecordFile::Write(int r, const DriverRecord& record) {
+  if (!open_) return Status::Error("the driver file is not open");
+  const std::string what = "could not write record " + std::to_string(r) + " of " + path_;
+  const int count = RecordCount();
+  if (r < 1 || r > count + 1) {
+    return Status::Error(what + ": it holds " + std::to_string(count) + " records");
+  }
+  if (fd_ < 0) {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return Status::Error(SystemError(what));
+  } else if ((::fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+    // Opened read-only; ask again so that the message gives the real reason.
+    const int rw = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (rw < 0) return Status::Error(SystemError(what));
+    ::close(fd_);
+    fd_ = rw;
+  }
+  // One call for the whole record, so that a record is never half written by
+  // us; a trailing partial record is overwritten by an appended one.
+  const ssize_t n = ::pwrite(fd_, record.bytes().data(), kRecordSize, static_cast<off_t>(r - 1) * kRecordSize);
+  if (n < 0) return Status::Error(SystemError(what));
+  if (static_cast<size_t>(n) != kRecordSize) {
+    return Status::Error(what + ": only " + std::to_string(n) + " of " + std::to_string(kRecordSize) +
+                         " bytes were written");
+  }
+  return Status::Ok();
+}
+
+}  // namespace sono
