@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Quick start for a fresh Debian 12 machine.
+#   ./sonobuilder.sh run    install what is missing, build, start sonomain in ./work
+#   ./sonobuilder.sh test   install what is missing, build, run every test
+# Other commands: build, install-deps.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build="${SONO_BUILD_DIR:-$here/build}"
+packages=(g++ cmake ninja-build pkg-config libncurses-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev tmux)
+
+install_deps() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+build() {
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "$(nproc)"
+}
+
+case "${1:-run}" in
+  install-deps) install_deps ;;
+  build) install_deps; build ;;
+  test)
+    install_deps; build
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+    ;;
+  run)
+    install_deps; build
+    work="${SONO_WORK_DIR:-$here/work}"
+    mkdir -p "$work"
+    # The starter database, only when the folder has none of its own.
+    [ -e "$work/SPKRLIB" ] || cp "$build/SPKRLIB" "$work/SPKRLIB"
+    shift || true
+    cd "$work" && exec "$build/bin/sonomain" "$@"
+    ;;
+  *) echo "usage: $0 run|test|build|install-deps" >&2; exit 2 ;;
+esac
