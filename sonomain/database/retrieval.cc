@@ -1,0 +1,104 @@
+// Loading a driver: the record-number prompt, the record display with the
+// completion of its Q values, and the designer's acceptance.
+#include "common/number_format.h"
+#include "sonomain/database/database_io.h"
+#include "sonomain/database/database_screens.h"
+
+namespace sono {
+
+Screen Retrieval(Session& s) {
+  Console& con = s.console;
+  DesignState& st = s.state;
+  RecordFile file;
+  if (!OpenDatabase(s, &file)) return Screen::kDatabaseMenu;
+  con.Clear();
+  s.SetColour(st.PromptColour);
+  con.PrintLine("    SONOBUILDER DATA RETRIEVAL");
+  con.PrintLine();
+  for (;;) {
+    int r = con.InputRecordNumber("Enter the Driver Record Number (999 to quit)", Ask::kQuestion);
+    if (r == 0) r = ToRecordNumber(st.ListedChoice);
+    st.RecordNumber = static_cast<int16_t>(r);
+    if (r == kQuitRecordNumber) return Screen::kDatabaseMenu;
+    if (r == 0) r = 1;
+    // A number no record has gets its reason and the prompt again, so that
+    // nothing that is not a stored driver is ever shown or loaded.
+    if (std::optional<std::string> problem = RecordNumberProblem(file, r)) {
+      con.Notice(*problem);
+      continue;
+    }
+    st.RecordNumber = static_cast<int16_t>(r);
+    return Screen::kRecordDisplay;
+  }
+}
+
+Screen RecordDisplay(Session& s) {
+  Console& con = s.console;
+  DesignState& st = s.state;
+  DriverRecord record;
+  {
+    RecordFile file;
+    if (!OpenDatabase(s, &file)) return Screen::kDatabaseMenu;
+    if (st.RecordNumber == kQuitRecordNumber) return Screen::kDatabaseMenu;
+    if (st.RecordNumber == 0) st.RecordNumber = 1;
+    if (std::optional<std::string> problem = RecordNumberProblem(file, st.RecordNumber)) {
+      ShowProblem(s, *problem);
+      return Screen::kRetrieval;
+    }
+    if (Status status = file.Read(st.RecordNumber, &record); !status.ok()) {
+      ShowProblem(s, status.message());
+      return Screen::kRetrieval;
+    }
+  }  // The file is closed here; nothing below reads or writes it.
+
+  s.SetColour(st.ListingColour);
+  con.PrintLine();
+  con.PrintLine();
+  con.PrintLine("Manufacturer  => " + record.Text(TextField::kManufacturer));
+  con.PrintLine("Model Number   => " + record.Text(TextField::kModelNumber));
+  con.PrintLine("Comment =>" + record.Text(TextField::kComment));
+  st.DriverModel = record.Text(TextField::kModelNumber);
+  st.DriverMaker = record.Text(TextField::kManufacturer);
+  st.DriverComment = record.Text(TextField::kComment);
+
+  auto show = [&](const char* label, NumberField field, float* into) {
+    *into = record.Number(field);
+    con.PrintLine(label + FormatNumber(*into));
+  };
+  show("Free air resonance=", NumberField::kFs, &st.Fs);
+  show("Vas =", NumberField::kVasFt3, &st.VasFt3);
+  show("Qts =", NumberField::kQts, &st.Qts);
+  show("Qes =", NumberField::kQes, &st.Qes);
+  show("Qms =", NumberField::kQms, &st.Qms);
+  const std::optional<std::string> q_problem = CompleteQValues(&st.Qes, &st.Qms, &st.Qts);
+  show("Re =", NumberField::kRe, &st.Re);
+  show("Xmax=", NumberField::kXmaxIn, &st.XmaxIn);
+  show("Piston Diameter=", NumberField::kPistonDiameterIn, &st.PistonDiameterIn);
+  show("Power=", NumberField::kPowerRating, &st.PowerRating);
+
+  s.SetColour(st.PromptColour);
+  con.PrintLine();
+  if (q_problem) {
+    // Designing with it would divide by zero; the stored values stay as
+    // shown and the designer picks another driver or edits this one.
+    ShowProblem(s, *q_problem + " EDIT the record to use this driver.");
+    return Screen::kRetrieval;
+  }
+  st.YesNoAnswer = con.InputText("DO YOU WANT TO USE THIS DRIVER (Y)", Ask::kQuestion);
+  if (st.YesNoAnswer == "n" || st.YesNoAnswer == "N") return Screen::kRetrieval;
+
+  st.DriverCount = 1;
+  st.DualWiring = 1;
+  st.DriverFromDatabase = 1;
+  con.PrintLine();
+  for (;;) {
+    con.Locate(22, 1);
+    st.DriverCount = con.InputNumber("Are you using one (1) or two (2) of these drivers in the same box.. (1) ",
+                                     Ask::kQuestion);
+    if (st.DriverCount == 0) st.DriverCount = 1;
+    if (st.DriverCount >= 0 && st.DriverCount <= 2) break;
+  }
+  return st.DriverCount == 1 ? Screen::kBeginDesign : Screen::kDualDrivers;
+}
+
+}  // namespace sono
