@@ -1,0 +1,110 @@
+// The Bode plot: relative response from +5 dB to -15 dB, with the -3 dB and
+// -10 dB points and the hump above 0 dB found by a scan of the results.
+#include <cmath>
+
+#include "sonomain/plots/plot_frame.h"
+#include "sonomain/plots/plot_screens.h"
+
+namespace sono {
+
+namespace {
+
+// One text row per dB on the labels; the curve's own scale below is close
+// to it but not the same.
+constexpr const char* kLevelLabels[] = {"+5dB", "+4", "+3", "+2", "+1", " 0", "-1",
+                                        "-2",   "-3", "-4", "-5", "-6", "-7", "-8",
+                                        "-9",   "-10", "-11", "-12", "-13", "-14", "-15"};
+
+// y of a response in dB: +5 dB at 3.5, 0 dB at about 43.2, -15 dB at about
+// 162. Worked in double and kept as a single.
+float ResponseY(float db) { return static_cast<float>(43.23684211 - 7.94736842 * static_cast<double>(db)); }
+
+void DashedLine(GraphicsScreen& g, int y) {
+  for (int k = 1; k <= 600; k += 5) g.Line(k + 23, y, k + 25, y);
+}
+
+class BodeSteps : public PlotSteps {
+ public:
+  void DrawScale(Session& s) override {
+    Console& con = s.console;
+    GraphicsScreen& g = con.graphics();
+    int row = 1;
+    for (const char* label : kLevelLabels) {
+      con.Locate(row++, 1);
+      con.Print(label);
+    }
+    for (int y = 3; y <= 166; y += 8) g.Line(27, y, 34, y);
+    g.Line(23, 43, 635, 43);  // 0 dB
+    DashedLine(g, 67);        // -3 dB
+    DashedLine(g, 123);       // -10 dB
+  }
+
+  void AtFrequency(Session& s, int f, float plot_x) override {
+    DesignState& d = s.state;
+    const double r = d.RelativeResponseDb[f];
+    // Every qualifying frequency overwrites the point, so the last one of
+    // the upward scan wins; the point is the frequency one below it.
+    if (r <= -2.5) d.ThreeDbPoint = d.FrequencyHz[f - 1];
+    if (r <= -9.5) d.TenDbPoint = d.FrequencyHz[f - 1];
+    if (r >= 0 && r > d.HumpDb) d.HumpDb = static_cast<float>(r);
+    const float y = ResponseY(d.RelativeResponseDb[f]);
+    if (MarkShown(plot_x, y)) DrawCrossMark(s.console.graphics(), plot_x, y);
+  }
+
+  void LegendAndWait(Session& s) override {
+    Console& con = s.console;
+    const DesignState& d = s.state;
+    const float order = d.SystemOrder;
+    const bool closed_box = order == 2 || order == 3 || order == 3.5f;
+    con.Locate(3, 7);
+    con.Print("The -3 dB point is ");
+    con.PrintNumber(d.ThreeDbPoint);
+    con.Print(" Hz.");
+    con.Locate(4, 7);
+    con.Print(" and the - 10 dB point is ");
+    con.PrintNumber(d.TenDbPoint);
+    con.Print(" Hz.");
+    con.Locate(5, 7);
+    con.Print(" with a ");
+    con.PrintNumber(d.HumpDb);
+    con.Print(" dB. hump.");
+    con.Locate(7, 7);
+    con.Print("Vb=");
+    con.PrintNumber(d.Vb);
+    con.Print("Ft^3");
+    if (!closed_box) {
+      con.Locate(8, 7);
+      con.Print("Fb=");
+      con.PrintNumber(d.Fb);
+      con.Print("Hz.");
+    }
+    con.Locate(10, 7);
+    con.Print("Order=");
+    con.PrintNumber(order);
+    if (order != 2 && order != 4) {
+      con.Locate(11, 7);
+      con.Print("EQ at");
+      con.PrintNumber(d.EqFrequency);
+      con.Print("Hz.");
+    }
+    if (order != 2 && order != 3 && order != 4 && order != 5) {
+      con.Locate(12, 7);
+      con.Print("D=");
+      con.PrintNumber(d.EqDamping);
+    }
+    con.Locate(24, 1);
+    (void)con.InputLine("( Bode Plot )             Press RETURN to continue.               TALVEN ");
+  }
+};
+
+}  // namespace
+
+Screen BodePlot(Session& s) {
+  // The Bode choice, and only it, starts the hump afresh.
+  s.state.PlotKind = 1;
+  s.state.HumpDb = 0;
+  BodeSteps steps;
+  return DrawPlot(s, steps);
+}
+
+}  // namespace sono

@@ -1,0 +1,92 @@
+// The excursion-limit plot: the highest SPL the driver reaches within its
+// excursion and power limits (left scale, 90 to 125 dB) and the input power
+// that gives it (right scale, 25 to 200 W).
+#include <cmath>
+
+#include "sonomain/plots/plot_frame.h"
+#include "sonomain/plots/plot_screens.h"
+
+namespace sono {
+
+namespace {
+
+struct ScaleLabel {
+  int row;
+  const char* spl;    // column 1
+  const char* power;  // column 77
+};
+constexpr ScaleLabel kScaleLabels[] = {
+    {1, "125dB", "200W"}, {2, "SPL", ""},    {4, "120", "175W"},  {7, "115", "150W"}, {10, "110", "125W"},
+    {13, "105", "100W"},  {16, "100", " 75W"}, {19, " 95", " 50W"}, {22, " 90", " 25W"},
+};
+
+// Worked in double and kept as singles: 125 dB and 200 W at y 3, 90 dB and
+// 25 W at y 170.
+float SplY(float db) { return static_cast<float>(599.4285714 - 4.77142857 * static_cast<double>(db)); }
+float PowerY(float w) { return static_cast<float>(193.8571429 - 0.95428571 * static_cast<double>(w)); }
+
+// Where the key symbols stand in the blanks of the row-24 text.
+constexpr float kSplKeyX = 12, kPowerKeyX = 79, kKeyY = 187;
+
+class ExcursionSteps : public PlotSteps {
+ public:
+  void DrawScale(Session& s) override {
+    Console& con = s.console;
+    GraphicsScreen& g = con.graphics();
+    for (const ScaleLabel& label : kScaleLabels) {
+      con.Locate(label.row, 1);
+      con.Print(label.spl);
+      if (*label.power) {
+        con.Locate(label.row, 77);
+        con.Print(label.power);
+      }
+    }
+    for (int y = 3; y <= 166; y += 24) g.Line(27, y, 610, y);
+    for (int y = 3; y <= 166; y += 12) g.Line(27, y, 34, y);
+  }
+
+  void AtFrequency(Session& s, int f, float plot_x) override {
+    DesignState& d = s.state;
+    const float power_w = d.MaxInputPowerW[f];
+    const float spl_db = d.MaxSplDb[f];
+    // The lowest power counts from 20 Hz only.
+    if (f > 19 && power_w < d.Pmin) d.Pmin = power_w;
+    const float curve_y = SplY(spl_db);
+    const float power_y = PowerY(power_w);
+    // Compared with the rounded value kept so far.
+    if (spl_db >= d.SPLmax) d.SPLmax = std::floor(spl_db + 0.5f);
+    GraphicsScreen& g = s.console.graphics();
+    if (MarkShown(plot_x, curve_y)) DrawCrossMark(g, plot_x, curve_y);
+    if (MarkShown(plot_x, power_y)) DrawBarredCrossMark(g, plot_x, power_y);
+  }
+
+  void LegendAndWait(Session& s) override {
+    Console& con = s.console;
+    const DesignState& d = s.state;
+    con.Locate(5, 6);
+    con.Print("Pmin=");
+    con.PrintNumber(d.Pmin);
+    con.Print("W.");
+    con.Locate(6, 6);
+    con.Print("SPLmax=");
+    con.PrintNumber(d.SPLmax);
+    con.Print("dB.");
+    con.Locate(24, 1);
+    con.Print("(  SPL &   POWER vs. FREQ.)  Press RETURN to continue.           TALVEN ");
+    GraphicsScreen& g = con.graphics();
+    DrawCrossMark(g, kSplKeyX, kKeyY);
+    DrawBarredCrossMark(g, kPowerKeyX, kKeyY);
+    con.Locate(24, 78);
+    (void)con.InputLine(" ");
+  }
+};
+
+}  // namespace
+
+Screen ExcursionPlot(Session& s) {
+  s.state.PlotKind = 2;
+  ExcursionSteps steps;
+  return DrawPlot(s, steps);
+}
+
+}  // namespace sono
