@@ -1,10 +1,20 @@
-// Order, box and equalizer entry.
+// Driver entry, the ideal vented alignment, and order, box and equalizer entry.
 #ifndef SONOMAIN_DRIVER_ENTRY_SCREENS_H_
 #define SONOMAIN_DRIVER_ENTRY_SCREENS_H_
 
+#include "common/status.h"
 #include "sonomain/frame/screen.h"
 
 namespace sono {
+
+// The ideal vented alignment: asks Fs, Qts and Vas of a hand-typed driver,
+// shows the alignment and sets the first-pass defaults. Fails, with nothing
+// shown or set after the questions, when the values leave it undefined.
+Status IdealAlignmentScreen(Session& s);
+
+// The rest of a hand-typed driver, then the Q values and the derived driver
+// quantities. Fails before anything is derived when a value is degenerate.
+Status DriverCompletion(Session& s);
 
 Screen OrderStep(Session& s);
 Screen OrderCheck(Session& s);

@@ -1,0 +1,93 @@
+// The ideal fourth-order vented alignment shown at the start of every design,
+// and the defaults of the first pass.
+#include "common/number_format.h"
+#include "sonomain/driver/entry_screens.h"
+#include "sonomain/simulation/simulation.h"
+
+namespace sono {
+
+namespace {
+
+constexpr float kLitresToFt3 = 0.03533569f;  // 1 / 28.3
+
+void AskHandTypedDriver(Session& s) {
+  Console& con = s.console;
+  DesignState& d = s.state;
+  d.Fs = con.InputNumber(" Driver FREE AIR RESONANCE (Fs) ", Ask::kQuestion);
+  d.Qts = con.InputNumber(" Driver Q TOTAL                 ", Ask::kQuestion);
+  for (;;) {
+    con.Locate(3, 1);
+    d.VasFt3 = con.InputNumber("Driver Vas (Ft^3)               ", Ask::kQuestion);
+    if (d.VasFt3 != 0) return;
+    con.Locate(3, 1);
+    d.VasLiters = con.InputNumber("Driver Vas (liters^3)           ", Ask::kQuestion);
+    if (d.VasLiters != 0) {
+      d.VasFt3 = d.VasLiters * kLitresToFt3;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Status IdealAlignmentScreen(Session& s) {
+  Console& con = s.console;
+  DesignState& d = s.state;
+  con.Clear();
+  if (d.DriverFromDatabase != 1) AskHandTypedDriver(s);
+  // Qts at or below 0 leaves the fractional powers undefined.
+  if (Status status = CheckIdealAlignment(d); !status.ok()) return status;
+  const IdealAlignment ideal = ComputeIdealAlignment(d.Fs, d.Qts, d.VasFt3);
+
+  d.Vb = ideal.vb_ft3;
+  d.DefaultVb = d.Vb;
+  con.SetForeground(d.PromptColour);
+  con.Print("In a 4th order system:");
+  con.SetForeground(d.ListingColour);
+  con.Column(40);
+  con.Print("Ideal vented volume is ");
+  con.SetForeground(d.ChoicesColour);
+  con.Column(63);
+  con.Print(FormatPicture(d.Vb, "##.#"));
+  con.SetForeground(d.ListingColour);
+  con.Column(69);
+  con.PrintLine("Ft^3.");
+
+  d.IdealF3 = ideal.f3_hz;
+  con.Column(40);
+  con.Print("System cut-off (-3dB) is ");
+  con.SetForeground(d.ChoicesColour);
+  con.Column(65);
+  con.Print(FormatPicture(d.IdealF3, "##.#"));
+  con.SetForeground(d.ListingColour);
+  con.Column(71);
+  con.PrintLine("Hz.");
+
+  d.Fb = ideal.fb_hz;
+  con.Column(40);
+  con.Print("If the Vent frequency is ");
+  con.SetForeground(d.ChoicesColour);
+  con.Column(65);
+  con.Print(FormatPicture(d.Fb, "##.#"));
+  con.SetForeground(d.ListingColour);
+  con.Column(70);
+  con.PrintLine("Hz.");
+  d.DefaultFb = d.Fb;
+
+  con.PrintLine();
+  con.PrintLine("   Default values for this first run are the above values.");
+  con.PrintLine("Otherwise, defaults are from the previous iteration.");
+  con.PrintLine();
+  d.Mode = EntryMode::FirstPass;
+  // A loaded alignment keeps its own order, equalizer and 6th-order defaults.
+  if (d.AlignmentLoaded == 1) return Status::Ok();
+  d.DefaultOrder = 4;
+  d.DefaultEqFrequency = d.Fb;
+  d.DefaultEqDamping = 0.52f;
+  d.DefaultFbOrder6 = d.Fb - 0.25f * d.Fb;
+  d.DefaultEqFrequencyOrder6 = d.Fb;
+  con.SetForeground(d.PromptColour);
+  return Status::Ok();
+}
+
+}  // namespace sono
