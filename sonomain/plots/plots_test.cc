@@ -5,6 +5,7 @@
 #include "sonomain/frame/test_session.h"
 #include "sonomain/plots/plot_frame.h"
 #include "sonomain/plots/plot_screens.h"
+#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 namespace {
@@ -308,6 +309,47 @@ TEST(PlotFrame, ConfigLabelAndNameLine) {
       EXPECT_NE(0, t.console.graphics().CellText(2, 48));
     }
   }
+}
+
+// The worked order-4 design: Fs 30, Qes 0.44, Qms 4.4, Vas 3 ft^3, Re 5.5,
+// piston 9.5 in, Xmax 0.2 in, 75 W, in a 3 ft^3 box tuned to 30 Hz. Its
+// response is -2.65 dB at 30 Hz and -2.13 dB at 31 Hz, never above 0 dB; its
+// power is 24.3 W at 20 Hz and rises to 75 W; its SPL levels off at 108 dB.
+TEST(Plots, LegendsOfTheWorkedOrder4Design) {
+  TestSession t({"", ""});
+  DesignState& d = t.state;
+  d.Fs = 30;
+  d.Qes = 0.44f;
+  d.Qms = 4.4f;
+  d.Qts = 0.4f;
+  d.VasFt3 = 3;
+  d.Re = 5.5f;
+  d.PistonDiameterIn = 9.5f;
+  d.XmaxIn = 0.2f;
+  d.PowerRating = 75;
+  d.DriverCount = 1;
+  ComputeDerivedDriver(d);
+  d.SystemOrder = 4;
+  d.Vb = 3;
+  d.Fb = 30;
+  ASSERT_TRUE(CheckDesign(d).ok());
+  Simulate(d);
+
+  (void)BodePlot(t.session);
+  const ScreenImage& bode = t.console.prompts().at(0);
+  EXPECT_EQ("+3    The -3 dB point is  29  Hz.", bode.Row(3));
+  EXPECT_EQ("+2     and the - 10 dB point is  22  Hz.", bode.Row(4));
+  EXPECT_EQ("+1     with a  0  dB. hump.", bode.Row(5));
+  EXPECT_EQ("-1    Vb= 3 Ft^3", bode.Row(7));
+  EXPECT_EQ("-2    Fb= 30 Hz.", bode.Row(8));
+  EXPECT_EQ("-4    Order= 4", bode.Row(10));
+  EXPECT_EQ("+4       DRIVER              TEMPORARY", bode.Row(2));
+
+  (void)ExcursionPlot(t.session);
+  const ScreenImage& excursion = t.console.prompts().at(1);
+  EXPECT_EQ("     Pmin= 24.34 W.", excursion.Row(5));
+  EXPECT_EQ("     SPLmax= 108 dB.", excursion.Row(6));
+  EXPECT_EQ("          ", d.ConfigLabel);
 }
 
 }  // namespace
