@@ -42,18 +42,18 @@ std::optional<std::string> CompleteQValues(float* qes, float* qms, float* qts) {
   float new_qes = *qes, new_qms = *qms, new_qts = *qts;
   if (new_qes != 0 && new_qms != 0) {
     if (new_qes + new_qms == 0) {
-      return "Qes and Qms add up to 0, so Qts cannot be computed from them.";
+      return "Qes + Qms is 0, so Qts cannot be computed.";
     }
     new_qts = new_qes * new_qms / (new_qes + new_qms);
   } else {
     new_qms = 4;
     if (new_qms - new_qts == 0) {
-      return "With Qts 4 and Qms taken as 4, Qes cannot be derived.";
+      return "Qes cannot be derived from Qts 4 (Qms taken as 4).";
     }
     new_qes = new_qts * new_qms / (new_qms - new_qts);
   }
   if (!(new_qts > 0) || !std::isfinite(new_qts) || !std::isfinite(new_qes)) {
-    return "The total Q of this driver would be " + NumberDigits(new_qts) + "; it must be above 0.";
+    return "A total Q of " + NumberDigits(new_qts) + " cannot be designed with.";
   }
   *qes = new_qes;
   *qms = new_qms;

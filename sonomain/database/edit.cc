@@ -65,7 +65,7 @@ Status ChangeItem(Console& con, int item, DriverRecord* record) {
   if (value == 0) return Status::Ok();
   if (!record->SetNumber(n.field, value).ok()) {
     return Status::Error("The value " + NumberDigits(value) +
-                         " is too large or too small for the driver file; the record is unchanged.");
+                         " cannot be kept in the driver file; the record is unchanged.");
   }
   return Status::Ok();
 }

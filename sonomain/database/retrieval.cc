@@ -81,7 +81,7 @@ Screen RecordDisplay(Session& s) {
   if (q_problem) {
     // Designing with it would divide by zero; the stored values stay as
     // shown and the designer picks another driver or edits this one.
-    ShowProblem(s, *q_problem + " EDIT the record to use this driver.");
+    ShowProblem(s, *q_problem + " EDIT the record first.");
     return Screen::kRetrieval;
   }
   st.YesNoAnswer = con.InputText("DO YOU WANT TO USE THIS DRIVER (Y)", Ask::kQuestion);
