@@ -1,0 +1,236 @@
+#include "dbmerge/dbmerge.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+
+#include "common/driver_record.h"
+#include "common/number_format.h"
+
+namespace sono {
+
+namespace {
+
+constexpr char kTitle[] = "SONOBUILDER Data file update utility. ";
+constexpr char kThanks[] = "Thank you for your support of SONOBUILDER.";
+constexpr char kUpdateName[] = "DATAUP.DAT";
+
+enum class MergeMode { kAppend, kOverwrite };
+
+// DBMERGE's yes: a single Y or y, nothing else.
+bool IsYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
+
+std::string UpdateFilePath(const std::string& update_path, const std::string& base_dir) {
+  std::string name = update_path + kUpdateName;
+  if (base_dir.empty() || name.front() == '/') return name;
+  return base_dir + "/" + name;
+}
+
+// Where the update file is: asked until the user confirms what was typed.
+std::string AskUpdatePath(Console& con) {
+  for (;;) {
+    con.Clear();
+    con.Locate(1, 10);
+    con.PrintLine(kTitle);
+    con.Locate(4, 1);
+    con.PrintLine("Enter the full path (with last \\--A:\\wfr\\) to the DATAUP.DAT");
+    con.Locate(5, 1);
+    con.PrintLine("File which contains the NEW SPKRLIB parameters.");
+    con.Locate(7, 13);
+    std::string path = con.InputText("", Ask::kQuestion);
+    con.Locate(10, 1);
+    con.PrintLine("I took that to be " + (path.empty() ? std::string("the DOS Default drive & directory.") : path));
+    con.Locate(12, 1);
+    if (IsYes(con.InputText("Is this correct (Y/N) ", Ask::kQuestion))) return path;
+  }
+}
+
+// Why a file cannot take part in a merge, or nothing. The tool counts records
+// by the file length, so a missing file, a partial last record and (for the
+// update file) an empty one are refused before anything is written.
+std::optional<std::string> FileProblem(const std::string& path, const std::string& shown_as, bool need_records) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return shown_as + " was not found.";
+    return "Could not look at " + shown_as + ": " + std::strerror(errno) + ".";
+  }
+  const long long extra = static_cast<long long>(st.st_size) % static_cast<long long>(kRecordSize);
+  if (extra != 0) {
+    return shown_as + " ends in a partial record of " + std::to_string(extra) + " bytes.";
+  }
+  if (need_records && st.st_size == 0) return shown_as + " holds no records.";
+  return std::nullopt;
+}
+
+void ShowProblem(Console& con, const std::string& message) {
+  con.Locate(5, 5);
+  con.PrintLine(message);
+  con.NewLine();
+  con.Column(5);
+  con.PrintLine("Nothing was changed.");
+}
+
+// The counts and the menu; the answer, already checked to lie in 0..3.
+float CountsAndMenu(Console& con, const RecordFile& database, const RecordFile& update) {
+  con.Locate(5, 5);
+  con.PrintLine("Your current SPKRLIB file has " + FormatNumber(database.RecordCount()) + " records in it.");
+  con.Locate(7, 5);
+  con.PrintLine("The NEW DATAUP.DAT  file has " + FormatNumber(update.RecordCount()) + " records in it.");
+  con.Locate(10, 10);
+  con.PrintLine("Choose one on the following...");
+  con.Locate(12, 17);
+  con.PrintLine("(1) . . . APPEND new records onto the end of");
+  con.Locate(13, 17);
+  con.PrintLine("                 your existing SPKRLIB file.");
+  con.Locate(15, 17);
+  con.PrintLine("(2) . . . OVERWRITE your old records with ");
+  con.Locate(16, 17);
+  con.PrintLine("                 the new data.");
+  con.Locate(18, 17);
+  con.PrintLine("(3) . . . QUIT to DOS.");
+  for (;;) {
+    con.Locate(20, 10);
+    const float choice = con.InputNumber("Your choice   (3)   ==> ", Ask::kQuestion);
+    if (choice >= 0 && choice <= 3) return choice;
+    // Asked again at the same place: blank the refused answer first.
+    con.Locate(20, 10);
+    con.Print(std::string(Console::kCols - 9, ' '));
+  }
+}
+
+// True when the user insists on overwriting; either way the screen is
+// cleared after the reply and its pause.
+bool ConfirmOverwrite(Console& con) {
+  std::string answer;
+  do {
+    con.Locate(21, 1);
+    answer = con.InputText(" ARE YOU ABSOLUTLY SURE YOU WANT TO DO THIS? (Y/N) ", Ask::kQuestion);
+  } while (answer.empty());
+  const bool yes = IsYes(answer);
+  if (yes) {
+    con.Locate(22, 1);
+    con.PrintLine("    OK, only since you are so persistant!");
+  } else {
+    con.Locate(22, 33);
+    con.PrintLine("I thought so!");
+  }
+  con.Pause(5000);
+  con.Clear();
+  return yes;
+}
+
+// One pass over the update file. Records are written whole, one call each,
+// so a merge that is stopped leaves every database record either as it was
+// or as written. The count shown is of the writes that succeeded.
+int MergeRecords(Console& con, RecordFile& database, const RecordFile& update, MergeMode mode) {
+  const bool append = mode == MergeMode::kAppend;
+  const int database_count = database.RecordCount();
+  const int update_count = update.RecordCount();
+  Status failure = Status::Ok();
+
+  // The model numbers the database had before the merge, read once: the
+  // search never looks at records this merge adds, so two equal new models
+  // are both appended. Each maps to the first record that holds it, where
+  // the record-by-record search would stop.
+  std::unordered_map<std::string, int> first_record_of;
+  if (append) {
+    for (int j = 1; j <= database_count && failure.ok(); ++j) {
+      DriverRecord record;
+      failure = database.Read(j, &record);
+      if (failure.ok()) first_record_of.emplace(record.Text(TextField::kModelNumber), j);
+    }
+  }
+
+  int target_record = append ? database_count + 1 : 1;
+  int added_count = 0;
+  for (int source_record = 1; source_record <= update_count && failure.ok(); ++source_record) {
+    con.Locate(11, 41);
+    con.PrintLine(std::string(41, ' '));
+    con.Locate(11, 20);
+    con.PrintLine("Reading NEW record # " + FormatNumber(source_record));
+    DriverRecord record;
+    failure = update.Read(source_record, &record);
+    if (!failure.ok()) break;
+
+    if (append && database_count > 0) {
+      // The search shows its position at every record it reads; only the
+      // last one searched stays on the screen, so only that one is printed.
+      const auto found = first_record_of.find(record.Text(TextField::kModelNumber));
+      const int last_searched = found == first_record_of.end() ? database_count : found->second;
+      con.Locate(5, 5);
+      con.PrintLine("Appending at Record # : " + FormatNumber(target_record));
+      con.Locate(6, 5);
+      con.PrintLine("Searching for identical model #'s in OLD file at " + FormatNumber(last_searched));
+      if (found != first_record_of.end()) {
+        con.Locate(13, 20);
+        con.PrintLine("The NEW Record " + FormatNumber(source_record) + " was skipped due to redundancy.");
+        continue;
+      }
+    }
+
+    con.Locate(11, 46);
+    con.PrintLine("Writing to record # " + FormatNumber(target_record));
+    if (append) con.Pause(4000);
+    con.Locate(11, 46);
+    con.PrintLine(std::string(25, ' '));
+    failure = database.Write(target_record, record);
+    if (!failure.ok()) break;
+    ++added_count;
+    ++target_record;
+  }
+
+  con.Locate(15, 1);
+  con.PrintLine(std::string(61, ' '));
+  con.Locate(15, 19);
+  con.PrintLine(FormatNumber(added_count) + " Records have been added to your SPKRLIB file.");
+  if (!failure.ok()) {
+    con.Locate(17, 1);
+    con.PrintLine("The merge stopped: " + failure.message());
+  }
+  con.Locate(20, 19);
+  con.PrintLine(kThanks);
+  return failure.ok() ? 0 : 1;
+}
+
+}  // namespace
+
+int RunDbmerge(Console& con, const MergeFiles& files) {
+  const std::string update_path = UpdateFilePath(AskUpdatePath(con), files.base_dir);
+
+  con.Clear();
+  con.Locate(1, 10);
+  con.PrintLine(kTitle);
+  std::optional<std::string> problem = FileProblem(files.database, "Your SPKRLIB file", false);
+  if (!problem) problem = FileProblem(update_path, "The update file " + update_path, true);
+  RecordFile database, update;
+  if (!problem) {
+    Status status = database.Open(files.database);
+    if (status.ok()) status = update.Open(update_path);
+    if (!status.ok()) problem = status.message();
+  }
+  if (problem) {
+    ShowProblem(con, *problem);
+    return 1;
+  }
+
+  for (;;) {
+    const float choice = CountsAndMenu(con, database, update);
+    if (choice == 0 || choice == 3) {
+      con.Clear();
+      con.Locate(2, 1);
+      con.PrintLine(kThanks);
+      return 0;
+    }
+    if (choice == 1) {
+      con.Clear();
+      return MergeRecords(con, database, update, MergeMode::kAppend);
+    }
+    if (choice != 2) return 0;  // a fraction: the program ends at once, silently
+    if (ConfirmOverwrite(con)) return MergeRecords(con, database, update, MergeMode::kOverwrite);
+  }
+}
+
+}  // namespace sono

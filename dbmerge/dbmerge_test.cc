@@ -1,0 +1,358 @@
+// The update tool on real files in a temporary folder: screens read back
+// from the 25x80 screen, files compared byte for byte.
+#include "dbmerge/dbmerge.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/driver_record.h"
+#include "common/scripted_console.h"
+
+namespace sono {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "dbmerge-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A record whose every byte says where it came from: the model number as
+// given, the rest filled from the tag, so a record copied in part shows.
+std::string Record(const std::string& model, const std::string& tag) {
+  DriverRecord r;
+  std::string fill;
+  while (fill.size() < kRecordSize) fill += tag + ";";
+  std::memcpy(r.mutable_bytes().data(), fill.data(), kRecordSize);
+  r.SetText(TextField::kModelNumber, model);
+  return std::string(r.bytes().begin(), r.bytes().end());
+}
+
+// n records "M1".."Mn", tagged with the prefix.
+std::string Numbered(int n, const std::string& prefix) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) out += Record("M" + std::to_string(i), prefix + std::to_string(i));
+  return out;
+}
+
+std::string Nth(const std::string& file, int r) { return file.substr((r - 1) * kRecordSize, kRecordSize); }
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Spaces(int n) { return std::string(n, ' '); }
+
+// Rows first..last as one text, each row at its full 80 columns: a message
+// that runs on over the row end reads as it was printed.
+std::string Rows(const ScreenImage& screen, int first, int last) {
+  std::string text;
+  for (int row = first; row <= last; ++row) {
+    for (int col = 1; col <= ScreenImage::kCols; ++col) text += static_cast<char>(screen.at(row, col).ch);
+  }
+  return text;
+}
+
+// Keeps the screen and the count of every pause: what a pause shows is
+// cleared before the next prompt.
+class PauseWatchingConsole : public ScriptedConsole {
+ public:
+  using ScriptedConsole::ScriptedConsole;
+  void Pause(long count) override {
+    ScriptedConsole::Pause(count);
+    at_pause.push_back({count, screen()});
+  }
+  std::vector<std::pair<long, ScreenImage>> at_pause;
+};
+
+class DbmergeTest : public ::testing::Test {
+ protected:
+  // Runs the program with the update file in the temporary folder, typed as
+  // its full path, and the answers after the path screen.
+  int Run(std::vector<std::string> answers) {
+    answers.insert(answers.begin(), {dir_.path() + "/", "Y"});
+    for (std::string& a : answers) console_.Add(a);
+    return RunDbmerge(console_, MergeFiles{database_, dir_.path()});
+  }
+  std::string Row(int row) const { return console_.Row(row); }
+
+  TempDir dir_;
+  std::string database_ = dir_.File("SPKRLIB");
+  std::string update_ = dir_.File("DATAUP.DAT");
+  PauseWatchingConsole console_;
+};
+
+TEST_F(DbmergeTest, PathScreenAsksAgainUntilASingleYAndAnEmptyPathIsTheBaseFolder) {
+  WriteFile(database_, Numbered(3, "db"));
+  WriteFile(update_, Numbered(2, "up"));
+  for (const char* a : {"somewhere/", "yes", "", "y", "3"}) console_.Add(a);
+  EXPECT_EQ(0, RunDbmerge(console_, MergeFiles{database_, dir_.path()}));
+
+  const ScreenImage& first = console_.prompts()[0];
+  EXPECT_EQ(Spaces(9) + "SONOBUILDER Data file update utility.", first.Row(1));
+  EXPECT_EQ("Enter the full path (with last \\--A:\\wfr\\) to the DATAUP.DAT", first.Row(4));
+  EXPECT_EQ("File which contains the NEW SPKRLIB parameters.", first.Row(5));
+  EXPECT_EQ(Spaces(12) + "?", first.Row(7));
+  const ScreenImage& confirm = console_.prompts()[1];
+  EXPECT_EQ("I took that to be somewhere/", confirm.Row(10));
+  EXPECT_EQ("Is this correct (Y/N) ?", confirm.Row(12));
+  // "yes" is not a Y: the path screen again, cleared.
+  EXPECT_EQ(Spaces(12) + "?", console_.prompts()[2].Row(7));
+  EXPECT_EQ("", console_.prompts()[2].Row(10));
+  EXPECT_EQ("I took that to be the DOS Default drive & directory.", console_.prompts()[3].Row(10));
+
+  // The counts of the files in the base folder, then the menu.
+  const ScreenImage& menu = console_.prompts()[4];
+  EXPECT_EQ(Spaces(9) + "SONOBUILDER Data file update utility.", menu.Row(1));
+  EXPECT_EQ("    Your current SPKRLIB file has  3  records in it.", menu.Row(5));
+  EXPECT_EQ("    The NEW DATAUP.DAT  file has  2  records in it.", menu.Row(7));
+  EXPECT_EQ(Spaces(9) + "Choose one on the following...", menu.Row(10));
+  EXPECT_EQ(Spaces(16) + "(1) . . . APPEND new records onto the end of", menu.Row(12));
+  EXPECT_EQ(Spaces(16) + "                 your existing SPKRLIB file.", menu.Row(13));
+  EXPECT_EQ(Spaces(16) + "(2) . . . OVERWRITE your old records with", menu.Row(15));
+  EXPECT_EQ(Spaces(16) + "                 the new data.", menu.Row(16));
+  EXPECT_EQ(Spaces(16) + "(3) . . . QUIT to DOS.", menu.Row(18));
+  EXPECT_EQ(Spaces(9) + "Your choice   (3)   ==> ?", menu.Row(20));
+
+  // Quit: a cleared screen with the closing words, files unchanged.
+  EXPECT_EQ("\nThank you for your support of SONOBUILDER.\n" + std::string(23, '\n'), console_.screen().Text());
+  EXPECT_EQ(Numbered(3, "db"), ReadFile(database_));
+}
+
+TEST_F(DbmergeTest, PathWithoutItsSeparatorRunsIntoTheFileName) {
+  WriteFile(database_, Numbered(1, "db"));
+  WriteFile(dir_.File("updDATAUP.DAT"), Numbered(4, "up"));
+  for (const char* a : {"upd", "Y", ""}) console_.Add(a);  // empty menu answer: quit
+  EXPECT_EQ(0, RunDbmerge(console_, MergeFiles{database_, dir_.path()}));
+  EXPECT_EQ("    The NEW DATAUP.DAT  file has  4  records in it.", console_.prompts()[2].Row(7));
+}
+
+TEST_F(DbmergeTest, AppendSkipsModelsTheDatabaseHasAndReportsWhatWasAdded) {
+  const std::string db = Numbered(50, "db");
+  WriteFile(database_, db);
+  std::string up = Record("N1", "up1") + Record("M17", "up2") + Record("N3", "up3") + Record("N4", "up4") +
+                   Record("N5", "up5");
+  WriteFile(update_, up);
+  EXPECT_EQ(0, Run({"1"}));
+
+  EXPECT_EQ(db + Nth(up, 1) + Nth(up, 3) + Nth(up, 4) + Nth(up, 5), ReadFile(database_));
+  EXPECT_EQ(up, ReadFile(update_));
+  EXPECT_EQ("    Appending at Record # :  54", Row(5));
+  EXPECT_EQ("    Searching for identical model #'s in OLD file at  50", Row(6));
+  EXPECT_EQ(Spaces(19) + "Reading NEW record #  5", Row(11));
+  EXPECT_EQ(Spaces(19) + "The NEW Record  2  was skipped due to redundancy.", Row(13));
+  EXPECT_EQ(Spaces(18) + " 4  Records have been added to your SPKRLIB file.", Row(15));
+  EXPECT_EQ(Spaces(18) + "Thank you for your support of SONOBUILDER.", Row(20));
+  ASSERT_EQ(4u, console_.at_pause.size());  // one per record written
+  EXPECT_EQ(4000, console_.at_pause[0].first);
+  EXPECT_EQ(Spaces(19) + "Reading NEW record #  1" + Spaces(3) + "Writing to record #  51",
+            console_.at_pause[0].second.Row(11));
+}
+
+TEST_F(DbmergeTest, DuplicatesAreExactTwentyByteMatchesAgainstTheOldRecordsOnly) {
+  DriverRecord tail_differs;
+  tail_differs.SetText(TextField::kModelNumber, "ABC");
+  tail_differs.mutable_bytes()[19] = 'Z';  // the 20th byte of the model number
+  const std::string db = Record("ABC", "db1") + Record("XYZ", "db2");
+  WriteFile(database_, db);
+  struct Case {
+    std::string model;
+    bool appended;
+  };
+  const std::vector<Case> kCases = {
+      {"abc", true},    // case differs
+      {"ABC", false},   // same bytes, trailing blanks included
+      {"ABC ", false},  // blank-filled the same
+      {std::string(reinterpret_cast<const char*>(tail_differs.bytes().data()), 20), true},
+      {"NEW", true},    // two equal new models: both appended,
+      {"NEW", true},    // the search covers only the old records
+      {"XYZ", false},
+  };
+  std::string up, want = db;
+  for (size_t i = 0; i < kCases.size(); ++i) {
+    std::string r = Record(kCases[i].model, "up" + std::to_string(i));
+    up += r;
+    if (kCases[i].appended) want += r;
+  }
+  WriteFile(update_, up);
+  EXPECT_EQ(0, Run({"1"}));
+  EXPECT_EQ(want, ReadFile(database_));
+  EXPECT_EQ(Spaces(18) + " 4  Records have been added to your SPKRLIB file.", Row(15));
+}
+
+TEST_F(DbmergeTest, OverwriteReplacesFromRecordOneAndGrowsTheDatabaseWhenNeeded) {
+  const struct {
+    int database, update;
+  } kCases[] = {{50, 3}, {2, 5}, {0, 2}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.database) + " + " + std::to_string(c.update));
+    const std::string db = Numbered(c.database, "db"), up = Numbered(c.update, "up");
+    WriteFile(database_, db);
+    WriteFile(update_, up);
+    ScriptedConsole con({dir_.path() + "/", "Y", "2", "", "y"});  // an empty answer asks again
+    EXPECT_EQ(0, RunDbmerge(con, MergeFiles{database_, dir_.path()}));
+    const std::string want = c.update >= c.database ? up : up + db.substr(up.size());
+    EXPECT_EQ(want, ReadFile(database_));
+    EXPECT_EQ(" ARE YOU ABSOLUTLY SURE YOU WANT TO DO THIS? (Y/N) ?", con.PromptText(4));
+    EXPECT_EQ(Spaces(18) + " " + std::to_string(c.update) + "  Records have been added to your SPKRLIB file.",
+              con.Row(15));
+    EXPECT_EQ("", con.Row(5));  // no search in an overwrite
+    EXPECT_EQ(1, con.pauses());  // only the one after "so persistant!"
+  }
+}
+
+TEST_F(DbmergeTest, OnlyASingleYConfirmsTheOverwrite) {
+  WriteFile(database_, Numbered(3, "db"));
+  WriteFile(update_, Numbered(2, "up"));
+  EXPECT_EQ(0, Run({"2", "yes", "2", "n", "2", "Y ", "3"}));
+  // Declined twice: "I thought so!", then the counts and the menu again on
+  // a cleared screen without the title.
+  ASSERT_EQ(3u, console_.at_pause.size());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(5000, console_.at_pause[i].first);
+    EXPECT_EQ(Spaces(32) + "I thought so!", console_.at_pause[i].second.Row(22));
+  }
+  const ScreenImage& again = console_.prompts()[4];
+  EXPECT_EQ("", again.Row(1));
+  EXPECT_EQ("    Your current SPKRLIB file has  3  records in it.", again.Row(5));
+  EXPECT_EQ(Spaces(9) + "Your choice   (3)   ==> ?", again.Row(20));
+  EXPECT_EQ("", again.Row(21));
+  // "Y " reads as Y (a text item loses its blanks); the run ends after the
+  // one merge and never reads the last answer.
+  EXPECT_EQ("    OK, only since you are so persistant!", console_.at_pause[2].second.Row(22));
+  EXPECT_EQ(Numbered(2, "up") + Nth(Numbered(3, "db"), 3), ReadFile(database_));
+  EXPECT_EQ(1u, console_.remaining());
+}
+
+TEST_F(DbmergeTest, MenuRefusesValuesOutsideZeroToThreeAndAFractionEndsAtOnce) {
+  WriteFile(database_, Numbered(3, "db"));
+  WriteFile(update_, Numbered(2, "up"));
+  EXPECT_EQ(0, Run({"4", "-0.5", "1.5"}));
+  ASSERT_EQ(5u, console_.prompts().size());
+  for (int i = 2; i < 5; ++i) {
+    EXPECT_EQ(20, console_.prompt_rows()[i]);
+    EXPECT_EQ(Spaces(9) + "Your choice   (3)   ==> ?", console_.PromptText(i));
+  }
+  // The fraction ends the program with the menu still on the screen.
+  EXPECT_EQ(Spaces(9) + "Your choice   (3)   ==> ? 1.5", Row(20));
+  EXPECT_EQ("", Row(21));
+  EXPECT_EQ(Numbered(3, "db"), ReadFile(database_));
+  EXPECT_EQ(0, console_.pauses());
+}
+
+TEST_F(DbmergeTest, MissingEmptyOrPartialFilesAreReportedAndNothingChanges) {
+  const std::string partial = Numbered(2, "x") + "half a record";
+  const struct {
+    const char* name;
+    std::optional<std::string> database, update;
+    std::string message;
+  } kCases[] = {
+      {"no database", std::nullopt, Numbered(2, "up"), "Your SPKRLIB file was not found."},
+      {"partial database", partial, Numbered(2, "up"),
+       "Your SPKRLIB file ends in a partial record of 13 bytes."},
+      {"no update file", Numbered(2, "db"), std::nullopt, "The update file @ was not found."},
+      {"empty update file", Numbered(2, "db"), "", "The update file @ holds no records."},
+      {"partial update file", Numbered(2, "db"), partial,
+       "The update file @ ends in a partial record of 13 bytes."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string db_path = dir.File("SPKRLIB"), up_path = dir.File("DATAUP.DAT");
+    if (c.database) WriteFile(db_path, *c.database);
+    if (c.update) WriteFile(up_path, *c.update);
+    // No answer for the menu: reaching it would end the script with an exception.
+    ScriptedConsole con({dir.path() + "/", "Y"});
+    EXPECT_EQ(1, RunDbmerge(con, MergeFiles{db_path, dir.path()}));
+    std::string message = c.message;
+    if (size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, up_path);
+    EXPECT_EQ(message, Rows(con.screen(), 5, 7).substr(4, message.size()));
+    EXPECT_NE(std::string::npos, con.screen().Text().find("    Nothing was changed.\n"));
+    EXPECT_EQ(c.database.has_value(), fs::exists(db_path));
+    EXPECT_EQ(c.update.has_value(), fs::exists(up_path));
+    if (c.database) {
+      EXPECT_EQ(*c.database, ReadFile(db_path));
+    }
+  }
+}
+
+TEST_F(DbmergeTest, AFailedWriteIsReportedAndTheCountIsWhatReachedTheFile) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  WriteFile(update_, Numbered(3, "up"));
+  database_ = "/dev/full";  // every write fails with "no space left"
+  EXPECT_EQ(1, Run({"1"}));
+  EXPECT_EQ(Spaces(18) + " 0  Records have been added to your SPKRLIB file.", Row(15));
+  const std::string message =
+      "The merge stopped: could not write record 1 of /dev/full: " + std::string(std::strerror(ENOSPC));
+  EXPECT_EQ(message, Rows(console_.screen(), 17, 18).substr(0, message.size()));
+  EXPECT_EQ(Spaces(18) + "Thank you for your support of SONOBUILDER.", Row(20));
+}
+
+TEST_F(DbmergeTest, AThousandIntoAThousandIsQuick) {
+  const std::string db = Numbered(1000, "db");
+  WriteFile(database_, db);
+  std::string up, want = db;
+  for (int i = 1; i <= 1000; ++i) {
+    // Every other one is already there, the others are new.
+    std::string r = Record((i % 2 ? "M" : "N") + std::to_string(i), "up" + std::to_string(i));
+    up += r;
+    if (i % 2 == 0) want += r;
+  }
+  WriteFile(update_, up);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, Run({"1"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(want, ReadFile(database_));
+  EXPECT_EQ(Spaces(18) + " 500  Records have been added to your SPKRLIB file.", Row(15));
+}
+
+TEST(DbmergeProgram, MergesThroughThePlainStream) {
+  TempDir dir;
+  const std::string db = Numbered(2, "db");
+  const std::string up = Record("M2", "dup") + Record("NEW", "new");
+  WriteFile(dir.File("SPKRLIB"), db);
+  WriteFile(dir.File("DATAUP.DAT"), up);
+  // An empty path: DATAUP.DAT of the current folder.
+  const std::string command = "cd " + dir.path() + " && printf '\\nY\\n1\\n' | timeout 20 " +
+                              std::string(SONO_BIN_DIR) + "/dbmerge 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(0, WEXITSTATUS(status)) << out;
+  EXPECT_NE(std::string::npos, out.find("The NEW Record  1  was skipped due to redundancy.")) << out;
+  EXPECT_NE(std::string::npos, out.find(" 1  Records have been added to your SPKRLIB file.")) << out;
+  EXPECT_EQ(db + Nth(up, 2), ReadFile(dir.File("SPKRLIB")));
+  EXPECT_EQ(up, ReadFile(dir.File("DATAUP.DAT")));
+}
+
+}  // namespace
+}  // namespace sono
