@@ -78,7 +78,11 @@ Screen OrderStep(Session& s) {
   DesignState& d = s.state;
   if (d.Mode == EntryMode::ChangeEqualizer) return BoxAndEqualizer(s);
   Console& con = s.console;
-  const float ebp = std::floor(d.Fs / d.Qes);
+  // The whole part of Fs / Qes as typed: the single-precision quotient of
+  // 30 and 0.6 is 49.999996, which would show as 49 and could move the
+  // suggestion at 56. Six significant digits are kept before the floor.
+  const float quotient = d.Fs / d.Qes;
+  const float ebp = static_cast<float>(std::floor(static_cast<double>(quotient) * (1.0 + 1e-6)));
   const char* suggested = ebp <= 55 ? "2nd" : "4th";
   con.PrintLine();
   con.PrintLine("Efficiency Bandwidth Product...(Fs/Qes)");

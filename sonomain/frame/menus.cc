@@ -20,8 +20,9 @@ Screen ChangeChoices(Session& s) {
   con.PrintLine("            (5)  NO CHANGES, Continue with SONOBUILDER. ");
   con.PrintLine();
   float choice;
+  // The first prompt in the prompt colour, a repeat in the choices colour.
+  con.SetForeground(d.PromptColour);
   for (;;) {
-    con.SetForeground(d.PromptColour);
     choice = con.InputNumber("             Your choice... ", Ask::kNoQuestion);
     con.SetForeground(d.ChoicesColour);
     if (choice < 1 || choice > 5) continue;
@@ -72,9 +73,11 @@ Screen OutputMenu(Session& s) {
   con.PrintLine();
   con.SetForeground(d.PromptColour);
   const float choice = con.InputNumber("             Your choice... ", Ask::kNoQuestion);
-  // Above 7, and negative answers, draw the menu again.
-  if (choice > 7 || choice < 0) return Screen::kOutputMenu;
-  switch (RoundChoice(choice)) {
+  // The choice is taken rounded, so 7.4 is 7; one that rounds above 7 or
+  // below 0 draws the menu again.
+  const long rounded = RoundChoice(choice);
+  if (rounded > 7 || rounded < 0) return Screen::kOutputMenu;
+  switch (rounded) {
     case 1:
       d.PlotKind = 1;
       d.HumpDb = 0;
