@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/number_format.h"
+#include "common/pdf_printer.h"
 
 namespace sono {
 
@@ -175,6 +176,7 @@ Status MemoryPrinter::Open() {
 
 std::unique_ptr<Printer> MakePrinter(const std::string& destination) {
   if (!destination.empty() && destination[0] == '|') return std::make_unique<PipePrinter>(destination.substr(1));
+  if (IsPdfDestination(destination)) return std::make_unique<PdfPrinter>(destination);
   return std::make_unique<FilePrinter>(destination);
 }
 

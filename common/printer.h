@@ -74,7 +74,8 @@ class MemoryPrinter : public Printer {
 };
 
 // "PATH" appends each printout to a file; "|COMMAND" pipes each printout to
-// a command run by /bin/sh (the user's own printer command, such as lp).
+// a command run by /bin/sh (the user's own printer command, such as lp);
+// "PATH.pdf" (any case) lays the printouts out as PDF pages (pdf_printer.h).
 std::unique_ptr<Printer> MakePrinter(const std::string& destination);
 
 }  // namespace sono
