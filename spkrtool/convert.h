@@ -1,0 +1,61 @@
+// Driver files and spreadsheets: CSV rows to SPKRLIB records and back.
+//
+// Two column sets are read, told apart by the header line (column order is
+// free, unknown columns such as "source" are ignored, names are matched
+// without regard to case):
+//   datasheet units  manufacturer,model,fs_hz,vas_l,qes,qms,qts,re_ohm,
+//                    xmax_mm,sd_cm2,power_w,comment
+//   record units     manufacturer,model,fs_hz,vas_ft3,qes,qms,qts,re_ohm,
+//                    xmax_in,piston_diameter_in,power_w,comment,vb_ft3,fb_hz,
+//                    system_order,eq_frequency_hz,eq_damping,spare_a,spare_b
+// Each quantity may come in either unit (vas_l or vas_ft3, xmax_mm or
+// xmax_in, sd_cm2 or piston_diameter_in), never both. Datasheet units are
+// converted: Vas / 28.316846 (litres to cubic feet), Xmax / 25.4 (mm to
+// inches), piston diameter 2*sqrt(Sd/pi) with Sd in square inches
+// (cm^2 / 6.4516). Empty qes, qms or qts read as 0 (unknown); the alignment
+// columns, when missing, get the values of a newly stored driver (1, 20, 4,
+// 20, 0); spare_a and spare_b hold the spare bytes in hexadecimal, empty
+// for blanks.
+//
+// Export writes the record-units set with every number in the shortest form
+// that reads back to the same single, so that CSV -> SPKRLIB -> CSV keeps
+// every value and SPKRLIB -> CSV -> SPKRLIB keeps every byte of the fields.
+#ifndef SPKRTOOL_CONVERT_H_
+#define SPKRTOOL_CONVERT_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/driver_record.h"
+#include "common/status.h"
+
+namespace sono {
+
+// The most records the main program can reach by number (999 is its quit
+// answer).
+constexpr size_t kMaxCsvDrivers = 998;
+
+// Records of a CSV text. An error names the line and the field; `out` is
+// then left empty.
+Status RecordsFromCsv(std::string_view csv, std::vector<DriverRecord>* out);
+
+// The CSV text of records, header line first.
+std::string CsvFromRecords(const std::vector<DriverRecord>& records);
+
+// The shortest decimal form ("%.6g" up to "%.9g") that reads back as `value`.
+std::string ExactNumber(float value);
+
+// File to file. The output is written to a temporary file beside it and
+// renamed only when everything was read and written: on any error the
+// output is left as it was.
+Status ImportCsv(const std::string& csv_path, const std::string& lib_path, size_t* count);
+Status ExportCsv(const std::string& lib_path, const std::string& csv_path, size_t* count);
+
+// Writes `bytes` to a temporary file in the folder of `path` and renames it
+// over `path`.
+Status WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+}  // namespace sono
+
+#endif  // SPKRTOOL_CONVERT_H_
