@@ -72,9 +72,7 @@ int RunDborder(Console& con, const SortFiles& files) {
 
   con.Locate(5, 5);
   con.Print("Your current SPKRLIB file has ");
-  con.NextZone();
   con.PrintNumber(sort_count);
-  con.NextZone();
   con.PrintLine(" records in it.");
   if (sort_count == 0) {
     con.Locate(7, 5);
@@ -108,11 +106,8 @@ int RunDborder(Console& con, const SortFiles& files) {
     con.PrintLine("SWAPPING RECORDS");
     con.Locate(10, 10);
     con.Print("SWAP? ");
-    con.NextZone();
     con.PrintNumber(0);
-    con.NextZone();
     con.Print("PASS # ");
-    con.NextZone();
     con.PrintNumber(sorted.passes);
     con.NewLine();
     con.Locate(10, 40);

@@ -146,9 +146,9 @@ TEST_F(DborderTest, SortsByUnsignedBytesKeepsEqualKeysInOrderAndLeavesOutDeleted
   // The end-of-file text and its blanks reach column 62, over all but the
   // last letter of the last model number read ("DELETEs" from column 57).
   EXPECT_EQ(At({{1, "ITEM BEING READ 10"}, {20, "  IS THE END OF FILE."}, {63, "s"}}), Row(5));
-  // Zones: "SWAP? " 10, flag 29, "PASS # " 43 and pass 57; the 17 blanks
-  // printed at column 40 after every comparison cover "PASS # ".
-  EXPECT_EQ(At({{10, "SWAP?"}, {30, "0"}, {58, std::to_string(BubbleSortCopy(db).passes)}}), Row(10));
+  // The state line runs on from column 10; the 17 blanks printed at column
+  // 40 after every comparison cover "SWAPPING RECORDS".
+  EXPECT_EQ(At({{10, "SWAP?  0 PASS #  " + std::to_string(BubbleSortCopy(db).passes)}}), Row(10));
   EXPECT_EQ(At({{10, "SAVING SORTED RECORD #  10"}}), Row(12));
   EXPECT_EQ(At({{1, "ITEM WRITTEN 6"}, {29, padded_high}, {57, "1"}}), Row(14));
   EXPECT_EQ("     Sorting is complete.", Row(15));
@@ -178,7 +178,7 @@ TEST_F(DborderTest, OneRecordOrAnOrderedDatabaseTakesOnePass) {
     EXPECT_TRUE(fs::exists(dir.File("SPKRLIB.SRT")));
     EXPECT_EQ(c.copy, ReadFile(dir.File("SPKRLIB.SRT")));
     const bool compared = c.db.size() > kRecordSize;
-    EXPECT_EQ(compared ? At({{10, "SWAP?"}, {30, "0"}, {58, "1"}}) : "", con.Row(10));
+    EXPECT_EQ(compared ? At({{10, "SWAP?  0 PASS #  1"}}) : "", con.Row(10));
     EXPECT_EQ("     Sorting is complete.", con.Row(c.closing_row));
   }
 }
@@ -201,7 +201,7 @@ TEST_F(DborderTest, OrderAndPassesMatchTheBubbleSortOnRandomDatabases) {
     const Reference ref = BubbleSortCopy(db);
     EXPECT_EQ(ref.copy, ReadFile(dir.File("SPKRLIB.SRT"))) << "trial " << trial;
     if (n > 1) {
-      EXPECT_EQ(At({{10, "SWAP?"}, {30, "0"}, {58, std::to_string(ref.passes)}}), con.Row(10)) << "trial " << trial;
+      EXPECT_EQ(At({{10, "SWAP?  0 PASS #  " + std::to_string(ref.passes)}}), con.Row(10)) << "trial " << trial;
     }
   }
 }
@@ -228,7 +228,7 @@ TEST_F(DborderTest, MissingOrEmptyDatabaseWritesNoCopy) {
   WriteFile(sorted_, "an older copy");
   ScriptedConsole con;
   EXPECT_EQ(1, RunDborder(con, SortFiles{database_, sorted_}));
-  EXPECT_EQ(At({{5, "Your current SPKRLIB file has"}, {44, "0"}, {57, " records in it."}}), con.Row(5));
+  EXPECT_EQ(At({{5, "Your current SPKRLIB file has  0  records in it."}}), con.Row(5));
   EXPECT_EQ("    There is nothing to sort.", con.Row(7));
   EXPECT_EQ("No sorted copy was written.", con.Row(8));
   EXPECT_EQ("an older copy", ReadFile(sorted_));
