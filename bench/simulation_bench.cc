@@ -1,0 +1,53 @@
+// A design pass must take well under a millisecond apart from the screen:
+// the 191-point sweep, and the checks with their trial run.
+#include <benchmark/benchmark.h>
+
+#include "sonomain/simulation/simulation.h"
+
+namespace sono {
+namespace {
+
+DesignState Design(float order) {
+  DesignState d;
+  d.Fs = 30;
+  d.Qes = 0.44f;
+  d.Qms = 4.4f;
+  d.Qts = QtsFromQesQms(d.Qes, d.Qms);
+  d.VasFt3 = 3;
+  d.Re = 5.5f;
+  d.PistonDiameterIn = 9.5f;
+  d.XmaxIn = 0.2f;
+  d.PowerRating = 75;
+  ComputeDerivedDriver(d);
+  d.SystemOrder = order;
+  d.Vb = 3;
+  d.Fb = 30;
+  d.EqDamping = 0.52f;
+  d.EqFrequency = 25;
+  return d;
+}
+
+void BM_Simulate(benchmark::State& state) {
+  DesignState d = Design(static_cast<float>(state.range(0)) / 2);
+  for (auto _ : state) {
+    Simulate(d);
+    benchmark::DoNotOptimize(d.MaxSplDb.data());
+  }
+}
+// Orders 2, 3.5, 4 and 6.
+BENCHMARK(BM_Simulate)->Arg(4)->Arg(7)->Arg(8)->Arg(12);
+
+// What SimulationScreen does besides the screen: the checks and the run.
+void BM_DesignPass(benchmark::State& state) {
+  DesignState d = Design(6);
+  for (auto _ : state) {
+    Status status = CheckDesign(d);
+    benchmark::DoNotOptimize(status.ok());
+    Simulate(d);
+    benchmark::DoNotOptimize(d.MaxSplDb.data());
+  }
+}
+BENCHMARK(BM_DesignPass);
+
+}  // namespace
+}  // namespace sono
