@@ -2,6 +2,7 @@
 // the built program through its plain stream.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -91,11 +92,11 @@ class ProgramRun : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  int Run(const std::vector<std::string>& answers) {
+  int Run(const std::vector<std::string>& answers, const std::string& options = "") {
     std::ofstream in(dir_ + "/answers");
     for (const std::string& a : answers) in << a << "\n";
     in.close();
-    const std::string command = "cd '" + dir_ + "' && '" SONO_BIN_DIR "/sonomain' --plain <answers >out 2>err";
+    const std::string command = "cd '" + dir_ + "' && '" SONO_BIN_DIR "/sonomain' --plain " + options + " <answers >out 2>err";
     const int status = std::system(command.c_str());
     out_ = Read(dir_ + "/out");
     err_ = Read(dir_ + "/err");
@@ -180,7 +181,8 @@ TEST_F(ProgramRun, WholeSessionTitleToQuit) {
 
 TEST_F(ProgramRun, ClosedBoxEndsAtTheNewDriverQuestion) {
   const int status = Run({"", "2", "30", "0.4", "3", "0", "0", "", "8", "", "",  // Qes from Qts; Xmax 8 mm
-                          "2", "", "5", ""});
+                          "2", "", "5", ""},
+                         "--results-csv results.csv");
   EXPECT_EQ(0, status) << err_;
   ExpectNext("Qms was assumed to be 4.0, thus Qes is calculated from Qts as  0.4444445");
   ExpectNext("EBP IS  67 , which suggests a 4th order system.");
@@ -188,6 +190,11 @@ TEST_F(ProgramRun, ClosedBoxEndsAtTheNewDriverQuestion) {
   ExpectNext("Calculating data for the frequency of  200  Hz.");
   ExpectNext("NEW DRIVER (1=YES, 2=NO, 3= Goto OUTPUT menu above.) (2)? ");
   EXPECT_EQ(std::string::npos, out_.find("DIAMETER", pos_));
+  // The results file: a header and the 191 frequencies of the one run.
+  const std::string csv = Read(dir_ + "/results.csv");
+  EXPECT_EQ(0u, csv.find("run,order,FrequencyHz,RelativeResponseDb,MaxInputPowerW,MaxSplDb,VentFlow\n1,2,10,"));
+  EXPECT_EQ(192, std::count(csv.begin(), csv.end(), '\n'));
+  EXPECT_NE(std::string::npos, csv.find("\n1,2,200,"));
 }
 
 }  // namespace
