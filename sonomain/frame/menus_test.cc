@@ -98,7 +98,7 @@ TEST(DatabaseLocation, PathsAndTheColourKeyword) {
   const struct {
     const char* typed;
     Screen next;
-    const char* spec;
+    const char* file_spec;
     const char* label;
   } kCases[] = {
       {"", Screen::kStartNewDesign, "SPKRLIB", "()"},
@@ -112,7 +112,7 @@ TEST(DatabaseLocation, PathsAndTheColourKeyword) {
     t.state.DatabaseFileSpec = "B:\\SPKRLIB";
     t.state.DatabaseDirLabel = "(before)";
     EXPECT_EQ(c.next, DatabaseLocation(t.session)) << c.typed;
-    EXPECT_EQ(c.spec, t.state.DatabaseFileSpec) << c.typed;
+    EXPECT_EQ(c.file_spec, t.state.DatabaseFileSpec) << c.typed;
     EXPECT_EQ(c.label, t.state.DatabaseDirLabel) << c.typed;
     const ScreenImage& at_prompt = t.console.prompts()[0];
     EXPECT_EQ("Enter the full path to the SPKRLIB file.", at_prompt.Row(2));
