@@ -19,7 +19,6 @@ struct Session {
   CommandShell& shell;
   DesignState state;
   std::string results_csv;  // --results-csv FILE: the arrays after every run
-  int results_runs = 0;     // runs written to results_csv so far
 
   // Colour X on the settings' background and border.
   void SetColour(double fg) {

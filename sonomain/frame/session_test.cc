@@ -190,11 +190,11 @@ TEST_F(ProgramRun, ClosedBoxEndsAtTheNewDriverQuestion) {
   ExpectNext("Calculating data for the frequency of  200  Hz.");
   ExpectNext("NEW DRIVER (1=YES, 2=NO, 3= Goto OUTPUT menu above.) (2)? ");
   EXPECT_EQ(std::string::npos, out_.find("DIAMETER", pos_));
-  // The results file: a header and the 191 frequencies of the one run.
+  // The results file: a header and the 191 frequencies of the run.
   const std::string csv = Read(dir_ + "/results.csv");
-  EXPECT_EQ(0u, csv.find("run,order,FrequencyHz,RelativeResponseDb,MaxInputPowerW,MaxSplDb,VentFlow\n1,2,10,"));
+  EXPECT_EQ(0u, csv.find("frequency_hz,relative_response_db,max_spl_db,max_input_power_w,vent_flow\n10,"));
   EXPECT_EQ(192, std::count(csv.begin(), csv.end(), '\n'));
-  EXPECT_NE(std::string::npos, csv.find("\n1,2,200,"));
+  EXPECT_NE(std::string::npos, csv.find("\n200,"));
 }
 
 }  // namespace

@@ -1,29 +1,12 @@
 // The simulation run with its progress line, and the results file.
-#include <cstdio>
 #include <string>
 
 #include "sonomain/frame/frame_screens.h"
 #include "sonomain/frame/refusal.h"
+#include "sonomain/outputs/results_csv.h"
 #include "sonomain/simulation/simulation.h"
 
 namespace sono {
-
-namespace {
-
-// --results-csv: every run appended as rows of the five arrays.
-Status AppendResults(const DesignState& d, const std::string& path, int run) {
-  std::FILE* f = std::fopen(path.c_str(), run == 1 ? "w" : "a");
-  if (!f) return Status::Error("Cannot write the results file " + path + ".");
-  if (run == 1) std::fputs("run,order,FrequencyHz,RelativeResponseDb,MaxInputPowerW,MaxSplDb,VentFlow\n", f);
-  for (int i = 10; i < kResultSize; ++i) {
-    std::fprintf(f, "%d,%.7g,%.7g,%.7g,%.7g,%.7g,%.7g\n", run, d.SystemOrder, d.FrequencyHz[i],
-                 d.RelativeResponseDb[i], d.MaxInputPowerW[i], d.MaxSplDb[i], d.VentFlow[i]);
-  }
-  bool ok = std::fclose(f) == 0;
-  return ok ? Status::Ok() : Status::Error("Cannot write the results file " + path + ".");
-}
-
-}  // namespace
 
 Screen SimulationScreen(Session& s) {
   Console& con = s.console;
@@ -51,8 +34,12 @@ Screen SimulationScreen(Session& s) {
   });
 
   if (!s.results_csv.empty()) {
-    Status status = AppendResults(d, s.results_csv, ++s.results_runs);
-    if (!status.ok()) con.Notice(status.message());
+    // The design goes on; the designer only has to see why the file is
+    // missing or old.
+    if (Status status = WriteResultsCsv(d, s.results_csv); !status.ok()) {
+      con.Notice(status.message());
+      con.InputLine("Press RETURN to continue.");
+    }
   }
   return Screen::kOutputMenu;
 }

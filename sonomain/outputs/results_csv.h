@@ -1,0 +1,20 @@
+// --results-csv: the arrays of the last simulation run as a CSV file.
+#ifndef SONOMAIN_OUTPUTS_RESULTS_CSV_H_
+#define SONOMAIN_OUTPUTS_RESULTS_CSV_H_
+
+#include <string>
+
+#include "common/status.h"
+#include "sonomain/frame/design_state.h"
+
+namespace sono {
+
+// A header row, then one row per frequency from 10 to 200 Hz: the response,
+// the maximum SPL, the maximum input power and the vent flow (0 for a
+// closed box). The file is written beside its place and renamed over it, so
+// a reader sees the previous run or this one, never a part of either.
+Status WriteResultsCsv(const DesignState& d, const std::string& path);
+
+}  // namespace sono
+
+#endif  // SONOMAIN_OUTPUTS_RESULTS_CSV_H_

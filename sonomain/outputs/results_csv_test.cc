@@ -1,0 +1,88 @@
+#include "sonomain/outputs/results_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sonomain/frame/frame_screens.h"
+#include "sonomain/frame/test_session.h"
+#include "sonomain/simulation/simulation.h"
+
+namespace sono {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The worked order-4 design: Fs 30, Qes 0.44, Qms 4.4, Vas 3, Vb 3, Fb 30.
+void WorkedVentedDesign(DesignState& d) {
+  d.Fs = 30, d.Qes = 0.44f, d.Qms = 4.4f, d.Qts = 0.4f, d.VasFt3 = 3, d.Re = 5.5f;
+  d.PistonDiameterIn = 9.5f, d.XmaxIn = 0.2f, d.PowerRating = 75;
+  d.SystemOrder = 4, d.Vb = 3, d.Fb = 30;
+  ComputeDerivedDriver(d);
+}
+
+class ResultsCsv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("sono-results-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(ResultsCsv, EachRunReplacesTheFileWhole) {
+  TestSession t;
+  WorkedVentedDesign(t.state);
+  t.session.results_csv = (dir_ / "r.csv").string();
+  EXPECT_EQ(Screen::kOutputMenu, SimulationScreen(t.session));
+  t.state.SystemOrder = 2;  // a closed box: no vent flow
+  EXPECT_EQ(Screen::kOutputMenu, SimulationScreen(t.session));
+
+  const std::string csv = Read(dir_ / "r.csv");
+  EXPECT_EQ(0u, csv.find("frequency_hz,relative_response_db,max_spl_db,max_input_power_w,vent_flow\n10,"));
+  EXPECT_EQ(192, std::count(csv.begin(), csv.end(), '\n'));
+  char row[120];
+  std::snprintf(row, sizeof row, "\n30,%.9g,%.9g,%.9g,0\n", t.state.RelativeResponseDb[30], t.state.MaxSplDb[30],
+                t.state.MaxInputPowerW[30]);
+  EXPECT_NE(std::string::npos, csv.find(row)) << csv.substr(0, 400);
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));  // no temp left
+}
+
+TEST_F(ResultsCsv, VentFlowIsWrittenForVentedBoxes) {
+  DesignState d;
+  WorkedVentedDesign(d);
+  Simulate(d);
+  ASSERT_TRUE(WriteResultsCsv(d, (dir_ / "r.csv").string()).ok());
+  const std::string csv = Read(dir_ / "r.csv");
+  const size_t row27 = csv.find("\n27,");
+  ASSERT_NE(std::string::npos, row27);
+  const std::string line = csv.substr(row27 + 1, csv.find('\n', row27 + 1) - row27 - 1);
+  EXPECT_NEAR(0.128, std::stod(line.substr(line.rfind(',') + 1)), 0.0005);  // the peak, at 27 Hz
+}
+
+TEST_F(ResultsCsv, AFailureIsShownAndTheDesignGoesOn) {
+  TestSession t({""});
+  WorkedVentedDesign(t.state);
+  t.session.results_csv = (dir_ / "missing" / "r.csv").string();
+  EXPECT_EQ(Screen::kOutputMenu, SimulationScreen(t.session));
+  ASSERT_EQ(1u, t.console.prompts().size());
+  EXPECT_EQ("Press RETURN to continue.", t.console.PromptText(0));
+  EXPECT_NE(std::string::npos, t.console.prompts()[0].Text().find("Cannot write the results file"));
+  EXPECT_FLOAT_EQ(-2.65f, t.state.RelativeResponseDb[30]);
+}
+
+}  // namespace
+}  // namespace sono
