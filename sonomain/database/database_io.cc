@@ -61,6 +61,22 @@ std::optional<std::string> CompleteQValues(float* qes, float* qms, float* qts) {
   return std::nullopt;
 }
 
+std::optional<std::string> LoadDriverRecord(const DriverRecord& record, DesignState* d) {
+  d->DriverModel = record.Text(TextField::kModelNumber);
+  d->DriverMaker = record.Text(TextField::kManufacturer);
+  d->DriverComment = record.Text(TextField::kComment);
+  d->Fs = record.Number(NumberField::kFs);
+  d->VasFt3 = record.Number(NumberField::kVasFt3);
+  d->Qts = record.Number(NumberField::kQts);
+  d->Qes = record.Number(NumberField::kQes);
+  d->Qms = record.Number(NumberField::kQms);
+  d->Re = record.Number(NumberField::kRe);
+  d->XmaxIn = record.Number(NumberField::kXmaxIn);
+  d->PistonDiameterIn = record.Number(NumberField::kPistonDiameterIn);
+  d->PowerRating = record.Number(NumberField::kPowerRating);
+  return CompleteQValues(&d->Qes, &d->Qms, &d->Qts);
+}
+
 bool Storable(float value) { return EncodeMbf(value).has_value(); }
 
 float InputStorableNumber(Console& con, std::string_view prompt, Ask ask) {

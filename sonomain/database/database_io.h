@@ -40,6 +40,11 @@ int16_t ToRecordNumber(double value);
 // leave a Qts the alignment formulas cannot take (not above 0).
 std::optional<std::string> CompleteQValues(float* qes, float* qms, float* qts);
 
+// A record's driver into the design: maker, model, comment and the driver
+// numbers, with the Q values completed as above. The returned reason (the Q
+// values cannot be completed) leaves Qes, Qms and Qts as stored.
+std::optional<std::string> LoadDriverRecord(const DriverRecord& record, DesignState* d);
+
 // Whether the value fits a number field of the record (single precision MBF).
 bool Storable(float value);
 

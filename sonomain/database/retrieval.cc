@@ -57,24 +57,20 @@ Screen RecordDisplay(Session& s) {
   con.PrintLine("Manufacturer  => " + record.Text(TextField::kManufacturer));
   con.PrintLine("Model Number   => " + record.Text(TextField::kModelNumber));
   con.PrintLine("Comment =>" + record.Text(TextField::kComment));
-  st.DriverModel = record.Text(TextField::kModelNumber);
-  st.DriverMaker = record.Text(TextField::kManufacturer);
-  st.DriverComment = record.Text(TextField::kComment);
-
-  auto show = [&](const char* label, NumberField field, float* into) {
-    *into = record.Number(field);
-    con.PrintLine(label + FormatNumber(*into));
+  // The numbers are shown as stored, before the Q values are completed.
+  const std::optional<std::string> q_problem = LoadDriverRecord(record, &st);
+  auto show = [&](const char* label, NumberField field) {
+    con.PrintLine(label + FormatNumber(record.Number(field)));
   };
-  show("Free air resonance=", NumberField::kFs, &st.Fs);
-  show("Vas =", NumberField::kVasFt3, &st.VasFt3);
-  show("Qts =", NumberField::kQts, &st.Qts);
-  show("Qes =", NumberField::kQes, &st.Qes);
-  show("Qms =", NumberField::kQms, &st.Qms);
-  const std::optional<std::string> q_problem = CompleteQValues(&st.Qes, &st.Qms, &st.Qts);
-  show("Re =", NumberField::kRe, &st.Re);
-  show("Xmax=", NumberField::kXmaxIn, &st.XmaxIn);
-  show("Piston Diameter=", NumberField::kPistonDiameterIn, &st.PistonDiameterIn);
-  show("Power=", NumberField::kPowerRating, &st.PowerRating);
+  show("Free air resonance=", NumberField::kFs);
+  show("Vas =", NumberField::kVasFt3);
+  show("Qts =", NumberField::kQts);
+  show("Qes =", NumberField::kQes);
+  show("Qms =", NumberField::kQms);
+  show("Re =", NumberField::kRe);
+  show("Xmax=", NumberField::kXmaxIn);
+  show("Piston Diameter=", NumberField::kPistonDiameterIn);
+  show("Power=", NumberField::kPowerRating);
 
   s.SetColour(st.PromptColour);
   con.PrintLine();

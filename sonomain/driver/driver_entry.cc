@@ -1,13 +1,12 @@
 // The rest of a hand-typed driver, and the Q values and driver quantities the
 // model needs.
+#include "sonomain/driver/driver_values.h"
 #include "sonomain/driver/entry_screens.h"
 #include "sonomain/simulation/simulation.h"
 
 namespace sono {
 
 namespace {
-
-constexpr float kMmToIn = 0.03937008f;  // 1 / 25.4
 
 void AskRemainingValues(Session& s) {
   Console& con = s.console;
@@ -43,18 +42,16 @@ Status DriverCompletion(Session& s) {
   const bool from_database = d.DriverFromDatabase == 1;
   if (!from_database) AskRemainingValues(s);
   const bool q_unknown = !from_database && d.Qes == 0 && d.Qms == 0;
-  if (Status status = CheckDriverEntry(d, q_unknown); !status.ok()) return status;
+  // Qms stays 0 and Qts as typed when Qes is derived: the worksheet shows
+  // what was known.
+  if (Status status = CompleteQValuesForDesign(d, q_unknown); !status.ok()) return status;
 
   if (q_unknown) {
-    // Qms stays 0 and Qts as typed: the worksheet shows what was known.
-    d.Qes = QesFromQts(d.Qts);
     con.Clear();
     con.PrintLine("Since you didn't know Qms, and Qes,");
     con.Print("Qms was assumed to be 4.0, thus Qes is calculated from Qts as ");
     con.PrintNumber(d.Qes);
     con.NewLine();
-  } else {
-    d.Qts = QtsFromQesQms(d.Qes, d.Qms);
   }
   ComputeDerivedDriver(d);
   return CheckDriverValues(d);

@@ -1,9 +1,8 @@
 // Two identical drivers in one box, replaced by the one equivalent driver
 // that the rest of the design simulates. Applied once, to the values just
 // loaded from the record.
-#include <cmath>
-
 #include "sonomain/database/database_screens.h"
+#include "sonomain/driver/driver_values.h"
 
 namespace sono {
 
@@ -46,16 +45,7 @@ Screen DualDrivers(Session& s) {
     if (st.DualWiring >= 0 && st.DualWiring <= 2) break;
   }
 
-  // The equivalent diameter is twice the single one (sqrt(16 * (D/2)^2)),
-  // not the sqrt(2) times that twice the area would give: that is the rule
-  // the program's designs are made with.
-  if (st.DualWiring == 1 || st.DualWiring == 2) {
-    st.Re = st.DualWiring == 1 ? 0.5f * st.Re : st.Re + st.Re;
-    const float half = 0.5f * st.PistonDiameterIn;
-    st.PistonDiameterIn = std::sqrt(16.0f * (half * half));
-    st.PowerRating = 2 * st.PowerRating;
-  }
-  st.VasFt3 = st.DualConfig == 3 ? 0.5f * st.VasFt3 : 2 * st.VasFt3;
+  ApplyDualDrivers(st);
   return Screen::kBeginDesign;
 }
 

@@ -1,14 +1,13 @@
 // The ideal fourth-order vented alignment shown at the start of every design,
 // and the defaults of the first pass.
 #include "common/number_format.h"
+#include "sonomain/driver/driver_values.h"
 #include "sonomain/driver/entry_screens.h"
 #include "sonomain/simulation/simulation.h"
 
 namespace sono {
 
 namespace {
-
-constexpr float kLitresToFt3 = 0.03533569f;  // 1 / 28.3
 
 void AskHandTypedDriver(Session& s) {
   Console& con = s.console;
@@ -37,10 +36,8 @@ Status IdealAlignmentScreen(Session& s) {
   if (d.DriverFromDatabase != 1) AskHandTypedDriver(s);
   // Qts at or below 0 leaves the fractional powers undefined.
   if (Status status = CheckIdealAlignment(d); !status.ok()) return status;
-  const IdealAlignment ideal = ComputeIdealAlignment(d.Fs, d.Qts, d.VasFt3);
+  ApplyIdealAlignment(d, ComputeIdealAlignment(d.Fs, d.Qts, d.VasFt3));
 
-  d.Vb = ideal.vb_ft3;
-  d.DefaultVb = d.Vb;
   con.SetForeground(d.PromptColour);
   con.Print("In a 4th order system:");
   con.SetForeground(d.ListingColour);
@@ -53,7 +50,6 @@ Status IdealAlignmentScreen(Session& s) {
   con.Column(69);
   con.PrintLine("Ft^3.");
 
-  d.IdealF3 = ideal.f3_hz;
   con.Column(40);
   con.Print("System cut-off (-3dB) is ");
   con.SetForeground(d.ChoicesColour);
@@ -63,7 +59,6 @@ Status IdealAlignmentScreen(Session& s) {
   con.Column(71);
   con.PrintLine("Hz.");
 
-  d.Fb = ideal.fb_hz;
   con.Column(40);
   con.Print("If the Vent frequency is ");
   con.SetForeground(d.ChoicesColour);
@@ -72,20 +67,12 @@ Status IdealAlignmentScreen(Session& s) {
   con.SetForeground(d.ListingColour);
   con.Column(70);
   con.PrintLine("Hz.");
-  d.DefaultFb = d.Fb;
 
   con.PrintLine();
   con.PrintLine("   Default values for this first run are the above values.");
   con.PrintLine("Otherwise, defaults are from the previous iteration.");
   con.PrintLine();
-  d.Mode = EntryMode::FirstPass;
-  // A loaded alignment keeps its own order, equalizer and 6th-order defaults.
   if (d.AlignmentLoaded == 1) return Status::Ok();
-  d.DefaultOrder = 4;
-  d.DefaultEqFrequency = d.Fb;
-  d.DefaultEqDamping = 0.52f;
-  d.DefaultFbOrder6 = d.Fb - 0.25f * d.Fb;
-  d.DefaultEqFrequencyOrder6 = d.Fb;
   con.SetForeground(d.PromptColour);
   return Status::Ok();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sonomain/plots/plot_frame.h"
+#include "sonomain/plots/plot_scan.h"
 #include "sonomain/plots/plot_screens.h"
 
 namespace sono {
@@ -41,12 +42,7 @@ class BodeSteps : public PlotSteps {
 
   void AtFrequency(Session& s, int f, float plot_x) override {
     DesignState& d = s.state;
-    const double r = d.RelativeResponseDb[f];
-    // Every qualifying frequency overwrites the point, so the last one of
-    // the upward scan wins; the point is the frequency one below it.
-    if (r <= -2.5) d.ThreeDbPoint = d.FrequencyHz[f - 1];
-    if (r <= -9.5) d.TenDbPoint = d.FrequencyHz[f - 1];
-    if (r >= 0 && r > d.HumpDb) d.HumpDb = static_cast<float>(r);
+    ScanBodeAt(d, f);
     const float y = ResponseY(d.RelativeResponseDb[f]);
     if (MarkShown(plot_x, y)) DrawCrossMark(s.console.graphics(), plot_x, y);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sonomain/plots/plot_frame.h"
+#include "sonomain/plots/plot_scan.h"
 #include "sonomain/plots/plot_screens.h"
 
 namespace sono {
@@ -49,12 +50,9 @@ class ExcursionSteps : public PlotSteps {
     DesignState& d = s.state;
     const float power_w = d.MaxInputPowerW[f];
     const float spl_db = d.MaxSplDb[f];
-    // The lowest power counts from 20 Hz only.
-    if (f > 19 && power_w < d.Pmin) d.Pmin = power_w;
+    ScanExcursionAt(d, f);
     const float curve_y = SplY(spl_db);
     const float power_y = PowerY(power_w);
-    // Compared with the rounded value kept so far.
-    if (spl_db >= d.SPLmax) d.SPLmax = std::floor(spl_db + 0.5f);
     GraphicsScreen& g = s.console.graphics();
     if (MarkShown(plot_x, curve_y)) DrawCrossMark(g, plot_x, curve_y);
     if (MarkShown(plot_x, power_y)) DrawBarredCrossMark(g, plot_x, power_y);
