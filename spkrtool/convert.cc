@@ -324,9 +324,7 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes) {
   return Status::Ok();
 }
 
-namespace {
-
-Status ReadWholeFile(const std::string& path, std::string* out) {
+Status ReadFileBytes(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Status::Error("cannot read " + path + ": " + std::strerror(errno));
   std::ostringstream s;
@@ -336,11 +334,25 @@ Status ReadWholeFile(const std::string& path, std::string* out) {
   return Status::Ok();
 }
 
-}  // namespace
+Status ReadLibrary(const std::string& lib_path, std::vector<DriverRecord>* records) {
+  records->clear();
+  std::string bytes;
+  if (Status status = ReadFileBytes(lib_path, &bytes); !status.ok()) return status;
+  if (bytes.size() % kRecordSize != 0) {
+    return Status::Error(lib_path + " is " + std::to_string(bytes.size()) + " bytes long, not a whole number of " +
+                         std::to_string(kRecordSize) + "-byte records");
+  }
+  for (size_t at = 0; at < bytes.size(); at += kRecordSize) {
+    std::array<uint8_t, kRecordSize> r;
+    std::memcpy(r.data(), bytes.data() + at, kRecordSize);
+    records->emplace_back(r);
+  }
+  return Status::Ok();
+}
 
 Status ImportCsv(const std::string& csv_path, const std::string& lib_path, size_t* count) {
   std::string csv;
-  if (Status status = ReadWholeFile(csv_path, &csv); !status.ok()) return status;
+  if (Status status = ReadFileBytes(csv_path, &csv); !status.ok()) return status;
   std::vector<DriverRecord> records;
   if (Status status = RecordsFromCsv(csv, &records); !status.ok()) {
     return Status::Error(csv_path + " " + status.message());
@@ -353,18 +365,8 @@ Status ImportCsv(const std::string& csv_path, const std::string& lib_path, size_
 }
 
 Status ExportCsv(const std::string& lib_path, const std::string& csv_path, size_t* count) {
-  std::string bytes;
-  if (Status status = ReadWholeFile(lib_path, &bytes); !status.ok()) return status;
-  if (bytes.size() % kRecordSize != 0) {
-    return Status::Error(lib_path + " is " + std::to_string(bytes.size()) + " bytes long, not a whole number of " +
-                         std::to_string(kRecordSize) + "-byte records");
-  }
   std::vector<DriverRecord> records;
-  for (size_t at = 0; at < bytes.size(); at += kRecordSize) {
-    std::array<uint8_t, kRecordSize> r;
-    std::memcpy(r.data(), bytes.data() + at, kRecordSize);
-    records.emplace_back(r);
-  }
+  if (Status status = ReadLibrary(lib_path, &records); !status.ok()) return status;
   if (Status status = WriteFileAtomically(csv_path, CsvFromRecords(records)); !status.ok()) return status;
   *count = records.size();
   return Status::Ok();

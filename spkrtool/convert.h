@@ -52,6 +52,12 @@ std::string ExactNumber(float value);
 Status ImportCsv(const std::string& csv_path, const std::string& lib_path, size_t* count);
 Status ExportCsv(const std::string& lib_path, const std::string& csv_path, size_t* count);
 
+// The whole file; an error names it.
+Status ReadFileBytes(const std::string& path, std::string* out);
+// Every record of a driver file; refused when its length is not a whole
+// number of records.
+Status ReadLibrary(const std::string& lib_path, std::vector<DriverRecord>* records);
+
 // Writes `bytes` to a temporary file in the folder of `path` and renames it
 // over `path`.
 Status WriteFileAtomically(const std::string& path, std::string_view bytes);
