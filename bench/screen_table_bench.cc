@@ -1,0 +1,52 @@
+// The results table on the screen: all 191 frequencies from 10 to 200 Hz in
+// steps of 1, twelve pages of 16 rows, each page laid out on the 25x80
+// console and its pause answered.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "sonomain/frame/test_session.h"
+#include "sonomain/outputs/printouts.h"
+#include "sonomain/simulation/simulation.h"
+
+namespace sono {
+namespace {
+
+// A vented 4th order box for the worked driver, simulated once.
+void SimulatedDesign(DesignState& d) {
+  d.Fs = 30;
+  d.Qes = 0.44f;
+  d.Qms = 4.4f;
+  d.Qts = QtsFromQesQms(d.Qes, d.Qms);
+  d.VasFt3 = 3;
+  d.Re = 5.5f;
+  d.PistonDiameterIn = 9.5f;
+  d.XmaxIn = 0.2f;
+  d.PowerRating = 75;
+  ComputeDerivedDriver(d);
+  d.SystemOrder = 4;
+  d.Vb = 3;
+  d.Fb = 30;
+  Simulate(d);
+}
+
+void BM_ResultsTableScreen(benchmark::State& state) {
+  std::vector<std::string> answers = {"10", "200", "1"};
+  answers.resize(answers.size() + 12, "");  // 11 page pauses and the last one
+  DesignState design;
+  SimulatedDesign(design);
+  for (auto _ : state) {
+    // A fresh console each time: the scripted one keeps every prompt's screen.
+    state.PauseTiming();
+    TestSession t(answers);
+    t.state = design;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ResultsTableScreen(t.session));
+    benchmark::DoNotOptimize(t.console.remaining());
+  }
+}
+BENCHMARK(BM_ResultsTableScreen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace sono
