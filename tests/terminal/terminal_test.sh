@@ -22,8 +22,9 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sono-terminal-XXXXXX")
-socket="sono-test-$$"  # a server of our own, apart from any the user runs
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+# A server of our own, apart from any the user runs; its socket goes with
+# the folder.
+tm() { tmux -S "$work/tmux.sock" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server >/dev/null 2>&1
   rm -rf "$work"
