@@ -1,0 +1,192 @@
+#include "tests/program_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "common/driver_record.h"
+
+namespace sono {
+
+namespace {
+
+// A file that lives only in memory, for the child's stdin, stdout, stderr.
+int MemoryFile(const char* name) {
+  const int fd = memfd_create(name, 0);
+  if (fd < 0) throw std::runtime_error("memfd_create failed");
+  return fd;
+}
+
+std::string ReadAll(int fd) {
+  std::string bytes;
+  lseek(fd, 0, SEEK_SET);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("write failed");
+    done += static_cast<size_t>(n);
+  }
+}
+
+// In the child: the folder, the descriptors and the environment, then the
+// program. Its own process group, so that the kill also ends whatever it
+// started.
+[[noreturn]] void Exec(const std::string& dir, const std::vector<std::string>& args, int in, int out, int err) {
+  setpgid(0, 0);
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  setenv("SHELL", "/bin/true", 1);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+  char name[] = "/tmp/sono-hostile-XXXXXX";
+  if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = name;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFileBytes(const std::string& path, bool* exists) {
+  std::ifstream f(path, std::ios::binary);
+  if (exists) *exists = f.is_open();
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+std::string ProgramPath(const std::string& name) { return std::string(SONO_BIN_DIR) + "/" + name; }
+
+std::string RunResult::Describe() const {
+  if (timed_out) return "timed out";
+  if (signal != 0) return "signal " + std::to_string(signal);
+  return "exit " + std::to_string(exit_code);
+}
+
+RunResult RunProgram(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
+                     std::chrono::milliseconds timeout) {
+  const int in = MemoryFile("stdin"), out = MemoryFile("stdout"), err = MemoryFile("stderr");
+  WriteAll(in, input);
+  lseek(in, 0, SEEK_SET);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) Exec(dir, args, in, out, err);
+
+  RunResult result;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() - start > timeout) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!result.timed_out) {
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  }
+  result.out = ReadAll(out);
+  result.err = ReadAll(err);
+  close(in);
+  close(out);
+  close(err);
+  return result;
+}
+
+PipedProgram::PipedProgram(const std::string& dir, const std::vector<std::string>& args) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_ = fork();
+  if (pid_ == 0) Exec(dir, args, pipe_fds[0], null_fd, null_fd);
+  close(pipe_fds[0]);
+  close(null_fd);
+  in_fd_ = pipe_fds[1];
+}
+
+PipedProgram::~PipedProgram() {
+  if (in_fd_ >= 0) close(in_fd_);
+  if (pid_ > 0 && !reaped_) Kill();
+}
+
+bool PipedProgram::Write(const std::string& text) {
+  // A program that has gone must not end this process by SIGPIPE.
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved);
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    const ssize_t n = write(in_fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  sigaction(SIGPIPE, &saved, nullptr);
+  return ok;
+}
+
+bool PipedProgram::Kill() {
+  if (pid_ <= 0 || reaped_) return false;
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  reaped_ = true;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+std::vector<std::string> Records(const std::string& bytes) {
+  std::vector<std::string> records;
+  for (size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+    records.push_back(bytes.substr(at, kRecordSize));
+  }
+  return records;
+}
+
+}  // namespace sono
