@@ -53,6 +53,10 @@ std::optional<std::string> CompleteQValues(float* qes, float* qms, float* qts) {
     new_qes = new_qts * new_qms / (new_qms - new_qts);
   }
   if (!(new_qts > 0) || !std::isfinite(new_qts) || !std::isfinite(new_qes)) {
+    // A Q value that overflowed is named so, never shown as "Inf" or "NaN".
+    if (!std::isfinite(new_qts) || !std::isfinite(new_qes)) {
+      return "The total Q is out of range and cannot be designed with.";
+    }
     return "A total Q of " + NumberDigits(new_qts) + " cannot be designed with.";
   }
   *qes = new_qes;

@@ -39,9 +39,14 @@ const char kPrefix[] = "Cannot simulate: ";
 
 bool Positive(float v) { return std::isfinite(v) && v > 0; }
 
+// The refused value as the designer reads it: a value that overflowed is
+// named so, never shown as "Inf" or "NaN".
+std::string Shown(float v) { return std::isfinite(v) ? NumberDigits(v) : "out of range"; }
+
 // "Cannot simulate: Qts must be above 0 (it is -0.4)."
 Status MustBePositive(const std::string& name, float value) {
   if (Positive(value)) return Status::Ok();
+  if (!std::isfinite(value)) return Status::Error(kPrefix + name + " is out of range.");
   return Status::Error(kPrefix + name + " must be above 0 (it is " + NumberDigits(value) + ").");
 }
 
@@ -68,7 +73,7 @@ Status CheckLimits(const DesignState& d) {
 
 Status MustBeUsable(const std::string& name, float value) {
   if (Positive(value)) return Status::Ok();
-  return Status::Error(std::string(kPrefix) + "the driver values give no usable " + name + " (it is " + NumberDigits(value) +
+  return Status::Error(std::string(kPrefix) + "the driver values give no usable " + name + " (it is " + Shown(value) +
                        ").");
 }
 
