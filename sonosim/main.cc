@@ -1,0 +1,19 @@
+// sonosim: the design model of sonomain from the command line (see --help).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sonosim/sonosim.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string out, err;
+  const int status = sono::RunSonosim(args, &out, &err);
+  std::fputs(out.c_str(), stdout);
+  std::fputs(err.c_str(), stderr);
+  if (std::fflush(stdout) != 0) {
+    std::fputs("sonosim: cannot write the output\n", stderr);
+    return sono::kSonosimError;
+  }
+  return status;
+}

@@ -1,0 +1,59 @@
+// The command line of sonosim: the driver by its parameters or by a record
+// of a driver file, the box and equalizer of the design, dual drivers, and
+// what to print.
+#ifndef SONOSIM_OPTIONS_H_
+#define SONOSIM_OPTIONS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+
+namespace sono {
+
+// A:B:STEP, from A up to B (B included when a step lands on it).
+struct SweepRange {
+  double from;
+  double to;
+  double step;
+};
+
+struct SimOptions {
+  // The driver by its parameters, in the record's units or the alternative
+  // unit. Absent values are not typed: the defaults of sonomain apply.
+  std::optional<float> fs_hz, vas_ft3, vas_l, qes, qms, qts, re_ohm, xmax_in, xmax_mm, piston_diameter_in, power_w;
+  // Or the driver of a record, by number or model number.
+  std::optional<int> record;
+  std::optional<std::string> model;
+  std::string database = "SPKRLIB";
+
+  // The design; absent values take the first-pass defaults.
+  std::optional<float> order, vb_ft3, fb_hz, eq_frequency_hz, eq_damping;
+
+  // Two drivers: DualConfig 1 standard, 2 push-pull, 3 isobaric; DualWiring
+  // 1 parallel, 2 series.
+  int drivers = 1;
+  std::optional<float> mounting, wiring;
+
+  bool json = false;
+  bool ideal = false;
+  bool help = false;
+  std::optional<SweepRange> sweep_vb, sweep_fb;
+
+  bool DriverByParameters() const;
+};
+
+// Every option as "--name VALUE" or "--name=VALUE". An error names the
+// option; unknown options and stray words are errors.
+Status ParseSimOptions(const std::vector<std::string>& args, SimOptions* options);
+
+// The --help text: every option with its unit and default.
+std::string SimHelpText();
+
+// "A:B:STEP" with STEP above 0 and B not below A.
+std::optional<SweepRange> ParseSweepRange(const std::string& text);
+
+}  // namespace sono
+
+#endif  // SONOSIM_OPTIONS_H_

@@ -1,0 +1,115 @@
+#include "sonosim/output.h"
+
+#include <charconv>
+#include <utility>
+
+#include "sonomain/simulation/simulation.h"
+
+namespace sono {
+
+namespace {
+
+using Field = std::pair<const char*, std::string>;
+
+std::string JsonObject(const std::vector<Field>& fields) {
+  std::string out = "{";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    out += (i ? ", \"" : "\"") + std::string(fields[i].first) + "\": " + fields[i].second;
+  }
+  return out + "}";
+}
+
+std::string CsvRowOf(const std::vector<Field>& fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + fields[i].second;
+  return out + "\n";
+}
+
+std::string CsvHeaderOf(const std::vector<Field>& fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + std::string(fields[i].first);
+  return out + "\n";
+}
+
+// JSON array of objects, one a line.
+std::string JsonRows(const std::vector<std::vector<Field>>& rows) {
+  std::string out = "[";
+  for (size_t i = 0; i < rows.size(); ++i) out += (i ? ",\n    " : "\n    ") + JsonObject(rows[i]);
+  return out + "\n  ]";
+}
+
+std::vector<Field> ResultRow(const DesignState& d, int f) {
+  return {{"frequency_hz", ShortestNumber(d.FrequencyHz[f])},
+          {"response_db", ShortestNumber(d.RelativeResponseDb[f])},
+          {"max_spl_db", ShortestNumber(d.MaxSplDb[f])},
+          {"max_power_w", ShortestNumber(d.MaxInputPowerW[f])},
+          {"vent_flow", ShortestNumber(d.VentFlow[f])}};
+}
+
+std::vector<Field> IdealRow(const DesignState& d) {
+  return {{"vb_ft3", ShortestNumber(d.DefaultVb)},
+          {"f3_hz", ShortestNumber(d.IdealF3)},
+          {"fb_hz", ShortestNumber(d.DefaultFb)}};
+}
+
+std::vector<Field> SweepFields(const SweepRow& r, const char* no_value) {
+  return {{"vb_ft3", ShortestNumber(r.vb_ft3)},
+          {"fb_hz", r.vented ? ShortestNumber(r.fb_hz) : no_value},
+          {"minus_3db_hz", ShortestNumber(r.three_db_hz)},
+          {"minus_10db_hz", ShortestNumber(r.ten_db_hz)},
+          {"hump_db", ShortestNumber(r.hump_db)},
+          {"pmin_w", ShortestNumber(r.pmin_w)}};
+}
+
+}  // namespace
+
+std::string ShortestNumber(float value) {
+  char buf[32];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::string ResultsCsv(const DesignState& d) {
+  std::string out = CsvHeaderOf(ResultRow(d, 10));
+  for (int f = 10; f < kResultSize; ++f) out += CsvRowOf(ResultRow(d, f));
+  return out;
+}
+
+std::string ResultsJson(const DesignState& d) {
+  const float order = d.SystemOrder;
+  const std::vector<Field> driver = {
+      {"fs_hz", ShortestNumber(d.Fs)},      {"vas_ft3", ShortestNumber(d.VasFt3)},
+      {"qes", ShortestNumber(d.Qes)},       {"qms", ShortestNumber(d.Qms)},
+      {"qts", ShortestNumber(d.Qts)},       {"re_ohm", ShortestNumber(d.Re)},
+      {"xmax_in", ShortestNumber(d.XmaxIn)}, {"piston_diameter_in", ShortestNumber(d.PistonDiameterIn)},
+      {"power_w", ShortestNumber(d.PowerRating)},
+  };
+  // EqDamping as the run left it: 10000 for the first-order equalizer.
+  const bool second_order_eq = HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order);
+  std::vector<std::vector<Field>> rows;
+  for (int f = 10; f < kResultSize; ++f) rows.push_back(ResultRow(d, f));
+  return "{\n  \"driver\": " + JsonObject(driver) + ",\n  \"order\": " + ShortestNumber(order) +
+         ",\n  \"vb_ft3\": " + ShortestNumber(d.Vb) +
+         ",\n  \"fb_hz\": " + (IsClosedBox(order) ? "null" : ShortestNumber(d.Fb)) +
+         ",\n  \"eq_frequency_hz\": " + (HasEqualizer(order) ? ShortestNumber(d.EqFrequency) : "null") +
+         ",\n  \"eq_damping\": " + (second_order_eq ? ShortestNumber(d.EqDamping) : "null") +
+         ",\n  \"peak_vent_flow\": " + ShortestNumber(d.PeakVentFlow) + ",\n  \"results\": " + JsonRows(rows) +
+         "\n}\n";
+}
+
+std::string IdealCsv(const DesignState& d) { return CsvHeaderOf(IdealRow(d)) + CsvRowOf(IdealRow(d)); }
+std::string IdealJson(const DesignState& d) { return JsonObject(IdealRow(d)) + "\n"; }
+
+std::string SweepCsv(const std::vector<SweepRow>& rows) {
+  std::string out = CsvHeaderOf(SweepFields(SweepRow{}, ""));
+  for (const SweepRow& r : rows) out += CsvRowOf(SweepFields(r, ""));
+  return out;
+}
+
+std::string SweepJson(const std::vector<SweepRow>& rows) {
+  std::vector<std::vector<Field>> fields;
+  for (const SweepRow& r : rows) fields.push_back(SweepFields(r, "null"));
+  return "{\n  \"sweep\": " + JsonRows(fields) + "\n}\n";
+}
+
+}  // namespace sono

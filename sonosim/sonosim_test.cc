@@ -1,0 +1,291 @@
+#include "sonosim/sonosim.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "common/driver_record.h"
+#include "sonomain/frame/screen.h"
+#include "sonomain/frame/test_session.h"
+#include "sonomain/simulation/simulation.h"
+#include "sonosim/design.h"
+#include "sonosim/output.h"
+
+namespace sono {
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sonosim-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A one-record driver file: Fs 30, Vas 2 ft^3, Qes 0.5, Qms 2, Re 6, Xmax
+// 0.25 in, diameter 8 in, 50 W.
+std::string MakeDatabase(const TempDir& dir) {
+  DriverRecord r;
+  r.SetText(TextField::kModelNumber, "W1");
+  r.SetText(TextField::kManufacturer, "MAKER");
+  const std::pair<NumberField, float> kNumbers[] = {
+      {NumberField::kFs, 30},      {NumberField::kVasFt3, 2},           {NumberField::kQes, 0.5f},
+      {NumberField::kQms, 2},      {NumberField::kPowerRating, 50},     {NumberField::kRe, 6},
+      {NumberField::kXmaxIn, 0.25f}, {NumberField::kPistonDiameterIn, 8}, {NumberField::kQts, 0.41f},
+      {NumberField::kVb, 1},       {NumberField::kFb, 20},              {NumberField::kSystemOrder, 4},
+      {NumberField::kEqFrequency, 20}, {NumberField::kEqDamping, 0},
+  };
+  for (const auto& [field, value] : kNumbers) EXPECT_TRUE(r.SetNumber(field, value).ok());
+  const std::string path = dir.File("SPKRLIB");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(r.bytes().data()), kRecordSize);
+  return path;
+}
+
+// The figures the plots show in their legends.
+struct PlotFigures {
+  float three_db_hz, ten_db_hz, hump_db, pmin_w;
+};
+
+// sonomain's screens from `first` with the designer's answers, up to the
+// output menu; then the Bode and the excursion-limit plot for their figures
+// (each plot starts its points afresh, so they are taken after each plot).
+DesignState ThroughTheScreens(const std::string& database, Screen first, std::vector<std::string> answers,
+                              PlotFigures* figures) {
+  answers.push_back("");  // RETURN after the Bode plot
+  answers.push_back("");  // and after the excursion-limit plot
+  TestSession t(answers);
+  t.state.DatabaseFileSpec = database;
+  Screen next = first;
+  for (int steps = 0; next != Screen::kOutputMenu && steps < 50; ++steps) next = Dispatch(next, t.session);
+  EXPECT_EQ(Screen::kOutputMenu, next);
+  EXPECT_EQ(Screen::kOutputMenu, Dispatch(Screen::kBodePlot, t.session));
+  figures->three_db_hz = t.state.ThreeDbPoint;
+  figures->ten_db_hz = t.state.TenDbPoint;
+  figures->hump_db = t.state.HumpDb;
+  EXPECT_EQ(Screen::kOutputMenu, Dispatch(Screen::kExcursionPlot, t.session));
+  figures->pmin_w = t.state.Pmin;
+  return t.state;
+}
+
+std::vector<std::vector<float>> CsvNumbers(const std::string& csv, std::string* header) {
+  std::istringstream in(csv);
+  std::getline(in, *header);
+  std::vector<std::vector<float>> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<float> row;
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',');) row.push_back(f.empty() ? -1.0f : std::strtof(f.c_str(), nullptr));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void ExpectSameArrays(const DesignState& d, const std::string& csv, const std::string& which) {
+  std::string header;
+  const std::vector<std::vector<float>> rows = CsvNumbers(csv, &header);
+  EXPECT_EQ("frequency_hz,response_db,max_spl_db,max_power_w,vent_flow", header);
+  ASSERT_EQ(191u, rows.size()) << which;
+  for (int f = 10; f <= 200; ++f) {
+    const std::vector<float>& row = rows[f - 10];
+    ASSERT_EQ(5u, row.size());
+    EXPECT_EQ(d.FrequencyHz[f], row[0]) << which << " at " << f;
+    EXPECT_EQ(d.RelativeResponseDb[f], row[1]) << which << " at " << f;
+    EXPECT_EQ(d.MaxSplDb[f], row[2]) << which << " at " << f;
+    EXPECT_EQ(d.MaxInputPowerW[f], row[3]) << which << " at " << f;
+    EXPECT_EQ(d.VentFlow[f], row[4]) << which << " at " << f;
+  }
+}
+
+// The same design through sonomain's screens and through sonosim: every
+// number of the arrays and every figure of the plots is the same single.
+TEST(SameAsSonomain, LoadedAndTypedDrivers) {
+  TempDir dir;
+  const std::string db = MakeDatabase(dir);
+  const struct {
+    const char* what;
+    Screen first;
+    std::vector<std::string> answers;  // through sonomain's screens
+    std::vector<std::string> args;     // sonosim
+  } kCases[] = {
+      {"record, two isobaric drivers in series, order 6 with its defaults",
+       Screen::kRecordDisplay,
+       {"", "2", "3", "2", "6", "", "", "", ""},
+       {"--database", db, "--record", "1", "--drivers", "2", "--mounting", "isobaric", "--wiring", "series",
+        "--order", "6"}},
+      {"record by model, first pass defaults", Screen::kRecordDisplay, {"", "1", "", "", ""},
+       {"--database", db, "--model", "W1"}},
+      {"typed driver, Q unknown, Vas in litres, Xmax in mm, order 3",
+       Screen::kBeginDesign,
+       // The first pass of a closed box takes the ideal volume unasked.
+       {"32", "0.45", "0", "85", "0", "0", "60", "0", "6", "6", "8", "3", "45"},
+       {"--fs", "32", "--qts", "0.45", "--vas-l", "85", "--power", "60", "--xmax-mm", "6", "--re", "6",
+        "--piston-diameter-in", "8", "--order", "3", "--eq-frequency", "45"}},
+      {"typed driver, order 5 with a chosen box", Screen::kBeginDesign,
+       {"30", "0.4", "3", "0.44", "4.4", "", "0.2", "", "", "5", "2.5", "33", "25"},
+       {"--fs", "30", "--qts", "0.4", "--vas-ft3", "3", "--qes", "0.44", "--qms", "4.4", "--xmax-in", "0.2",
+        "--order", "5", "--vb", "2.5", "--fb", "33", "--eq-frequency", "25"}},
+  };
+  for (const auto& c : kCases) {
+    PlotFigures plots;
+    const DesignState d = ThroughTheScreens(db, c.first, c.answers, &plots);
+    std::string out, err;
+    ASSERT_EQ(0, RunSonosim(c.args, &out, &err)) << c.what << ": " << err;
+    ExpectSameArrays(d, out, c.what);
+
+    // A sweep of one step is the design itself, with the plots' figures.
+    std::vector<std::string> sweep = c.args;
+    const std::string vb = ShortestNumber(d.Vb);
+    sweep.insert(sweep.end(), {"--sweep-vb", vb + ":" + vb + ":1"});
+    ASSERT_EQ(0, RunSonosim(sweep, &out, &err)) << c.what << ": " << err;
+    std::string header;
+    const std::vector<std::vector<float>> rows = CsvNumbers(out, &header);
+    EXPECT_EQ("vb_ft3,fb_hz,minus_3db_hz,minus_10db_hz,hump_db,pmin_w", header);
+    ASSERT_EQ(1u, rows.size()) << c.what;
+    const std::vector<float> expected = {d.Vb, IsClosedBox(d.SystemOrder) ? -1.0f : d.Fb, plots.three_db_hz,
+                                         plots.ten_db_hz, plots.hump_db, plots.pmin_w};
+    EXPECT_EQ(expected, rows[0]) << c.what;
+  }
+}
+
+// The worked order-4 design (Fs 30, Qts 0.4, Vas 3, Vb 3, Fb 30): response
+// -38.3, -14.3, -2.65 dB at 10, 20, 30 Hz and 9.55 W at 10 Hz.
+TEST(Sonosim, WorkedOrder4DesignAndSweepRows) {
+  const std::vector<std::string> driver = {"--fs", "30", "--qes", "0.44", "--qms", "4.4", "--vas-ft3", "3",
+                                           "--xmax-in", "0.2"};
+  std::vector<std::string> args = driver;
+  args.insert(args.end(), {"--vb", "3", "--fb", "30"});
+  std::string out, err;
+  ASSERT_EQ(0, RunSonosim(args, &out, &err)) << err;
+  EXPECT_NE(std::string::npos, out.find("\n10,-38.26,60.63,9.55,")) << out.substr(0, 200);
+  EXPECT_NE(std::string::npos, out.find("\n20,-14.28,88.68,24.34,"));
+  EXPECT_NE(std::string::npos, out.find("\n30,-2.65,105.19,75,"));
+
+  // Rows of a Vb by Fb grid, Vb outer; decimal steps end on B.
+  args = driver;
+  args.insert(args.end(), {"--sweep-vb", "2:3:0.5", "--sweep-fb", "28:30:1"});
+  ASSERT_EQ(0, RunSonosim(args, &out, &err)) << err;
+  std::string header;
+  const std::vector<std::vector<float>> rows = CsvNumbers(out, &header);
+  ASSERT_EQ(9u, rows.size());
+  EXPECT_EQ(2.5f, rows[4][0]);
+  EXPECT_EQ(29, rows[4][1]);
+  EXPECT_EQ(3, rows[8][0]);
+  EXPECT_EQ(30, rows[8][1]);
+  EXPECT_EQ(11u, SweepValues({1, 2, 0.1}).size());
+  EXPECT_EQ(2.0f, SweepValues({1, 2, 0.1}).back());
+
+  // The ideal alignment, as the first screen shows it: 3.24 ft^3, 28.7 Hz.
+  args = driver;
+  args.push_back("--ideal");
+  ASSERT_EQ(0, RunSonosim(args, &out, &err)) << err;
+  const IdealAlignment ideal = ComputeIdealAlignment(30, QtsFromQesQms(0.44f, 4.4f), 3);
+  EXPECT_EQ("vb_ft3,f3_hz,fb_hz\n" + ShortestNumber(ideal.vb_ft3) + "," + ShortestNumber(ideal.f3_hz) + "," +
+                ShortestNumber(ideal.fb_hz) + "\n",
+            out);
+  args.push_back("--json");
+  ASSERT_EQ(0, RunSonosim(args, &out, &err)) << err;
+  EXPECT_EQ("{\"vb_ft3\": " + ShortestNumber(ideal.vb_ft3) + ", \"f3_hz\": " + ShortestNumber(ideal.f3_hz) +
+                ", \"fb_hz\": " + ShortestNumber(ideal.fb_hz) + "}\n",
+            out);
+}
+
+TEST(Sonosim, JsonHoldsTheDesignAndEveryRow) {
+  std::string out, err;
+  ASSERT_EQ(0, RunSonosim({"--fs", "30", "--qts", "0.4", "--vas-ft3", "3", "--xmax-in", "0.2", "--order", "2",
+                           "--vb", "1.5", "--json"},
+                          &out, &err))
+      << err;
+  EXPECT_NE(std::string::npos, out.find("\"order\": 2,\n  \"vb_ft3\": 1.5,\n  \"fb_hz\": null,\n"
+                                        "  \"eq_frequency_hz\": null,\n  \"eq_damping\": null,\n"
+                                        "  \"peak_vent_flow\": 0,\n"))
+      << out.substr(0, 400);
+  // Closed box, worked values: -28.6 dB at 10 Hz, -0.04 dB at 200 Hz.
+  EXPECT_NE(std::string::npos, out.find("{\"frequency_hz\": 10, \"response_db\": -28.6"));
+  EXPECT_NE(std::string::npos, out.find("{\"frequency_hz\": 200, \"response_db\": -0.04,"));
+  size_t rows = 0;
+  for (size_t at = 0; (at = out.find("\"frequency_hz\"", at)) != std::string::npos; ++at) ++rows;
+  EXPECT_EQ(191u, rows);
+  EXPECT_EQ("}\n", out.substr(out.size() - 2));
+}
+
+int RunProgram(const std::string& args, std::string* out, std::string* err) {
+  TempDir dir;
+  const std::string command = std::string(SONO_BIN_DIR) + "/sonosim " + args + " >" + dir.File("out") + " 2>" +
+                              dir.File("err");
+  const int status = std::system(command.c_str());
+  *out = ReadBytes(dir.File("out"));
+  *err = ReadBytes(dir.File("err"));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Missing or unusable values: one line on stderr, nothing on stdout, status 2.
+TEST(Program, ErrorsAreOneLineAndStatus2) {
+  TempDir dir;
+  const std::string db = MakeDatabase(dir);
+  const std::string driver = "--fs 30 --qts 0.4 --vas-ft3 3 --xmax-in 0.2 ";
+  const struct {
+    std::string args;
+    std::string err;
+  } kCases[] = {
+      {"--fs 30 --qts 0.4 --vas-ft3 3", "missing --xmax-in or --xmax-mm (the driver's peak excursion)"},
+      {"--qts 0.4 --vas-ft3 3 --xmax-in 0.2", "missing --fs (the driver's free-air resonance, Hz)"},
+      {"--fs 30 --qts 0 --vas-ft3 3 --xmax-in 0.2", "Cannot simulate: Qts must be above 0 (it is 0)."},
+      {driver + "--re 0", "Cannot simulate: Re must be above 0 (it is 0)."},
+      {driver + "--qes 0.5 --qms -0.5", "Cannot simulate: Qes + Qms must not be 0 (Qes is 0.5, Qms is -0.5)."},
+      {driver + "--order 2 --vb 0", "Cannot simulate: the box volume Vb must be above 0 (it is 0)."},
+      {driver + "--vb 25", "--vb 25 is outside 0 to 20 ft^3; give --vb"},
+      {driver + "--fb 200", "--fb 200 is outside 10 to 150 Hz; give --fb"},
+      {driver + "--order 7", "the system order 7 is outside 2 to 6"},
+      {driver + "--order 2 --sweep-fb 20:40:5", "--sweep-fb needs a vented order (4, 5 or 6); the order is 2"},
+      {driver + "--sweep-vb 0:2:1", "sweep step Vb 0: Cannot simulate: the box volume Vb must be above 0 (it is 0)."},
+      {driver + "--sweep-vb 3:2:1", "--sweep-vb 3:2:1: A:B:STEP with STEP above 0 and B not below A"},
+      {driver + "--fs thirty", "--fs thirty: not a number"},
+      {driver + "--mounting isobaric", "--mounting and --wiring need --drivers 2"},
+      {driver + "--bogus", "unknown option --bogus (see --help)"},
+      {driver + "--record 1", "give the driver by --record or --model, or by its parameters, not both"},
+      {"--database " + db + " --record 2", "there is no record 2: " + db + " holds records 1 to 1"},
+      {"--database " + db + " --model W2", "no record of " + db + " has the model number W2"},
+      {"--database " + dir.File("none") + " --record 1", "cannot read the driver file " + dir.File("none")},
+  };
+  for (const auto& c : kCases) {
+    std::string out, err;
+    EXPECT_EQ(2, RunProgram(c.args, &out, &err)) << c.args;
+    EXPECT_EQ("sonosim: " + c.err + "\n", err) << c.args;
+    EXPECT_EQ("", out) << c.args;
+  }
+}
+
+TEST(Program, HelpListsEveryOption) {
+  std::string out, err;
+  ASSERT_EQ(0, RunProgram("--help", &out, &err));
+  for (const char* option :
+       {"--fs HZ", "--vas-ft3 FT3", "--vas-l LITRES", "--qes", "--qms", "--qts", "--re OHMS", "--xmax-in IN",
+        "--xmax-mm MM", "--piston-diameter-in IN", "--power W", "--database PATH", "--record N", "--model TEXT",
+        "--drivers N", "--mounting", "--wiring", "--order", "--vb FT3", "--fb HZ", "--eq-frequency HZ",
+        "--eq-damping D", "--sweep-vb A:B:STEP", "--sweep-fb A:B:STEP", "--ideal", "--json", "--help"}) {
+    EXPECT_NE(std::string::npos, out.find("\n  " + std::string(option))) << option;
+  }
+  // The binary prints what the library computes.
+  ASSERT_EQ(0, RunProgram("--fs 30 --qts 0.4 --vas-ft3 3 --xmax-in 0.2", &out, &err)) << err;
+  std::string lib_out, lib_err;
+  ASSERT_EQ(0, RunSonosim({"--fs", "30", "--qts", "0.4", "--vas-ft3", "3", "--xmax-in=0.2"}, &lib_out, &lib_err));
+  EXPECT_EQ(lib_out, out);
+}
+
+}  // namespace
+}  // namespace sono
