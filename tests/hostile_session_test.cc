@@ -448,7 +448,7 @@ TEST(HostileRegression, OverflowingDriverValuesAreRefusedWithoutInf) {
   } kCases[] = {
       {"typed Fs 1e30: the pressure per volt overflows", "",
        {"", "2", "1e30", "0.4", "3", "0.44", "4.4", "", "0.2", "", "", ""},
-       "Cannot simulate: the driver values give no usable pressure per volt (it is out of range)."},
+       "Cannot simulate: the driver values put the pressure per volt out of range."},
       {"typed Qes and Qms 1e30: Qts overflows", "",
        {"", "2", "30", "0.4", "3", "1e30", "1e30", "", "0.2", "", "", ""},
        "Cannot simulate: Qts is out of range."},

@@ -39,14 +39,10 @@ const char kPrefix[] = "Cannot simulate: ";
 
 bool Positive(float v) { return std::isfinite(v) && v > 0; }
 
-// The refused value as the designer reads it: a value that overflowed is
-// named so, never shown as "Inf" or "NaN".
-std::string Shown(float v) { return std::isfinite(v) ? NumberDigits(v) : "out of range"; }
-
 // "Cannot simulate: Qts must be above 0 (it is -0.4)."
 Status MustBePositive(const std::string& name, float value) {
   if (Positive(value)) return Status::Ok();
-  if (!std::isfinite(value)) return Status::Error(kPrefix + name + " is out of range.");
+  if (!std::isfinite(value)) return Status::Error(kPrefix + name + " is out of range.");  // never "Inf"
   return Status::Error(kPrefix + name + " must be above 0 (it is " + NumberDigits(value) + ").");
 }
 
@@ -73,8 +69,12 @@ Status CheckLimits(const DesignState& d) {
 
 Status MustBeUsable(const std::string& name, float value) {
   if (Positive(value)) return Status::Ok();
-  return Status::Error(std::string(kPrefix) + "the driver values give no usable " + name + " (it is " + Shown(value) +
-                       ").");
+  // A value that overflowed is named so, never shown as "Inf" or "NaN".
+  if (!std::isfinite(value)) {
+    return Status::Error(std::string(kPrefix) + "the driver values put the " + name + " out of range.");
+  }
+  return Status::Error(std::string(kPrefix) + "the driver values give no usable " + name + " (it is " +
+                       NumberDigits(value) + ").");
 }
 
 // The first frequency whose results are not all finite, or 0.
