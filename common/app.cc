@@ -44,10 +44,14 @@ Status ParseCommonOptions(std::vector<std::string>* args, CommonOptions* options
   return Status::Ok();
 }
 
-std::string CommonOptionsHelp() {
-  return "  --plain              plain text on stdout, no terminal control (also when not a terminal)\n"
-         "  --printer=PATH       append printouts to PATH (default LPT1.PRN in this folder)\n"
-         "  --printer='|CMD'     send each printout to a command, such as '|lp'\n"
+std::string CommonOptionsHelp(bool with_printer) {
+  std::string help = "  --plain              plain text on stdout, no terminal control (also when not a terminal)\n";
+  if (with_printer) {
+    help += "  --printer=PATH       append printouts to PATH (default LPT1.PRN in this folder)\n"
+            "  --printer=FILE.pdf   write the printouts as PDF pages\n"
+            "  --printer='|CMD'     send each printout to a command, such as '|lp'\n";
+  }
+  return help +
          "  --save-graphics DIR  write every graphics screen as a numbered PNG into DIR\n"
          "  --screen-log FILE    append the 25x80 screen to FILE at every prompt and at exit\n"
          "  --help               this text\n";
@@ -78,6 +82,20 @@ int RunConsoleProgram(std::unique_ptr<Console> console, const std::function<int(
   console.reset();  // gives the terminal back before anything goes to stderr
   if (closed) std::fprintf(stderr, "%s: end of input, stopping.\n", program_invocation_short_name);
   return status;
+}
+
+int ToolMain(int argc, char** argv, const ToolInfo& info, const std::function<int(Console&)>& body) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CommonOptions options;
+  Status status = ParseCommonOptions(&args, &options);
+  if (status.ok() && !args.empty()) status = Status::Error("unknown option " + args[0]);
+  if (options.help || !status.ok()) {
+    if (!status.ok()) std::fprintf(stderr, "%s: %s\n", info.name, status.message().c_str());
+    std::fprintf(status.ok() ? stdout : stderr, "usage: %s [options]\n%s%s", info.name, info.description,
+                 CommonOptionsHelp(info.prints).c_str());
+    return status.ok() ? 0 : 2;
+  }
+  return RunConsoleProgram(MakeConsole(options), body);
 }
 
 }  // namespace sono

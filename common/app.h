@@ -28,8 +28,9 @@ struct CommonOptions {
 // "--opt=VALUE" are both accepted.
 Status ParseCommonOptions(std::vector<std::string>* args, CommonOptions* options);
 
-// The help text of the common options, one option a line.
-std::string CommonOptionsHelp();
+// The help text of the common options, one option a line; the printer
+// options only for programs that print.
+std::string CommonOptionsHelp(bool with_printer = true);
 
 // The terminal when stdin and stdout are terminals and --plain was not
 // given, the plain stream otherwise; with the log and graphics folder set.
@@ -39,6 +40,16 @@ std::unique_ptr<Console> MakeConsole(const CommonOptions& options);
 // input ends it with a one-line message on stderr and status 1; the screen
 // log gets the final screen.
 int RunConsoleProgram(std::unique_ptr<Console> console, const std::function<int(Console&)>& body);
+
+// main() of a program that takes the common options only: --help prints
+// the usage, any other argument is refused with status 2, and body runs on
+// the console chosen by MakeConsole.
+struct ToolInfo {
+  const char* name;         // "dbmerge"
+  const char* description;  // one or more lines, each ended by '\n'
+  bool prints;              // offers the printer options
+};
+int ToolMain(int argc, char** argv, const ToolInfo& info, const std::function<int(Console&)>& body);
 
 }  // namespace sono
 

@@ -1,41 +1,13 @@
 // filtdraw: wires the real console to the equalizer calculator.
-#include <cstdio>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "common/app.h"
 #include "filtdraw/filtdraw.h"
 
-namespace {
-
-// The common options without the printer ones: this program prints nothing.
-std::string OptionsHelp() {
-  std::istringstream all(sono::CommonOptionsHelp());
-  std::string help, line;
-  while (std::getline(all, line)) {
-    if (line.find("--printer") == std::string::npos) help += line + "\n";
-  }
-  return help;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  sono::CommonOptions options;
-  sono::Status status = sono::ParseCommonOptions(&args, &options);
-  if (status.ok() && !args.empty()) status = sono::Status::Error("unknown option " + args[0]);
-  if (options.help || !status.ok()) {
-    if (!status.ok()) std::fprintf(stderr, "filtdraw: %s\n", status.message().c_str());
-    std::fprintf(status.ok() ? stdout : stderr,
-                 "usage: filtdraw [options]\n"
-                 "Resistor values and circuit diagram of the second-order equalizer.\n"
-                 "Runs until Ctrl+C or the end of its input.\n%s",
-                 OptionsHelp().c_str());
-    return status.ok() ? 0 : 2;
-  }
-  return sono::RunConsoleProgram(sono::MakeConsole(options), [](sono::Console& console) {
+  const sono::ToolInfo info{"filtdraw",
+                            "Resistor values and circuit diagram of the second-order equalizer.\n"
+                            "Runs until Ctrl+C or the end of its input.\n",
+                            false};
+  return sono::ToolMain(argc, argv, info, [](sono::Console& console) {
     sono::RunFiltdraw(console);
     return 0;
   });
