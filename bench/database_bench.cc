@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/test_files.h"
 #include "common/driver_record.h"
 #include "common/scripted_console.h"
 #include "dbmerge/dbmerge.h"
@@ -19,20 +20,6 @@ namespace sono {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "sono-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // n records with model numbers prefix1..prefixN; makers and models scattered
 // so the sort has work to do.
@@ -51,15 +38,15 @@ std::string Records(int n, const std::string& prefix) {
   return out;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void BM_DborderSort(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  TempDir dir;
-  WriteFile(dir.File("SPKRLIB"), Records(n, "M"));
+  TempDir dir{"sono-bench"};
+  WriteBytes(dir.File("SPKRLIB"), Records(n, "M"));
   const SortFiles files{dir.File("SPKRLIB"), dir.File("SPKRLIB.SRT")};
   for (auto _ : state) {
     ScriptedConsole console;
@@ -74,13 +61,13 @@ BENCHMARK(BM_DborderSort)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void BM_DbmergeAppend(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  TempDir dir;
+  TempDir dir{"sono-bench"};
   const std::string database = Records(n, "OLD"), update = Records(n, "NEW");
-  WriteFile(dir.File("DATAUP.DAT"), update);
+  WriteBytes(dir.File("DATAUP.DAT"), update);
   const std::string path = dir.File("SPKRLIB");
   for (auto _ : state) {
     state.PauseTiming();
-    WriteFile(path, database);
+    WriteBytes(path, database);
     ScriptedConsole console({dir.path() + "/", "Y", "1"});  // the folder, yes, append
     state.ResumeTiming();
     if (RunDbmerge(console, MergeFiles{path, dir.path()}) != 0) {

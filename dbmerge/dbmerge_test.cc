@@ -1,5 +1,6 @@
 // The update tool on real files in a temporary folder: screens read back
 // from the 25x80 screen, files compared byte for byte.
+#include "common/test_files.h"
 #include "dbmerge/dbmerge.h"
 
 #include <gtest/gtest.h>
@@ -23,20 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "dbmerge-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 // A record whose every byte says where it came from: the model number as
 // given, the rest filled from the tag, so a record copied in part shows.
 std::string Record(const std::string& model, const std::string& tag) {
@@ -56,15 +43,6 @@ std::string Numbered(int n, const std::string& prefix) {
 }
 
 std::string Nth(const std::string& file, int r) { return file.substr((r - 1) * kRecordSize, kRecordSize); }
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Spaces(int n) { return std::string(n, ' '); }
 
@@ -101,15 +79,15 @@ class DbmergeTest : public ::testing::Test {
   }
   std::string Row(int row) const { return console_.Row(row); }
 
-  TempDir dir_;
+  TempDir dir_{"dbmerge"};
   std::string database_ = dir_.File("SPKRLIB");
   std::string update_ = dir_.File("DATAUP.DAT");
   PauseWatchingConsole console_;
 };
 
 TEST_F(DbmergeTest, PathScreenAsksAgainUntilASingleYAndAnEmptyPathIsTheBaseFolder) {
-  WriteFile(database_, Numbered(3, "db"));
-  WriteFile(update_, Numbered(2, "up"));
+  WriteBytes(database_, Numbered(3, "db"));
+  WriteBytes(update_, Numbered(2, "up"));
   for (const char* a : {"somewhere/", "yes", "", "y", "3"}) console_.Add(a);
   EXPECT_EQ(0, RunDbmerge(console_, MergeFiles{database_, dir_.path()}));
 
@@ -141,12 +119,12 @@ TEST_F(DbmergeTest, PathScreenAsksAgainUntilASingleYAndAnEmptyPathIsTheBaseFolde
 
   // Quit: a cleared screen with the closing words, files unchanged.
   EXPECT_EQ("\nThank you for your support of SONOBUILDER.\n" + std::string(23, '\n'), console_.screen().Text());
-  EXPECT_EQ(Numbered(3, "db"), ReadFile(database_));
+  EXPECT_EQ(Numbered(3, "db"), ReadBytes(database_));
 }
 
 TEST_F(DbmergeTest, PathWithoutItsSeparatorRunsIntoTheFileName) {
-  WriteFile(database_, Numbered(1, "db"));
-  WriteFile(dir_.File("updDATAUP.DAT"), Numbered(4, "up"));
+  WriteBytes(database_, Numbered(1, "db"));
+  WriteBytes(dir_.File("updDATAUP.DAT"), Numbered(4, "up"));
   for (const char* a : {"upd", "Y", ""}) console_.Add(a);  // empty menu answer: quit
   EXPECT_EQ(0, RunDbmerge(console_, MergeFiles{database_, dir_.path()}));
   EXPECT_EQ("    The NEW DATAUP.DAT  file has  4  records in it.", console_.prompts()[2].Row(7));
@@ -154,14 +132,14 @@ TEST_F(DbmergeTest, PathWithoutItsSeparatorRunsIntoTheFileName) {
 
 TEST_F(DbmergeTest, AppendSkipsModelsTheDatabaseHasAndReportsWhatWasAdded) {
   const std::string db = Numbered(50, "db");
-  WriteFile(database_, db);
+  WriteBytes(database_, db);
   std::string up = Record("N1", "up1") + Record("M17", "up2") + Record("N3", "up3") + Record("N4", "up4") +
                    Record("N5", "up5");
-  WriteFile(update_, up);
+  WriteBytes(update_, up);
   EXPECT_EQ(0, Run({"1"}));
 
-  EXPECT_EQ(db + Nth(up, 1) + Nth(up, 3) + Nth(up, 4) + Nth(up, 5), ReadFile(database_));
-  EXPECT_EQ(up, ReadFile(update_));
+  EXPECT_EQ(db + Nth(up, 1) + Nth(up, 3) + Nth(up, 4) + Nth(up, 5), ReadBytes(database_));
+  EXPECT_EQ(up, ReadBytes(update_));
   EXPECT_EQ("    Appending at Record # :  54", Row(5));
   EXPECT_EQ("    Searching for identical model #'s in OLD file at  50", Row(6));
   EXPECT_EQ(Spaces(19) + "Reading NEW record #  5", Row(11));
@@ -179,7 +157,7 @@ TEST_F(DbmergeTest, DuplicatesAreExactTwentyByteMatchesAgainstTheOldRecordsOnly)
   tail_differs.SetText(TextField::kModelNumber, "ABC");
   tail_differs.mutable_bytes()[19] = 'Z';  // the 20th byte of the model number
   const std::string db = Record("ABC", "db1") + Record("XYZ", "db2");
-  WriteFile(database_, db);
+  WriteBytes(database_, db);
   struct Case {
     std::string model;
     bool appended;
@@ -199,9 +177,9 @@ TEST_F(DbmergeTest, DuplicatesAreExactTwentyByteMatchesAgainstTheOldRecordsOnly)
     up += r;
     if (kCases[i].appended) want += r;
   }
-  WriteFile(update_, up);
+  WriteBytes(update_, up);
   EXPECT_EQ(0, Run({"1"}));
-  EXPECT_EQ(want, ReadFile(database_));
+  EXPECT_EQ(want, ReadBytes(database_));
   EXPECT_EQ(Spaces(18) + " 4  Records have been added to your SPKRLIB file.", Row(15));
 }
 
@@ -212,12 +190,12 @@ TEST_F(DbmergeTest, OverwriteReplacesFromRecordOneAndGrowsTheDatabaseWhenNeeded)
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.database) + " + " + std::to_string(c.update));
     const std::string db = Numbered(c.database, "db"), up = Numbered(c.update, "up");
-    WriteFile(database_, db);
-    WriteFile(update_, up);
+    WriteBytes(database_, db);
+    WriteBytes(update_, up);
     ScriptedConsole con({dir_.path() + "/", "Y", "2", "", "y"});  // an empty answer asks again
     EXPECT_EQ(0, RunDbmerge(con, MergeFiles{database_, dir_.path()}));
     const std::string want = c.update >= c.database ? up : up + db.substr(up.size());
-    EXPECT_EQ(want, ReadFile(database_));
+    EXPECT_EQ(want, ReadBytes(database_));
     EXPECT_EQ(" ARE YOU ABSOLUTLY SURE YOU WANT TO DO THIS? (Y/N) ?", con.PromptText(4));
     EXPECT_EQ(Spaces(18) + " " + std::to_string(c.update) + "  Records have been added to your SPKRLIB file.",
               con.Row(15));
@@ -227,8 +205,8 @@ TEST_F(DbmergeTest, OverwriteReplacesFromRecordOneAndGrowsTheDatabaseWhenNeeded)
 }
 
 TEST_F(DbmergeTest, OnlyASingleYConfirmsTheOverwrite) {
-  WriteFile(database_, Numbered(3, "db"));
-  WriteFile(update_, Numbered(2, "up"));
+  WriteBytes(database_, Numbered(3, "db"));
+  WriteBytes(update_, Numbered(2, "up"));
   EXPECT_EQ(0, Run({"2", "yes", "2", "n", "2", "Y ", "3"}));
   // Declined twice: "I thought so!", then the counts and the menu again on
   // a cleared screen without the title.
@@ -245,13 +223,13 @@ TEST_F(DbmergeTest, OnlyASingleYConfirmsTheOverwrite) {
   // "Y " reads as Y (a text item loses its blanks); the run ends after the
   // one merge and never reads the last answer.
   EXPECT_EQ("    OK, only since you are so persistant!", console_.at_pause[2].second.Row(22));
-  EXPECT_EQ(Numbered(2, "up") + Nth(Numbered(3, "db"), 3), ReadFile(database_));
+  EXPECT_EQ(Numbered(2, "up") + Nth(Numbered(3, "db"), 3), ReadBytes(database_));
   EXPECT_EQ(1u, console_.remaining());
 }
 
 TEST_F(DbmergeTest, MenuRefusesValuesOutsideZeroToThreeAndAFractionEndsAtOnce) {
-  WriteFile(database_, Numbered(3, "db"));
-  WriteFile(update_, Numbered(2, "up"));
+  WriteBytes(database_, Numbered(3, "db"));
+  WriteBytes(update_, Numbered(2, "up"));
   EXPECT_EQ(0, Run({"4", "-0.5", "1.5"}));
   ASSERT_EQ(5u, console_.prompts().size());
   for (int i = 2; i < 5; ++i) {
@@ -261,7 +239,7 @@ TEST_F(DbmergeTest, MenuRefusesValuesOutsideZeroToThreeAndAFractionEndsAtOnce) {
   // The fraction ends the program with the menu still on the screen.
   EXPECT_EQ(Spaces(9) + "Your choice   (3)   ==> ? 1.5", Row(20));
   EXPECT_EQ("", Row(21));
-  EXPECT_EQ(Numbered(3, "db"), ReadFile(database_));
+  EXPECT_EQ(Numbered(3, "db"), ReadBytes(database_));
   EXPECT_EQ(0, console_.pauses());
 }
 
@@ -282,10 +260,10 @@ TEST_F(DbmergeTest, MissingEmptyOrPartialFilesAreReportedAndNothingChanges) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempDir dir{"dbmerge"};
     const std::string db_path = dir.File("SPKRLIB"), up_path = dir.File("DATAUP.DAT");
-    if (c.database) WriteFile(db_path, *c.database);
-    if (c.update) WriteFile(up_path, *c.update);
+    if (c.database) WriteBytes(db_path, *c.database);
+    if (c.update) WriteBytes(up_path, *c.update);
     // No answer for the menu: reaching it would end the script with an exception.
     ScriptedConsole con({dir.path() + "/", "Y"});
     EXPECT_EQ(1, RunDbmerge(con, MergeFiles{db_path, dir.path()}));
@@ -296,14 +274,14 @@ TEST_F(DbmergeTest, MissingEmptyOrPartialFilesAreReportedAndNothingChanges) {
     EXPECT_EQ(c.database.has_value(), fs::exists(db_path));
     EXPECT_EQ(c.update.has_value(), fs::exists(up_path));
     if (c.database) {
-      EXPECT_EQ(*c.database, ReadFile(db_path));
+      EXPECT_EQ(*c.database, ReadBytes(db_path));
     }
   }
 }
 
 TEST_F(DbmergeTest, AFailedWriteIsReportedAndTheCountIsWhatReachedTheFile) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  WriteFile(update_, Numbered(3, "up"));
+  WriteBytes(update_, Numbered(3, "up"));
   database_ = "/dev/full";  // every write fails with "no space left"
   EXPECT_EQ(1, Run({"1"}));
   EXPECT_EQ(Spaces(18) + " 0  Records have been added to your SPKRLIB file.", Row(15));
@@ -315,7 +293,7 @@ TEST_F(DbmergeTest, AFailedWriteIsReportedAndTheCountIsWhatReachedTheFile) {
 
 TEST_F(DbmergeTest, AThousandIntoAThousandIsQuick) {
   const std::string db = Numbered(1000, "db");
-  WriteFile(database_, db);
+  WriteBytes(database_, db);
   std::string up, want = db;
   for (int i = 1; i <= 1000; ++i) {
     // Every other one is already there, the others are new.
@@ -323,20 +301,20 @@ TEST_F(DbmergeTest, AThousandIntoAThousandIsQuick) {
     up += r;
     if (i % 2 == 0) want += r;
   }
-  WriteFile(update_, up);
+  WriteBytes(update_, up);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(0, Run({"1"}));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(want, ReadFile(database_));
+  EXPECT_EQ(want, ReadBytes(database_));
   EXPECT_EQ(Spaces(18) + " 500  Records have been added to your SPKRLIB file.", Row(15));
 }
 
 TEST(DbmergeProgram, MergesThroughThePlainStream) {
-  TempDir dir;
+  TempDir dir{"dbmerge"};
   const std::string db = Numbered(2, "db");
   const std::string up = Record("M2", "dup") + Record("NEW", "new");
-  WriteFile(dir.File("SPKRLIB"), db);
-  WriteFile(dir.File("DATAUP.DAT"), up);
+  WriteBytes(dir.File("SPKRLIB"), db);
+  WriteBytes(dir.File("DATAUP.DAT"), up);
   // An empty path: DATAUP.DAT of the current folder.
   const std::string command = "cd " + dir.path() + " && printf '\\nY\\n1\\n' | timeout 20 " +
                               std::string(SONO_BIN_DIR) + "/dbmerge 2>&1";
@@ -350,8 +328,8 @@ TEST(DbmergeProgram, MergesThroughThePlainStream) {
   EXPECT_EQ(0, WEXITSTATUS(status)) << out;
   EXPECT_NE(std::string::npos, out.find("The NEW Record  1  was skipped due to redundancy.")) << out;
   EXPECT_NE(std::string::npos, out.find(" 1  Records have been added to your SPKRLIB file.")) << out;
-  EXPECT_EQ(db + Nth(up, 2), ReadFile(dir.File("SPKRLIB")));
-  EXPECT_EQ(up, ReadFile(dir.File("DATAUP.DAT")));
+  EXPECT_EQ(db + Nth(up, 2), ReadBytes(dir.File("SPKRLIB")));
+  EXPECT_EQ(up, ReadBytes(dir.File("DATAUP.DAT")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The sort tool on real files in a temporary folder: the copy compared byte
 // for byte with the order a plain bubble sort gives, the screen read back.
+#include "common/test_files.h"
 #include "dborder/dborder.h"
 
 #include <gtest/gtest.h>
@@ -25,20 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "dborder-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 // A record with the two names and the rest of its bytes filled from the tag,
 // so that a record copied in part, or the wrong one, shows.
 std::string Record(const std::string& maker, const std::string& model, const std::string& tag) {
@@ -52,15 +39,6 @@ std::string Record(const std::string& maker, const std::string& model, const std
 }
 
 std::string Nth(const std::string& file, int r) { return file.substr((r - 1) * kRecordSize, kRecordSize); }
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A row built from pieces placed at their columns, trailing blanks removed
 // as ScreenImage::Row does.
@@ -110,7 +88,7 @@ class DborderTest : public ::testing::Test {
   int Run() { return RunDborder(console_, SortFiles{database_, sorted_}); }
   std::string Row(int row) const { return console_.Row(row); }
 
-  TempDir dir_;
+  TempDir dir_{"dborder"};
   std::string database_ = dir_.File("SPKRLIB");
   std::string sorted_ = dir_.File("SPKRLIB.SRT");
   ScriptedConsole console_;
@@ -128,15 +106,15 @@ TEST_F(DborderTest, SortsByUnsignedBytesKeepsEqualKeysInOrderAndLeavesOutDeleted
                          Record("BOX", "DELETE ME", "r8") +  // deleted by its model
                          Record("Delete", "x", "r9") +       // not deleted: small letters
                          Record("BOX", "DELETEs", "r10");    // deleted: first six bytes
-  WriteFile(database_, db);
+  WriteBytes(database_, db);
   EXPECT_EQ(0, Run());
 
   const int kWant[] = {5, 7, 3, 2, 1, 9, 6};
   std::string want;
   for (int r : kWant) want += Nth(db, r);
-  EXPECT_EQ(want, ReadFile(sorted_));
+  EXPECT_EQ(want, ReadBytes(sorted_));
   EXPECT_EQ(BubbleSortCopy(db).copy, want);
-  EXPECT_EQ(db, ReadFile(database_));
+  EXPECT_EQ(db, ReadBytes(database_));
   EXPECT_FALSE(fs::exists(sorted_ + ".tmp"));
 
   // The three left out hold sorted positions 6 to 8, so the last record
@@ -171,12 +149,12 @@ TEST_F(DborderTest, OneRecordOrAnOrderedDatabaseTakesOnePass) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    WriteFile(dir.File("SPKRLIB"), c.db);
+    TempDir dir{"dborder"};
+    WriteBytes(dir.File("SPKRLIB"), c.db);
     ScriptedConsole con;
     EXPECT_EQ(0, RunDborder(con, SortFiles{dir.File("SPKRLIB"), dir.File("SPKRLIB.SRT")}));
     EXPECT_TRUE(fs::exists(dir.File("SPKRLIB.SRT")));
-    EXPECT_EQ(c.copy, ReadFile(dir.File("SPKRLIB.SRT")));
+    EXPECT_EQ(c.copy, ReadBytes(dir.File("SPKRLIB.SRT")));
     const bool compared = c.db.size() > kRecordSize;
     EXPECT_EQ(compared ? At({{10, "SWAP?  0 PASS #  1"}}) : "", con.Row(10));
     EXPECT_EQ("     Sorting is complete.", con.Row(c.closing_row));
@@ -189,17 +167,17 @@ TEST_F(DborderTest, OrderAndPassesMatchTheBubbleSortOnRandomDatabases) {
   const char* kMakers[] = {"A", "B", "DELETED", "b"};
   const char* kModels[] = {"1", "2", "DELETE", "10"};
   for (int trial = 0; trial < 60; ++trial) {
-    TempDir dir;
+    TempDir dir{"dborder"};
     const int n = 1 + static_cast<int>(rng() % 12);
     std::string db;
     for (int i = 1; i <= n; ++i) {
       db += Record(kMakers[rng() % 4], kModels[rng() % 4], "r" + std::to_string(i));
     }
-    WriteFile(dir.File("SPKRLIB"), db);
+    WriteBytes(dir.File("SPKRLIB"), db);
     ScriptedConsole con;
     EXPECT_EQ(0, RunDborder(con, SortFiles{dir.File("SPKRLIB"), dir.File("SPKRLIB.SRT")}));
     const Reference ref = BubbleSortCopy(db);
-    EXPECT_EQ(ref.copy, ReadFile(dir.File("SPKRLIB.SRT"))) << "trial " << trial;
+    EXPECT_EQ(ref.copy, ReadBytes(dir.File("SPKRLIB.SRT"))) << "trial " << trial;
     if (n > 1) {
       EXPECT_EQ(At({{10, "SWAP?  0 PASS #  " + std::to_string(ref.passes)}}), con.Row(10)) << "trial " << trial;
     }
@@ -207,12 +185,12 @@ TEST_F(DborderTest, OrderAndPassesMatchTheBubbleSortOnRandomDatabases) {
 }
 
 TEST_F(DborderTest, AnOlderLongerCopyIsReplacedWhole) {
-  WriteFile(sorted_, std::string(20 * kRecordSize + 7, 'x'));
+  WriteBytes(sorted_, std::string(20 * kRecordSize + 7, 'x'));
   const std::string db = Record("B", "1", "b") + Record("A", "1", "a");
-  WriteFile(database_, db);
-  WriteFile(sorted_ + ".tmp", "left by a stopped run");
+  WriteBytes(database_, db);
+  WriteBytes(sorted_ + ".tmp", "left by a stopped run");
   EXPECT_EQ(0, Run());
-  EXPECT_EQ(Nth(db, 2) + Nth(db, 1), ReadFile(sorted_));
+  EXPECT_EQ(Nth(db, 2) + Nth(db, 1), ReadBytes(sorted_));
   EXPECT_FALSE(fs::exists(sorted_ + ".tmp"));
 }
 
@@ -224,25 +202,25 @@ TEST_F(DborderTest, MissingOrEmptyDatabaseWritesNoCopy) {
   EXPECT_FALSE(fs::exists(database_));
 
   // An empty one: the count, the reason, and an older copy left alone.
-  WriteFile(database_, "");
-  WriteFile(sorted_, "an older copy");
+  WriteBytes(database_, "");
+  WriteBytes(sorted_, "an older copy");
   ScriptedConsole con;
   EXPECT_EQ(1, RunDborder(con, SortFiles{database_, sorted_}));
   EXPECT_EQ(At({{5, "Your current SPKRLIB file has  0  records in it."}}), con.Row(5));
   EXPECT_EQ("    There is nothing to sort.", con.Row(7));
   EXPECT_EQ("No sorted copy was written.", con.Row(8));
-  EXPECT_EQ("an older copy", ReadFile(sorted_));
-  EXPECT_EQ("", ReadFile(database_));
+  EXPECT_EQ("an older copy", ReadBytes(sorted_));
+  EXPECT_EQ("", ReadBytes(database_));
   EXPECT_FALSE(fs::exists(sorted_ + ".tmp"));
 }
 
 TEST_F(DborderTest, APartialLastRecordIsLeftOutAndSaidSo) {
   const std::string db = Record("B", "1", "b") + Record("A", "1", "a");
-  WriteFile(database_, db + "tail");
+  WriteBytes(database_, db + "tail");
   EXPECT_EQ(0, Run());
-  EXPECT_EQ(Nth(db, 2) + Nth(db, 1), ReadFile(sorted_));
+  EXPECT_EQ(Nth(db, 2) + Nth(db, 1), ReadBytes(sorted_));
   EXPECT_EQ(" (The last 4 bytes of SPKRLIB, less than a whole record, were left out.)", Row(18));
-  EXPECT_EQ(db + "tail", ReadFile(database_));
+  EXPECT_EQ(db + "tail", ReadBytes(database_));
 }
 
 TEST_F(DborderTest, ThirtyThousandRecordsSortQuickly) {
@@ -252,11 +230,11 @@ TEST_F(DborderTest, ThirtyThousandRecordsSortQuickly) {
   for (int i = 0; i < 30000; ++i) {
     db += Record("MAKER" + std::to_string(rng() % 300), "M" + std::to_string(rng() % 1000), std::to_string(i));
   }
-  WriteFile(database_, db);
+  WriteBytes(database_, db);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(0, Run());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(db.size(), ReadFile(sorted_).size());
+  EXPECT_EQ(db.size(), ReadBytes(sorted_).size());
 }
 
 TEST(BubbleOrder, PassesAreOneMoreThanTheLongestMoveTowardsTheFront) {
@@ -278,9 +256,9 @@ TEST(BubbleOrder, PassesAreOneMoreThanTheLongestMoveTowardsTheFront) {
 }
 
 TEST(DborderProgram, SortsThroughThePlainStream) {
-  TempDir dir;
+  TempDir dir{"dborder"};
   const std::string db = Record("ZETA", "1", "z") + Record("DELETED", "1", "d") + Record("ALPHA", "1", "a");
-  WriteFile(dir.File("SPKRLIB"), db);
+  WriteBytes(dir.File("SPKRLIB"), db);
   const std::string command =
       "cd " + dir.path() + " && timeout 20 " + std::string(SONO_BIN_DIR) + "/dborder </dev/null 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
@@ -293,8 +271,8 @@ TEST(DborderProgram, SortsThroughThePlainStream) {
   EXPECT_EQ(0, WEXITSTATUS(status)) << out;
   EXPECT_NE(std::string::npos, out.find("     Sorting is complete.\n\n Thank you for your support of SONOBUILDER.\n"))
       << out;
-  EXPECT_EQ(Nth(db, 3) + Nth(db, 1), ReadFile(dir.File("SPKRLIB.SRT")));
-  EXPECT_EQ(db, ReadFile(dir.File("SPKRLIB")));
+  EXPECT_EQ(Nth(db, 3) + Nth(db, 1), ReadBytes(dir.File("SPKRLIB.SRT")));
+  EXPECT_EQ(db, ReadBytes(dir.File("SPKRLIB")));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "common/test_files.h"
 #include "sonosim/sonosim.h"
 
 #include <gtest/gtest.h>
@@ -18,24 +19,6 @@
 
 namespace sono {
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sonosim-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A one-record driver file: Fs 30, Vas 2 ft^3, Qes 0.5, Qms 2, Re 6, Xmax
 // 0.25 in, diameter 8 in, 50 W.
@@ -114,7 +97,7 @@ void ExpectSameArrays(const DesignState& d, const std::string& csv, const std::s
 // The same design through sonomain's screens and through sonosim: every
 // number of the arrays and every figure of the plots is the same single.
 TEST(SameAsSonomain, LoadedAndTypedDrivers) {
-  TempDir dir;
+  TempDir dir{"sonosim"};
   const std::string db = MakeDatabase(dir);
   const struct {
     const char* what;
@@ -224,7 +207,7 @@ TEST(Sonosim, JsonHoldsTheDesignAndEveryRow) {
 }
 
 int RunProgram(const std::string& args, std::string* out, std::string* err) {
-  TempDir dir;
+  TempDir dir{"sonosim"};
   const std::string command = std::string(SONO_BIN_DIR) + "/sonosim " + args + " >" + dir.File("out") + " 2>" +
                               dir.File("err");
   const int status = std::system(command.c_str());
@@ -235,7 +218,7 @@ int RunProgram(const std::string& args, std::string* out, std::string* err) {
 
 // Missing or unusable values: one line on stderr, nothing on stdout, status 2.
 TEST(Program, ErrorsAreOneLineAndStatus2) {
-  TempDir dir;
+  TempDir dir{"sonosim"};
   const std::string db = MakeDatabase(dir);
   const std::string driver = "--fs 30 --qts 0.4 --vas-ft3 3 --xmax-in 0.2 ";
   const struct {

@@ -1,3 +1,4 @@
+#include "common/test_files.h"
 #include "spkrtool/driver_lists.h"
 
 #include <gtest/gtest.h>
@@ -15,26 +16,6 @@
 
 namespace sono {
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "spkrlists-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  size_t EntryCount() const { return std::distance(std::filesystem::directory_iterator(path_), {}); }
-
- private:
-  std::string path_;
-};
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void WriteBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // A 8-inch woofer as a WDR file writes it: decimal commas, CR LF, a comment
 // of two lines.
@@ -172,7 +153,7 @@ TEST(Wdr, ErrorsNameFileAndKeyAndWriteNothing) {
       {Replace(kWdr, "Model=W8-1", "Model=ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "key Model: \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" has 26"},
       {"Fs=30\n", "no [Driver] section"},
   };
-  TempDir dir;
+  TempDir dir{"spkrlists"};
   const std::string lib = dir.File("SPKRLIB");
   WriteBytes(lib, std::string(kRecordSize, 'x'));
   WriteBytes(dir.File("good.wdr"), kWdr);
@@ -230,7 +211,7 @@ TEST(Wdr, FileNamesStayInTheExportFolder) {
 }
 
 int RunTool(const std::string& args, std::string* out) {
-  TempDir dir;
+  TempDir dir{"spkrlists"};
   const std::string command = std::string(SONO_BIN_DIR) + "/spkrtool " + args + " >" + dir.File("out") + " 2>&1";
   const int status = std::system(command.c_str());
   *out = ReadBytes(dir.File("out"));
@@ -238,7 +219,7 @@ int RunTool(const std::string& args, std::string* out) {
 }
 
 TEST(Program, WdrAndTsvAppendAndExport) {
-  TempDir dir;
+  TempDir dir{"spkrlists"};
   std::string out;
   const std::string lib = dir.File("SPKRLIB");
   WriteBytes(dir.File("a.wdr"), kWdr);

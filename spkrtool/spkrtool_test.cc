@@ -10,30 +10,12 @@
 #include <iterator>
 #include <numbers>
 
+#include "common/test_files.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/csv.h"
 
 namespace sono {
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "spkrtool-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void WriteBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 const std::string kStarterCsv = std::string(SONO_SOURCE_DIR) + "/data/drivers.csv";
 const std::string kHeader = "manufacturer,model,fs_hz,vas_l,qes,qms,qts,re_ohm,xmax_mm,sd_cm2,power_w,comment,source\n";
@@ -82,7 +64,7 @@ TEST(Import, ConvertsDatasheetUnits) {
 }
 
 TEST(RoundTrip, CsvToSpkrlibToCsvKeepsEveryValue) {
-  TempDir dir;
+  TempDir dir{"spkrtool"};
   size_t n = 0;
   ASSERT_TRUE(ImportCsv(kStarterCsv, dir.File("lib1"), &n).ok());
   EXPECT_EQ(20u, n);
@@ -107,7 +89,7 @@ TEST(RoundTrip, SpkrlibToCsvToSpkrlibKeepsEveryFieldByte) {
     ASSERT_TRUE(r.SetNumber(static_cast<NumberField>(f), kOdd[f]).ok());
   }
   std::memcpy(r.mutable_bytes().data() + 172, "\x01\x02 ,\"\xff" "spare-b-fifteen", 21);
-  TempDir dir;
+  TempDir dir{"spkrtool"};
   WriteBytes(dir.File("lib"), std::string(r.bytes().begin(), r.bytes().end()));
   size_t n = 0;
   ASSERT_TRUE(ExportCsv(dir.File("lib"), dir.File("x.csv"), &n).ok());
@@ -155,7 +137,7 @@ TEST(Import, ErrorsNameLineAndFieldAndWriteNothing) {
        "line 2, field spare_a: \"12345\" is not 12 hexadecimal digits"},
       {"", "line 1: no header line"},
   };
-  TempDir dir;
+  TempDir dir{"spkrtool"};
   const std::string lib = dir.File("SPKRLIB");
   WriteBytes(lib, "the user's own file");
   for (const auto& c : kCases) {
@@ -178,7 +160,7 @@ TEST(Import, EmptyQValuesAreUnknown) {
 }
 
 TEST(Export, RefusesAFileOfPartialRecords) {
-  TempDir dir;
+  TempDir dir{"spkrtool"};
   WriteBytes(dir.File("lib"), std::string(200, ' '));
   size_t n = 0;
   EXPECT_FALSE(ExportCsv(dir.File("lib"), dir.File("out.csv"), &n).ok());
@@ -187,7 +169,7 @@ TEST(Export, RefusesAFileOfPartialRecords) {
 }
 
 int RunTool(const std::string& args, std::string* err) {
-  TempDir dir;
+  TempDir dir{"spkrtool"};
   const std::string command = std::string(SONO_BIN_DIR) + "/spkrtool " + args + " 2>" + dir.File("err");
   const int status = std::system(command.c_str());
   *err = ReadBytes(dir.File("err"));
@@ -195,7 +177,7 @@ int RunTool(const std::string& args, std::string* err) {
 }
 
 TEST(Program, ImportExportAndItsErrors) {
-  TempDir dir;
+  TempDir dir{"spkrtool"};
   std::string err;
   EXPECT_EQ(0, RunTool("import " + kStarterCsv + " " + dir.File("SPKRLIB"), &err)) << err;
   EXPECT_EQ(0, RunTool("export " + dir.File("SPKRLIB") + " " + dir.File("out.csv"), &err)) << err;
@@ -212,7 +194,7 @@ TEST(Program, ImportExportAndItsErrors) {
 }
 
 TEST(Program, TheBuildMakesTheStarterDatabase) {
-  TempDir dir;
+  TempDir dir{"spkrtool"};
   size_t n = 0;
   ASSERT_TRUE(ImportCsv(kStarterCsv, dir.File("SPKRLIB"), &n).ok());
   EXPECT_EQ(ReadBytes(dir.File("SPKRLIB")), ReadBytes(std::string(SONO_BIN_DIR) + "/../SPKRLIB"));
