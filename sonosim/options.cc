@@ -11,7 +11,7 @@ namespace {
 
 enum class Arg { kNone, kNumber, kText };
 
-struct OptionSpec {
+struct OptionDef {
   const char* name;
   const char* value;  // the value's name in the help, "" for a flag
   const char* help;
@@ -34,8 +34,8 @@ std::function<Status(const std::string&, SimOptions*)> Number(const char* name,
   };
 }
 
-const std::vector<OptionSpec>& Specs() {
-  static const std::vector<OptionSpec> kSpecs = {
+const std::vector<OptionDef>& OptionDefs() {
+  static const std::vector<OptionDef> kSpecs = {
       {"fs", "HZ", "driver free-air resonance Fs, Hz", Number("fs", &SimOptions::fs_hz)},
       {"vas-ft3", "FT3", "driver Vas, cubic feet", Number("vas-ft3", &SimOptions::vas_ft3)},
       {"vas-l", "LITRES", "driver Vas, litres (instead of --vas-ft3)", Number("vas-l", &SimOptions::vas_l)},
@@ -155,22 +155,22 @@ Status ParseSimOptions(const std::vector<std::string>& args, SimOptions* options
     if (!arg.starts_with("--")) return Status::Error("unexpected argument \"" + arg + "\" (see --help)");
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : Specs()) {
-      if (name == s.name) spec = &s;
+    const OptionDef* def = nullptr;
+    for (const OptionDef& s : OptionDefs()) {
+      if (name == s.name) def = &s;
     }
-    if (!spec) return Status::Error("unknown option --" + name + " (see --help)");
+    if (!def) return Status::Error("unknown option --" + name + " (see --help)");
     std::string value;
-    if (*spec->value == '\0') {
+    if (*def->value == '\0') {
       if (eq != std::string::npos) return Status::Error("--" + name + " takes no value");
     } else if (eq != std::string::npos) {
       value = arg.substr(eq + 1);
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      return Status::Error("--" + name + " needs a value " + spec->value);
+      return Status::Error("--" + name + " needs a value " + def->value);
     }
-    if (Status status = spec->set(value, options); !status.ok()) return status;
+    if (Status status = def->set(value, options); !status.ok()) return status;
   }
   return Status::Ok();
 }
@@ -187,7 +187,7 @@ std::string SimHelpText() {
       "frequency from 10 to 200 Hz with the response, the maximum SPL, the maximum\n"
       "input power and the vent flow. A missing or unusable value is a one-line error\n"
       "on stderr and exit status 2.\n\n";
-  for (const OptionSpec& s : Specs()) {
+  for (const OptionDef& s : OptionDefs()) {
     std::string left = std::string("  --") + s.name + (*s.value ? std::string(" ") + s.value : "");
     if (left.size() < 26) left.resize(26, ' ');
     else left += "  ";
