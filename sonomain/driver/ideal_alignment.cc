@@ -27,6 +27,21 @@ void AskHandTypedDriver(Session& s) {
   }
 }
 
+// One line of the alignment: the label at column 40 in the listing colour,
+// the value through "##.#" in the choices colour, then the unit.
+void AlignmentLine(Session& s, const char* label, int value_col, float value, int unit_col, const char* unit) {
+  Console& con = s.console;
+  con.SetForeground(s.state.ListingColour);
+  con.Column(40);
+  con.Print(label);
+  con.SetForeground(s.state.ChoicesColour);
+  con.Column(value_col);
+  con.Print(FormatPicture(value, "##.#"));
+  con.SetForeground(s.state.ListingColour);
+  con.Column(unit_col);
+  con.PrintLine(unit);
+}
+
 }  // namespace
 
 Status IdealAlignmentScreen(Session& s) {
@@ -40,33 +55,9 @@ Status IdealAlignmentScreen(Session& s) {
 
   con.SetForeground(d.PromptColour);
   con.Print("In a 4th order system:");
-  con.SetForeground(d.ListingColour);
-  con.Column(40);
-  con.Print("Ideal vented volume is ");
-  con.SetForeground(d.ChoicesColour);
-  con.Column(63);
-  con.Print(FormatPicture(d.Vb, "##.#"));
-  con.SetForeground(d.ListingColour);
-  con.Column(69);
-  con.PrintLine("Ft^3.");
-
-  con.Column(40);
-  con.Print("System cut-off (-3dB) is ");
-  con.SetForeground(d.ChoicesColour);
-  con.Column(65);
-  con.Print(FormatPicture(d.IdealF3, "##.#"));
-  con.SetForeground(d.ListingColour);
-  con.Column(71);
-  con.PrintLine("Hz.");
-
-  con.Column(40);
-  con.Print("If the Vent frequency is ");
-  con.SetForeground(d.ChoicesColour);
-  con.Column(65);
-  con.Print(FormatPicture(d.Fb, "##.#"));
-  con.SetForeground(d.ListingColour);
-  con.Column(70);
-  con.PrintLine("Hz.");
+  AlignmentLine(s, "Ideal vented volume is ", 63, d.Vb, 69, "Ft^3.");
+  AlignmentLine(s, "System cut-off (-3dB) is ", 65, d.IdealF3, 71, "Hz.");
+  AlignmentLine(s, "If the Vent frequency is ", 65, d.Fb, 70, "Hz.");
 
   con.PrintLine();
   con.PrintLine("   Default values for this first run are the above values.");
