@@ -2,6 +2,7 @@
 // every page and 45 result lines a page.
 #include "sonomain/outputs/printouts.h"
 #include "sonomain/outputs/results_listing.h"
+#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 
@@ -30,7 +31,7 @@ void PageHeading(Printer& p, DesignState& d) {
   p.Print("         Vb= ");
   p.PrintNumber(d.Vb);
   p.PrintLine(" Ft^3.");
-  if (order != 2 && order != 3 && order != 3.5f) {
+  if (!IsClosedBox(order)) {
     p.Print("         Fb= ");
     p.PrintNumber(d.Fb);
     p.PrintLine(" Hz.");

@@ -5,6 +5,7 @@
 #include "sonomain/plots/plot_frame.h"
 #include "sonomain/plots/plot_scan.h"
 #include "sonomain/plots/plot_screens.h"
+#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 
@@ -51,7 +52,6 @@ class BodeSteps : public PlotSteps {
     Console& con = s.console;
     const DesignState& d = s.state;
     const float order = d.SystemOrder;
-    const bool closed_box = order == 2 || order == 3 || order == 3.5f;
     con.Locate(3, 7);
     con.Print("The -3 dB point is ");
     con.PrintNumber(d.ThreeDbPoint);
@@ -68,7 +68,7 @@ class BodeSteps : public PlotSteps {
     con.Print("Vb=");
     con.PrintNumber(d.Vb);
     con.Print("Ft^3");
-    if (!closed_box) {
+    if (!IsClosedBox(order)) {
       con.Locate(8, 7);
       con.Print("Fb=");
       con.PrintNumber(d.Fb);
@@ -77,13 +77,13 @@ class BodeSteps : public PlotSteps {
     con.Locate(10, 7);
     con.Print("Order=");
     con.PrintNumber(order);
-    if (order != 2 && order != 4) {
+    if (HasEqualizer(order)) {
       con.Locate(11, 7);
       con.Print("EQ at");
       con.PrintNumber(d.EqFrequency);
       con.Print("Hz.");
     }
-    if (order != 2 && order != 3 && order != 4 && order != 5) {
+    if (HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order)) {  // a damping D
       con.Locate(12, 7);
       con.Print("D=");
       con.PrintNumber(d.EqDamping);
