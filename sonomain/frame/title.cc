@@ -37,7 +37,7 @@ float AskColourAt(Console& con, int row, const char* prompt, float default_colou
     if (v == 0) v = default_colour;
     if (accept(v)) return v;
     con.Locate(row, kQuestionColumn);
-    con.Print(std::string(Console::kCols - kQuestionColumn, ' '));
+    con.Print(std::string(Console::kCols - kQuestionColumn + 1, ' '));
   }
 }
 

@@ -100,6 +100,20 @@ TEST(ColourOptions, UnreadableAnswersAskAgainInPlace) {
   EXPECT_EQ(std::string(19, ' ') + "ENTER THE PROMPT COLOR NUMBER (1-15) ?", t.console.PromptText(3));
 }
 
+TEST(ColourOptions, ARefusedAnswerUpToTheLastColumnIsBlanked) {
+  // The prompt ends at column 58, so this answer fills the row to column 80;
+  // it is not 0 but rounds to 0, and is refused.
+  const std::string prompt = std::string(19, ' ') + "ENTER THE PROMPT COLOR NUMBER (1-15) ? ";
+  const std::string answer = "0.00000000000000000001";
+  ASSERT_EQ(80u, prompt.size() + answer.size());
+  TestSession t({answer, "12", "", "", "", ""});
+  ColourOptions(t.session);
+  EXPECT_EQ(12, t.state.PromptColour);
+  EXPECT_EQ(15, t.console.prompt_rows()[1]);
+  EXPECT_EQ(std::string(19, ' ') + "ENTER THE PROMPT COLOR NUMBER (1-15) ?", t.console.PromptText(1));
+  EXPECT_EQ("", t.console.prompts()[1].Row(16));
+}
+
 class FailingShell : public CommandShell {
  public:
   Status Run(Console&) override { return Status::Error("could not start the shell /bin/nosuch: No such file"); }
@@ -136,6 +150,22 @@ TEST(CommandShell, TheWarningIsShownDuringThePause) {
   EXPECT_EQ(0, con.at_pause.at(1, 10).bg);
   EXPECT_EQ("", con.at_pause.Row(2));
   EXPECT_EQ("             Type EXIT to return to SONOBUILDER.", con.at_pause.Row(3));
+}
+
+TEST(CommandShell, TheScreenIsClearedBeforeTheShellStarts) {
+  struct ScreenAtRun : CommandShell {
+    Status Run(Console& con) override {
+      text = con.screen().Text();
+      return Status::Ok();
+    }
+    std::string text;
+  };
+  ScriptedConsole con;
+  MemoryPrinter printer;
+  ScreenAtRun shell;
+  Session s(con, printer, shell);
+  CommandShellScreen(s);
+  EXPECT_EQ(std::string(25, '\n'), shell.text);
 }
 
 TEST(CommandShell, AFailureIsOneLineAndWaitsForReturn) {
