@@ -82,6 +82,35 @@ TEST(SimulationScreen, EmptyBoxIsRefusedAndTheChangeMenuCorrectsIt) {
   EXPECT_EQ(std::string::npos, last.Text().find("S O N O B U I L D E R"));
 }
 
+// The vent lengths lead back to the opening choices without a reset: a
+// database driver is still loaded, so choice 2 designs with it again and no
+// driver value is asked.
+TEST(SimulationScreen, DatabaseDriverStaysLoadedAfterTheVentLengths) {
+  TestSession t({"", "5", "",  // output menu, change menu, new driver
+                 "",           // vent lengths
+                 "2"});        // opening menu: the same driver again
+  DesignState& d = t.state;
+  WorkedDriver(d);
+  d.DriverFromDatabase = 1;
+  d.DriverMaker = "ACME";
+  d.DriverModel = "W10";
+  d.OpeningChoice = 1;
+  d.SystemOrder = 4;
+  d.Vb = 3;
+  d.Fb = 30;
+  // The script ends at the first prompt after the opening menu.
+  EXPECT_THROW(RunFrom(t.session, Screen::kSimulation), InputClosed);
+  EXPECT_EQ(1, d.DriverFromDatabase);
+  EXPECT_EQ("ACME", d.DriverMaker);
+  EXPECT_EQ(2, d.OpeningChoice);
+  const std::vector<std::string> prompts = t.console.PromptTexts();
+  ASSERT_EQ(6u, prompts.size());
+  EXPECT_EQ("            Your choice...  (1)", prompts[4]);
+  // Straight from the ideal alignment to the order: no driver prompt.
+  EXPECT_EQ("Enter System Order =>", prompts[5]);
+  EXPECT_NE(std::string::npos, t.console.prompts()[5].Text().find("Ideal vented volume is"));
+}
+
 // The built program, in a temporary folder, answers from a file.
 class ProgramRun : public ::testing::Test {
  protected:
