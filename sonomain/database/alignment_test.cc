@@ -4,6 +4,7 @@
 #include "sonomain/database/database_screens.h"
 #include "sonomain/database/test_database.h"
 #include "sonomain/frame/test_session.h"
+#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 namespace {
@@ -95,6 +96,34 @@ TEST_F(AlignmentTest, LoadSetsTheDefaults) {
   EXPECT_EQ("    enter the newly loaded defaults.", shown.Row(18));
   EXPECT_EQ("", shown.Row(20));
   EXPECT_EQ("          Press RETURN to Quit this menu now.", t.console.PromptText(1));
+}
+
+// Loaded, then the change menu's "all parameters" with RETURN at every
+// prompt: the next design is the stored alignment.
+TEST_F(AlignmentTest, LoadedAlignmentIsTheNextPassOnReturn) {
+  std::vector<DriverRecord> records = records_;
+  const std::pair<NumberField, float> kStored[] = {
+      {NumberField::kVb, 2.25f},   {NumberField::kFb, 33},        {NumberField::kSystemOrder, 6},
+      {NumberField::kEqFrequency, 40}, {NumberField::kEqDamping, 0.7f},
+  };
+  for (const auto& [field, value] : kStored) ASSERT_TRUE(records[1].SetNumber(field, value).ok());
+  WriteRecords(path_, records);
+  // Load, RETURN; output menu RETURN (change menu), 3 (all); order, Vb, Fb,
+  // D and EQ frequency by RETURN; the input ends at the next output menu.
+  testing::DbSession t(path_, {"1", "", "", "3", "", "", "", "", ""});
+  DesignState& st = t.state;
+  Designed(st);
+  st.Fs = 30, st.Qes = 0.5f, st.Qms = 2, st.Qts = 0.4f, st.VasFt3 = 3;
+  st.Re = 6, st.PistonDiameterIn = 8, st.XmaxIn = 0.25f, st.PowerRating = 50;
+  ComputeDerivedDriver(st);
+  EXPECT_THROW(RunFrom(t.session, Screen::kAlignmentLoadSave), InputClosed);
+  EXPECT_EQ(0u, t.console.remaining());
+  EXPECT_FLOAT_EQ(2.25f, st.Vb);
+  EXPECT_FLOAT_EQ(33, st.Fb);
+  EXPECT_FLOAT_EQ(6, st.SystemOrder);
+  EXPECT_FLOAT_EQ(0.7f, st.EqDamping);
+  EXPECT_FLOAT_EQ(40, st.EqFrequency);
+  EXPECT_NE(std::string::npos, t.console.screen().Text().find("Choose the type of OUTPUT"));
 }
 
 TEST_F(AlignmentTest, ChoicesAndTheHandTypedDriver) {

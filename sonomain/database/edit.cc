@@ -1,4 +1,6 @@
 // Editing a record item by item; every change is written back at once.
+#include <algorithm>
+
 #include "common/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
@@ -62,7 +64,14 @@ Status ChangeItem(Console& con, int item, DriverRecord* record) {
   }
   const NumberItem& n = kNumberItems[item - 3];
   const float value = con.InputNumber(n.prompt, Ask::kQuestion);
-  if (value == 0) return Status::Ok();
+  if (value == 0) {
+    // The old value is stored again: its four bytes stay exactly as they
+    // were, and the rest of the field gets the blanks every stored number
+    // is followed by.
+    const FieldSpan span = Span(n.field);
+    std::fill_n(record->mutable_bytes().begin() + span.offset + 4, span.width - 4, ' ');
+    return Status::Ok();
+  }
   if (!record->SetNumber(n.field, value).ok()) {
     return Status::Error("The value " + NumberDigits(value) +
                          " cannot be kept in the driver file; the record is unchanged.");

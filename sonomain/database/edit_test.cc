@@ -52,10 +52,66 @@ TEST_F(EditTest, EachChangeIsWrittenAtOnce) {
 }
 
 TEST_F(EditTest, EmptyOrZeroKeepsTheOldValue) {
-  const std::string before = ReadBytes(path_);
+  std::string want = ReadBytes(path_);
+  // Fs answered 0 is its old value stored again: the same four bytes, then
+  // the blanks that follow every stored number.
+  want[kRecordSize + 44] = want[kRecordSize + 45] = ' ';
   testing::DbSession t(path_, {"2", "1", "", "2", "", "3", "0", "5", "", "12", "", "", ""});
   EXPECT_EQ(Screen::kDatabaseMenu, EditDriver(t.session));
-  EXPECT_EQ(before, ReadBytes(path_));
+  EXPECT_EQ(want, ReadBytes(path_));
+}
+
+// Each item number changes its own field, asked with its own prompt; the
+// list shows every field after its label.
+TEST_F(EditTest, ItemTable) {
+  const struct {
+    const char* item;
+    const char* prompt;
+    NumberField field;
+  } kNumbers[] = {
+      {"3", "Change the Fs to ?", NumberField::kFs},
+      {"4", "Change the Vas to ?", NumberField::kVasFt3},
+      {"5", "Change the Qes to ?", NumberField::kQes},
+      {"6", "Change the Qms to ?", NumberField::kQms},
+      {"7", "Change the Qts to ?", NumberField::kQts},
+      {"8", "Change Re to ?", NumberField::kRe},
+      {"9", "Change Xmax to ?", NumberField::kXmaxIn},
+      {"10", "Change the Piston Diameter to ?", NumberField::kPistonDiameterIn},
+      {"11", "Change the Power Rating to ?", NumberField::kPowerRating},
+  };
+  for (const auto& c : kNumbers) {
+    WriteRecords(path_, records_);
+    testing::DbSession t(path_, {"1", c.item, "77.5", "", ""});
+    EXPECT_EQ(Screen::kDatabaseMenu, EditDriver(t.session)) << c.item;
+    EXPECT_EQ(c.prompt, t.console.PromptText(2)) << c.item;
+    DriverRecord want = records_[0];
+    ASSERT_TRUE(want.SetNumber(c.field, 77.5f).ok());
+    EXPECT_EQ(Bytes(want), Record(1)) << c.item;
+  }
+
+  WriteRecords(path_, records_);
+  testing::DbSession model(path_, {"1", "2", "  NEW-MODEL  ", "", ""});
+  EXPECT_EQ(Screen::kDatabaseMenu, EditDriver(model.session));
+  EXPECT_EQ("Change the Model Number to ?", model.console.PromptText(2));
+  EXPECT_EQ("NEW-MODEL           ", testing::RecordAt(path_, 1).Text(TextField::kModelNumber));
+
+  const std::vector<std::string> kList = {
+      "Record Number =>  1",
+      "(1)......... Manufacturer  => MAKER1",
+      "(2)......... Model Number  => NEW-MODEL",
+      "(3)......... Free air resonance= 21  Hz,",
+      "(4)....................... Vas = 3  ft^3",
+      "(5)....................... Qes = 0.5",
+      "(6)....................... Qms = 2",
+      "(7)....................... Qts = 0.4",
+      "(8)........................ Re = 6  Ohms",
+      "(9)....................... Xmax= 0.25  in.",
+      "(10)............ Piston Diameter= 8  in.",
+      "(11)...................... Power= 50  Watts, RMS",
+      "(12) .. Comment =>comment 1",
+  };
+  const ScreenImage& list = model.console.prompts()[3];
+  for (size_t i = 0; i < kList.size(); ++i) EXPECT_EQ(kList[i], list.Row(static_cast<int>(i) + 1)) << i;
 }
 
 TEST_F(EditTest, TheListAndItsPrompts) {
