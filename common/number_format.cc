@@ -30,14 +30,34 @@ std::string FormatNumber(double value) {
 namespace {
 
 // |value| rounded to `decimals` places, halves away from zero, as digits
-// with the point: "3.2", "0.32", "12".
+// with the point: "3.2", "0.32", "12". The rounding works on the value's
+// seven significant decimal digits, the same digits the standard form shows:
+// a single typed as 0.345 is a little below 0.345 in binary, yet it is the
+// half it was typed as and shows as 0.35, not 0.34.
 std::string FixedDigits(double value, int decimals) {
-  long double scaled = std::fabs(static_cast<long double>(value));
-  for (int i = 0; i < decimals; ++i) scaled *= 10;
-  long double whole = std::floor(scaled + 0.5L);
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.0Lf", whole);
-  std::string digits = buf;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.6e", std::fabs(value));  // "d.dddddde+XX"
+  const std::string mantissa = std::string(1, buf[0]) + std::string(buf + 2, 6);
+  const int exponent = std::atoi(buf + 9);
+  // Digits of the mantissa that lie before the rounding place.
+  const int kept = exponent + 1 + decimals;
+  std::string digits;
+  if (kept >= static_cast<int>(mantissa.size())) {
+    digits = mantissa + std::string(kept - mantissa.size(), '0');
+  } else if (kept >= 0) {
+    digits = mantissa.substr(0, kept);
+    if (mantissa[kept] >= '5') {
+      int i = kept - 1;
+      for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+      if (i < 0) {
+        digits.insert(0, "1");
+      } else {
+        ++digits[i];
+      }
+    }
+  }
+  size_t first = digits.find_first_not_of('0');
+  digits = first == std::string::npos ? "0" : digits.substr(first);
   if (decimals == 0) return digits;
   if (digits.size() <= static_cast<size_t>(decimals)) {
     digits.insert(0, decimals + 1 - digits.size(), '0');

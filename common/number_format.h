@@ -7,7 +7,8 @@
 // exponent with sign and at least two digits ("1.234568E+07", "2E-06").
 //
 // Pictures: "#" is a digit position, "." the point. The value is rounded to
-// the picture's decimals (halves away from zero) and right-aligned in the
+// the picture's decimals (halves away from zero, judged on the seven digits
+// the standard form shows, so 0.345 typed gives 0.35) and right-aligned in the
 // picture's width. A value too wide for its picture is shown as "%" followed
 // by the whole value with the picture's decimals, never cut: "%123.4".
 #ifndef COMMON_NUMBER_FORMAT_H_

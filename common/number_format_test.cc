@@ -26,6 +26,21 @@ TEST(NumberFormat, Pictures) {
   for (const auto& c : kCases) EXPECT_EQ(c.text, FormatPicture(c.value, c.picture)) << c.value << " " << c.picture;
 }
 
+// Singles typed as halves lie a little below them in binary; they round as
+// the digits the standard form shows them with.
+TEST(NumberFormat, PicturesRoundSinglesAsTheirSevenDigits) {
+  const struct { float value; const char* picture; const char* text; } kCases[] = {
+      {0.345f, "###.##", "  0.35"}, {28.65f, "##.#", "28.7"},   {2.675f, "#.##", "2.68"},
+      {-0.345f, "###.##", " -0.35"}, {0.3449999f, ".##", ".34"}, {9.995f, "#.##", "%10.00"},
+      {0.015f, ".##", ".02"},       {0.004f, ".##", ".00"},     {1.5e-7f, "#.#", "0.0"},
+      {123456.5f, "######", "123457"}, {3e9f, "#", "%3000000000"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.text, FormatPicture(c.value, c.picture)) << c.value << " " << c.picture;
+    EXPECT_EQ(c.text, FormatPicture(static_cast<double>(c.value), c.picture)) << c.value;
+  }
+}
+
 TEST(NumberFormat, FitTextCutsAndFills) {
   EXPECT_EQ("abc  ", FitText("abc", 5));
   EXPECT_EQ("abcde", FitText("abcdefg", 5));
