@@ -64,6 +64,33 @@ TEST_F(StoreTest, AppendsTheRecordByteForByte) {
   ASSERT_EQ(kRecordSize, want.size());
   EXPECT_EQ(want, after.substr(12 * kRecordSize));
   EXPECT_EQ("kept, with \"quotes\"", t.state.DriverComment);
+
+  // The entry screen: text prompts without a question mark, numbers with it,
+  // each on its own row; the Qts-only note in the prompt colour.
+  EXPECT_EQ(std::vector<int>({12, 2, 3, 4, 5, 6, 13, 14, 15, 16, 17, 18, 19, 20}), t.console.prompt_rows());
+  const std::vector<std::string> kPrompts = {
+      std::string(19, ' ') + "Press RETURN to Continue (or 999 to quit) ?",
+      "Driver Model Number",
+      "Driver Manufacturer",
+      "Comment",
+      "Fs  (Free air Resonance) ?",
+      "Driver Vas (Ft^3)               ?",
+      "Qes (Electrical Q factor, Enter 0 if you only have Qts)?",
+      "Qms (Mechanical Q factor, Enter 0 if you only have Qts)?",
+      "Qts (Total Q factor, Enter 0 if you had Qes, Qms above. )?",
+      "Thermal Power Rating (Watts RMS) ?",
+      "Re  (Voice coil D.C. resistance) ?",
+      "Piston diameter (inches)         ?",
+      "Xmax  (Peak excursion, inches)   ?",
+      "Do you want to use these parameters now? (Y) ?",
+  };
+  EXPECT_EQ(kPrompts, t.console.PromptTexts());
+  const ScreenImage& entry = t.console.prompts()[6];
+  EXPECT_EQ("  If you only know the Q Total, SONOBUILDER will assume Qms", entry.Row(8));
+  EXPECT_EQ(" to EDIT the data file when you have the real values.", entry.Row(11));
+  EXPECT_EQ(10, entry.at(8, 3).fg);
+  EXPECT_EQ(3, entry.at(2, 1).fg);
+  EXPECT_EQ(3, entry.at(13, 1).fg);
 }
 
 TEST_F(StoreTest, OtherUnitsAndCutTexts) {
