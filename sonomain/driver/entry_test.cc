@@ -53,6 +53,19 @@ TEST(IdealAlignment, HandTypedDriverScreenAndDefaults) {
   EXPECT_FLOAT_EQ(d.Fb - 0.25f * d.Fb, d.DefaultFbOrder6);
 }
 
+TEST(IdealAlignment, ValuesTooWideForThePicture) {
+  // Qts 0.1: cut-off about 205 Hz and tuning about 100 Hz.
+  TestSession t({"30", "0.1", "3"});
+  ASSERT_TRUE(IdealAlignmentScreen(t.session).ok());
+  EXPECT_EQ(Pad(39) + "System cut-off (-3dB) is %205.2Hz.", t.console.Row(5));
+  // The value reaches column 70, so the unit's print position is on the
+  // next row and the lines under it move down by one.
+  EXPECT_EQ(Pad(39) + "If the Vent frequency is %100.1", t.console.Row(6));
+  EXPECT_EQ(Pad(69) + "Hz.", t.console.Row(7));
+  EXPECT_EQ("   Default values for this first run are the above values.", t.console.Row(9));
+  EXPECT_NEAR(100.1, t.state.Fb, 0.05);
+}
+
 TEST(IdealAlignment, VasInLitresAtTheSamePlace) {
   TestSession t({"30", "0.4", "0", "0", "0", "85"});
   ASSERT_TRUE(IdealAlignmentScreen(t.session).ok());
@@ -79,11 +92,18 @@ TEST(IdealAlignment, DatabaseDriverAndLoadedAlignment) {
   d.DefaultEqFrequency = 33;
   d.DefaultFbOrder6 = 25;
   d.DefaultEqFrequencyOrder6 = 34;
+  d.Vb = d.DefaultVb = 9;  // the loaded box, replaced by the ideal one
+  d.Fb = d.DefaultFb = 40;
+  d.Mode = EntryMode::ChangeAll;
   ASSERT_TRUE(IdealAlignmentScreen(t.session).ok());
   EXPECT_TRUE(t.console.prompts().empty());
   EXPECT_EQ("In a 4th order system:", t.console.Row(1).substr(0, 22));
-  EXPECT_NEAR(28.7, d.Fb, 0.05);  // the current box values are the ideal ones
+  // The current box values and their defaults are the ideal ones.
+  EXPECT_NEAR(3.24, d.Vb, 0.005);
+  EXPECT_EQ(d.Vb, d.DefaultVb);
+  EXPECT_NEAR(28.7, d.Fb, 0.05);
   EXPECT_EQ(d.Fb, d.DefaultFb);
+  EXPECT_EQ(EntryMode::FirstPass, d.Mode);
   EXPECT_EQ(6, d.DefaultOrder);
   EXPECT_FLOAT_EQ(0.7f, d.DefaultEqDamping);
   EXPECT_EQ(33, d.DefaultEqFrequency);
@@ -295,6 +315,8 @@ TEST(EntryModes, PromptsShown) {
       {5, {O, V, F, Q}, {Q}, {V, F, Q}, {O, V, F, Q}},
       {6, {O, V, F, D, Q}, {D, Q}, {V, F}, {O, V, F, D, Q}},
       {2.5f, {O, V, F, D, Q}, {D, Q}, {V, F}, {O, V, F, D, Q}},
+      {3.2f, {O, V, F, D, Q}, {D, Q}, {V, F}, {O, V, F, D, Q}},
+      {4.5f, {O, V, F, D, Q}, {D, Q}, {V, F}, {O, V, F, D, Q}},
   };
   for (const auto& c : kCases) {
     const std::pair<EntryMode, const P*> modes[] = {{EntryMode::FirstPass, &c.first_pass},

@@ -156,20 +156,33 @@ TEST(Simulate, ClosedBoxSecondOrderEqualizer) {
 }
 
 TEST(Simulate, FirstOrderEqualizerOverwritesDamping) {
-  for (float order : {3.0f, 5.0f, 2.5f}) {
+  // Each order against the same box without an equalizer: the difference is
+  // a first-order high-pass at the equalizer frequency, 1 / sqrt(1 + (25/f)^2).
+  const struct {
+    float order, plain_order;
+  } kCases[] = {{3, 2}, {5, 4}, {2.5f, 4}, {4.5f, 4}};
+  for (const auto& c : kCases) {
+    DesignState plain = WorkedDriver();
+    plain.SystemOrder = c.plain_order;
+    plain.Vb = 2;
+    plain.Fb = 30;
+    Simulate(plain);
+
     DesignState d = WorkedDriver();
-    d.SystemOrder = order;
+    d.SystemOrder = c.order;
     d.Vb = 2;
     d.Fb = 30;
     d.EqDamping = 0.7f;
     d.EqFrequency = 25;
-    ASSERT_TRUE(CheckDesign(d).ok()) << order;
+    ASSERT_TRUE(CheckDesign(d).ok()) << c.order;
     Simulate(d);
-    EXPECT_EQ(10000.0f, d.EqDamping) << order;
-    EXPECT_FLOAT_EQ(25.0f / 30.0f / 10000.0f, d.EqFrequencyRatio) << order;
-    // A first-order high-pass at 25 Hz on top of the box: 3 dB down there
-    // relative to the box alone, give or take the box's own slope.
-    EXPECT_LT(d.RelativeResponseDb[200], 0.1f) << order;
+    EXPECT_EQ(10000.0f, d.EqDamping) << c.order;
+    EXPECT_FLOAT_EQ(25.0f / 30.0f / 10000.0f, d.EqFrequencyRatio) << c.order;
+    for (int f : {10, 25, 50, 100, 200}) {
+      const double high_pass_db = -10 * std::log10(1 + std::pow(25.0 / f, 2));
+      EXPECT_NEAR(high_pass_db, d.RelativeResponseDb[f] - plain.RelativeResponseDb[f], 0.011)
+          << "order " << c.order << " at " << f << " Hz";
+    }
   }
 }
 
