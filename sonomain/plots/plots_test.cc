@@ -173,6 +173,13 @@ TEST(BodePlot, FramePixels) {
   EXPECT_TRUE(g.Pixel(603, 4) && g.Pixel(603, 6) && !g.Pixel(603, 7) && g.Pixel(603, 174));
   // 20 Hz: x = 35 + 435 log10 2 = 165.9 (below the legend's rows).
   EXPECT_TRUE(g.Pixel(166, 136) && g.Pixel(166, 138) && !g.Pixel(166, 135) && !g.Pixel(165, 136));
+  // The dashes of 10, 20, ... 100 Hz at x = 35 + 435 log10(n), rounded: one
+  // dash from y 100 to 102, the pixels beside it dark.
+  const int kGridX[] = {35, 166, 243, 297, 339, 373, 403, 428, 450, 470};
+  for (int x : kGridX) {
+    EXPECT_EQ(3, LitInColumn(g, x, 99, 103)) << x;
+    EXPECT_FALSE(g.Pixel(x - 1, 101) || g.Pixel(x + 1, 101)) << x;
+  }
   // 20 of the 21 ticks lie below row 1; x 28 has nothing else from y 8 to 175.
   EXPECT_EQ(20, LitInColumn(g, 28, 8, 175));
   EXPECT_TRUE(g.Pixel(27, 163) && g.Pixel(34, 163) && !g.Pixel(35, 163));
@@ -189,6 +196,66 @@ TEST(BodePlot, FramePixels) {
   EXPECT_EQ('1', g.CellText(16, 2));
   EXPECT_EQ('2', g.CellText(23, 20));
   EXPECT_EQ('H', g.CellText(23, 79));
+}
+
+// Every text cell of both plots, with curves off the scale: level labels,
+// frequency labels of row 23, name line, legend and the row-24 prompt.
+TEST(Plots, WholeTextScreen) {
+  const std::string bode_screen =
+      "+5dB\n"
+      "+4       MAKER               MODEL             DUAL DRIVERS\n"
+      "+3    The -3 dB point is  199  Hz.\n"
+      "+2     and the - 10 dB point is  199  Hz.\n"
+      "+1     with a  0  dB. hump.\n"
+      " 0\n"
+      "-1    Vb= 1.5 Ft^3\n"
+      "-2    Fb= 30 Hz.\n"
+      "-3\n"
+      "-4    Order= 6\n"
+      "-5    EQ at 40 Hz.\n"
+      "-6    D= 0.52\n"
+      "-7\n-8\n-9\n-10\n-11\n-12\n-13\n-14\n-15\n"
+      "\n"
+      "   10              20        30     40   50  60  70  8  9 100             200 Hz\n"
+      "( Bode Plot )             Press RETURN to continue.               TALVEN\n"
+      "\n";
+  const std::string excursion_screen =
+      "125dB                                                                       200W\n"
+      "SPL      MAKER               MODEL             DUAL DRIVERS\n"
+      "\n"
+      "120                                                                         175W\n"
+      "     Pmin= 1000 W.\n"
+      "     SPLmax= 0 dB.\n"
+      "115                                                                         150W\n"
+      "\n\n"
+      "110                                                                         125W\n"
+      "\n\n"
+      "105                                                                         100W\n"
+      "\n\n"
+      "100                                                                          75W\n"
+      "\n\n"
+      " 95                                                                          50W\n"
+      "\n\n"
+      " 90                                                                          25W\n"
+      "   10              20        30     40   50  60  70  8  9 100             200 Hz\n"
+      "(  SPL &   POWER vs. FREQ.)  Press RETURN to continue.           TALVEN\n"
+      "\n";
+  for (bool bode : {true, false}) {
+    TestSession t({""});
+    DesignState& d = t.state;
+    FillResults(d, kOffScaleDb, kOffScaleW, kOffScaleSpl);
+    d.DriverMaker = "MAKER";
+    d.DriverModel = "MODEL";
+    d.DriverCount = 2;
+    d.DualConfig = 1;
+    d.SystemOrder = 6;
+    d.Vb = 1.5f;
+    d.Fb = 30;
+    d.EqFrequency = 40;
+    d.EqDamping = 0.52f;
+    (void)(bode ? BodePlot(t.session) : ExcursionPlot(t.session));
+    EXPECT_EQ(bode ? bode_screen : excursion_screen, t.console.prompts().at(0).Text()) << bode;
+  }
 }
 
 TEST(ExcursionPlot, ScansPminFrom20HzAndRoundsSplMax) {
