@@ -1,6 +1,7 @@
 #include "sonomain/simulation/simulation.h"
 
 #include <cmath>
+#include <complex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,24 @@ TEST(Simulate, ClosedBoxOrder2) {
   ExpectTwoDecimals(d);
 }
 
+TEST(Simulate, ClosedBoxIsTheSecondOrderHighPass) {
+  // The vented model with the vent at a ten-thousandth of Fs and no leakage
+  // is the closed box of fc = Fs sqrt(1 + alpha), Qtc = Qts sqrt(1 + alpha).
+  for (float vb : {0.5f, 1.5f, 6.0f}) {
+    DesignState d = WorkedDriver();
+    d.SystemOrder = 2;
+    d.Vb = vb;
+    Simulate(d);
+    const double root = std::sqrt(1.0 + 3.0 / vb);
+    const double fc = 30 * root, qtc = 0.4 * root;
+    for (int f = 10; f <= 200; ++f) {
+      const double u2 = std::pow(f / fc, 2);
+      const double db = 10 * std::log10(u2 * u2 / (std::pow(1 - u2, 2) + u2 / (qtc * qtc)));
+      EXPECT_NEAR(db, d.RelativeResponseDb[f], 0.015) << "Vb " << vb << " at " << f << " Hz";
+    }
+  }
+}
+
 TEST(Simulate, VentedBoxOrder4) {
   DesignState d = WorkedDriver();
   d.SystemOrder = 4;
@@ -132,6 +151,40 @@ TEST(Simulate, VentedBoxOrder4) {
   EXPECT_EQ(27, peak_f);
   EXPECT_EQ(d.PeakVentFlow, d.VentFlow[27]);
   ExpectTwoDecimals(d);
+}
+
+TEST(Simulate, VentedBoxAgainstTheTransferFunction) {
+  // A tuning away from Fs (h 4/3, alpha 1.5), so that h and h^2 differ:
+  // the response is |s^4 / D(s)| with Thiele's coefficients for box losses
+  // QL, the cone excursion is that of the box's own resonance over D(s), and
+  // the vent flow is p Fb^2 / f^3.
+  DesignState d = WorkedDriver();
+  d.SystemOrder = 4;
+  d.Vb = 2;
+  d.Fb = 40;
+  ASSERT_TRUE(CheckDesign(d).ok());
+  Simulate(d);
+  const double fs = 30, qts = 0.4, ql = 7, h = 40.0 / 30, alpha = 1.5, sh = std::sqrt(h);
+  const double a1 = (ql + h * qts) / (sh * ql * qts);
+  const double a2 = (h + (alpha + 1 + h * h) * ql * qts) / (h * ql * qts);
+  const double a3 = (h * ql + qts) / (sh * ql * qts);
+  const double rated_v = d.RatedVoltage, xmax_m = 0.2 * 0.0254, p_per_v = d.PressurePerVolt;
+  double peak_flow = 0;
+  for (int f = 10; f <= 200; ++f) {
+    const std::complex<double> s(0, f / (sh * fs));
+    const std::complex<double> den = std::pow(s, 4) + a1 * std::pow(s, 3) + a2 * s * s + a3 * s + 1.0;
+    const double g = std::abs(std::pow(s, 4) / den);
+    const double x = std::abs((s * s / h + s / (ql * sh) + 1.0) / den);
+    const double v = std::min(xmax_m / (d.ExcursionPerVolt * x), rated_v);
+    const double flow = p_per_v * g * v * 40 * 40 / std::pow(f, 3);
+    peak_flow = std::max(peak_flow, flow);
+    const std::string at = " at " + std::to_string(f) + " Hz";
+    EXPECT_NEAR(20 * std::log10(g), d.RelativeResponseDb[f], 0.006) << at;
+    EXPECT_NEAR(20 * std::log10(p_per_v * g * v * 50000), d.MaxSplDb[f], 0.006) << at;
+    EXPECT_NEAR(v * v / 5.5, d.MaxInputPowerW[f], 0.006 + 1e-5 * v * v) << at;
+    EXPECT_NEAR(flow, d.VentFlow[f], 1e-4 * flow) << at;
+  }
+  EXPECT_NEAR(peak_flow, d.PeakVentFlow, 1e-4 * peak_flow);
 }
 
 TEST(Simulate, ClosedBoxSecondOrderEqualizer) {
