@@ -40,6 +40,9 @@ void AskValue(Console& console, int row, std::string_view prompt, float* value) 
     typed = ParseNumber(console.InputText(prompt, Ask::kQuestion));
     if (typed) break;
     PrintOver(console, kRefusalRow, 45, "Please type a number.");
+    // Rub out the refused answer, so that the next one is not typed over
+    // its tail ("5" over "abc" would read "5bc").
+    PrintOver(console, row, 76, "");
     refused = true;
   }
   if (refused) PrintOver(console, kRefusalRow, 45, "");

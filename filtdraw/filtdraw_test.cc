@@ -104,7 +104,8 @@ TEST(Filtdraw, AnswerThatIsNotANumberIsAskedForAgainInPlace) {
   ASSERT_EQ(5u, con.prompts().size());
   EXPECT_EQ(6, con.prompt_rows()[1]);
   EXPECT_EQ("Please type a number.", From(con.prompts()[1], 9, 45));
-  EXPECT_EQ(std::string(44, ' ') + "D (Damping factor [.2--1.414]? abc", con.PromptText(1));
+  // The refused answer is rubbed out: the next one is not typed over its tail.
+  EXPECT_EQ(std::string(44, ' ') + "D (Damping factor [.2--1.414]?", con.PromptText(1));
   EXPECT_EQ("", From(con.screen(), 9, 45));  // the refusal is gone once answered
   EXPECT_EQ(" 0.707", From(con.screen(), 6, 75));
   EXPECT_EQ(std::string(44, ' ') + "EQ Center frequency, Hz.)    ?", con.PromptText(2));
