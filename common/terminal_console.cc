@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -143,6 +145,7 @@ class TerminalConsole : public Console {
  public:
   TerminalConsole();
   ~TerminalConsole() override;
+  void PrintLastScreen() const;
 
   void Pause(long count) override;
   void Suspend() override;
@@ -219,7 +222,36 @@ TerminalConsole::~TerminalConsole() {
   if (g_saved.active) {
     endwin();
     g_saved.active = 0;
+    if (!graphics_mode()) PrintLastScreen();
   }
+}
+
+// endwin() leaves the alternate screen, which takes the program's last
+// screen with it: a merge's count or the sort's closing words would vanish
+// as the program ends. So the text screen is written once more to the
+// normal screen, down to its last row that is not blank. Ctrl+C leaves by
+// the signal path and shows nothing.
+void TerminalConsole::PrintLastScreen() const {
+  const ScreenImage& image = screen();
+  int last_row = kRows;
+  while (last_row > 0 && image.Row(last_row).empty()) --last_row;
+  std::string out;
+  for (int r = 1; r <= last_row; ++r) {
+    for (unsigned char ch : image.Row(r)) {
+      char32_t u = ConsoleCharToUnicode(ch);
+      char bytes[MB_LEN_MAX];
+      std::mbstate_t state{};
+      size_t n = unicode_ ? std::wcrtomb(bytes, static_cast<wchar_t>(u), &state) : static_cast<size_t>(-1);
+      if (n == static_cast<size_t>(-1)) {
+        out += AsciiFallback(u);
+      } else {
+        out.append(bytes, n);
+      }
+    }
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
 }
 
 void TerminalConsole::InvalidateAll() { shown_.fill(Shown{}); }

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# sonomain and filtdraw in a real terminal: each program runs in a detached
+# sonomain, filtdraw and dbmerge in a real terminal: each program runs in a detached
 # tmux pane of exactly 80x25, keys are typed with send-keys, and the screen
 # tmux keeps is read back (text with capture-pane -p, colours with -e). What
 # the unit tests cannot see is checked here: the terminal console's cursor
 # placement, colour sequences and UTF-8 braille, and that Ctrl+C leaves the
 # terminal as it found it.
 #
-#   terminal_test.sh BIN_DIR SPKRLIB sonomain|filtdraw
+#   terminal_test.sh BIN_DIR SPKRLIB sonomain|filtdraw|dbmerge
 #
 # Exit status 0 passes, 1 fails (the pane is printed), 77 skips (no tmux).
 set -uo pipefail
@@ -14,7 +14,7 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8  # ${line:col:n} counts characters, not bytes
 
 bin_dir=${1:?usage: terminal_test.sh BIN_DIR SPKRLIB sonomain|filtdraw}
 spkrlib=${2:?SPKRLIB path}
-program=${3:?sonomain or filtdraw}
+program=${3:?sonomain, filtdraw or dbmerge}
 
 if ! command -v tmux >/dev/null 2>&1; then
   echo "SKIP: tmux is not installed"
@@ -298,6 +298,24 @@ LABELS
     is_braille 22 14 || fail "no wire above -15V (row 22 column 14)"
     is_braille 14 42 || fail "no wire before output (row 14 column 42)"
     check_terminal_after_ctrl_c
+    ;;
+
+  dbmerge)
+    # A normal end: the program's last screen stays in view on the normal
+    # screen, so its closing words can be read (here, with no update file in
+    # the folder, why nothing was done).
+    wait_for 'File which contains the NEW SPKRLIB parameters.'
+    type_line ''
+    wait_for 'Is this correct (Y/N) ?'
+    type_line Y
+    wait_file "$work/status"
+    wait_for 'sono-test$'
+    [[ $(<"$work/status") == 1 ]] || fail "exit status is $(<"$work/status"), expected 1"
+    [[ $(tm display-message -p -t sono '#{alternate_on}') == 0 ]] || fail "still on the alternate screen"
+    expect_at 1 10 'SONOBUILDER Data file update utility.'
+    expect_at 5 5 'The update file DATAUP.DAT was not found.'
+    expect_at 7 5 'Nothing was changed.'
+    cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed"
     ;;
 
   *)
