@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 
 namespace sono {
@@ -83,6 +84,12 @@ std::string FormatPicture(double value, std::string_view picture) {
   if (negative) shown.insert(0, "-");
   if (shown.size() > width) return "%" + std::string(negative ? "-" : "") + digits;
   return std::string(width - shown.size(), ' ') + shown;
+}
+
+std::string ShortestNumber(float value) {
+  char buf[32];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
 }
 
 std::string FitText(std::string_view text, size_t width) {

@@ -29,6 +29,10 @@ std::string FormatNumber(double value);
 // Numeric picture such as "##.#", "###.##", ".##" or "###".
 std::string FormatPicture(double value, std::string_view picture);
 
+// The shortest decimal that reads back as the same single, for data files:
+// "28.7", "-0.04", "1000", "0.000796".
+std::string ShortestNumber(float value);
+
 // Text field of width n: the first n characters, blank-filled to n.
 std::string FitText(std::string_view text, size_t width);
 

@@ -1,8 +1,8 @@
 #include "sonosim/output.h"
 
-#include <charconv>
 #include <utility>
 
+#include "sonomain/outputs/results_csv.h"
 #include "sonomain/simulation/simulation.h"
 
 namespace sono {
@@ -63,17 +63,7 @@ std::vector<Field> SweepFields(const SweepRow& r, const char* no_value) {
 
 }  // namespace
 
-std::string ShortestNumber(float value) {
-  char buf[32];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
-}
-
-std::string ResultsCsv(const DesignState& d) {
-  std::string out = CsvHeaderOf(ResultRow(d, 10));
-  for (int f = 10; f < kResultSize; ++f) out += CsvRowOf(ResultRow(d, f));
-  return out;
-}
+std::string ResultsCsv(const DesignState& d) { return ResultsCsvText(d); }
 
 std::string ResultsJson(const DesignState& d) {
   const float order = d.SystemOrder;

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/number_format.h"
 #include "sonomain/frame/design_state.h"
 #include "sonosim/design.h"
 
 namespace sono {
-
-// "28.7", "-0.04", "1000", "0.000796": shortest round trip of a single.
-std::string ShortestNumber(float value);
 
 // Rows 10..200 Hz: frequency_hz,response_db,max_spl_db,max_power_w,vent_flow.
 std::string ResultsCsv(const DesignState& d);

@@ -221,7 +221,7 @@ TEST_F(ProgramRun, ClosedBoxEndsAtTheNewDriverQuestion) {
   EXPECT_EQ(std::string::npos, out_.find("DIAMETER", pos_));
   // The results file: a header and the 191 frequencies of the run.
   const std::string csv = Read(dir_ + "/results.csv");
-  EXPECT_EQ(0u, csv.find("frequency_hz,relative_response_db,max_spl_db,max_input_power_w,vent_flow\n10,"));
+  EXPECT_EQ(0u, csv.find("frequency_hz,response_db,max_spl_db,max_power_w,vent_flow\n10,"));
   EXPECT_EQ(192, std::count(csv.begin(), csv.end(), '\n'));
   EXPECT_NE(std::string::npos, csv.find("\n200,"));
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/number_format.h"
+
 namespace sono {
 
 Status WriteResultsCsv(const DesignState& d, const std::string& path) {
@@ -26,12 +28,8 @@ Status WriteResultsCsv(const DesignState& d, const std::string& path) {
     unlink(temp.data());
     return failed(err);
   }
-  std::fputs("frequency_hz,relative_response_db,max_spl_db,max_input_power_w,vent_flow\n", f);
-  for (int i = 10; i < kResultSize; ++i) {
-    std::fprintf(f, "%.9g,%.9g,%.9g,%.9g,%.9g\n", d.FrequencyHz[i], d.RelativeResponseDb[i], d.MaxSplDb[i],
-                 d.MaxInputPowerW[i], d.VentFlow[i]);
-  }
-  bool ok = std::ferror(f) == 0;
+  const std::string text = ResultsCsvText(d);
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::ferror(f) == 0;
   int err = errno;
   if (std::fclose(f) != 0 && ok) ok = false, err = errno;
   if (ok && std::rename(temp.data(), path.c_str()) != 0) ok = false, err = errno;
@@ -40,6 +38,16 @@ Status WriteResultsCsv(const DesignState& d, const std::string& path) {
     return failed(err);
   }
   return Status::Ok();
+}
+
+std::string ResultsCsvText(const DesignState& d) {
+  std::string out = "frequency_hz,response_db,max_spl_db,max_power_w,vent_flow\n";
+  for (int i = 10; i < kResultSize; ++i) {
+    out += ShortestNumber(d.FrequencyHz[i]) + "," + ShortestNumber(d.RelativeResponseDb[i]) + "," +
+           ShortestNumber(d.MaxSplDb[i]) + "," + ShortestNumber(d.MaxInputPowerW[i]) + "," +
+           ShortestNumber(d.VentFlow[i]) + "\n";
+  }
+  return out;
 }
 
 }  // namespace sono

@@ -15,6 +15,10 @@ namespace sono {
 // a reader sees the previous run or this one, never a part of either.
 Status WriteResultsCsv(const DesignState& d, const std::string& path);
 
+// The file's text: frequency_hz,response_db,max_spl_db,max_power_w,vent_flow
+// and 191 rows, numbers in their shortest exact form (sonosim prints the same).
+std::string ResultsCsvText(const DesignState& d);
+
 }  // namespace sono
 
 #endif  // SONOMAIN_OUTPUTS_RESULTS_CSV_H_

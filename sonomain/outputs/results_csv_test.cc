@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/number_format.h"
 #include "sonomain/frame/frame_screens.h"
 #include "sonomain/frame/test_session.h"
 #include "sonomain/simulation/simulation.h"
@@ -52,11 +53,10 @@ TEST_F(ResultsCsv, EachRunReplacesTheFileWhole) {
   EXPECT_EQ(Screen::kOutputMenu, SimulationScreen(t.session));
 
   const std::string csv = Read(dir_ / "r.csv");
-  EXPECT_EQ(0u, csv.find("frequency_hz,relative_response_db,max_spl_db,max_input_power_w,vent_flow\n10,"));
+  EXPECT_EQ(0u, csv.find("frequency_hz,response_db,max_spl_db,max_power_w,vent_flow\n10,"));
   EXPECT_EQ(192, std::count(csv.begin(), csv.end(), '\n'));
-  char row[120];
-  std::snprintf(row, sizeof row, "\n30,%.9g,%.9g,%.9g,0\n", t.state.RelativeResponseDb[30], t.state.MaxSplDb[30],
-                t.state.MaxInputPowerW[30]);
+  const std::string row = "\n30," + ShortestNumber(t.state.RelativeResponseDb[30]) + "," +
+                          ShortestNumber(t.state.MaxSplDb[30]) + "," + ShortestNumber(t.state.MaxInputPowerW[30]) + ",0\n";
   EXPECT_NE(std::string::npos, csv.find(row)) << csv.substr(0, 400);
   EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));  // no temp left
 }
