@@ -1,5 +1,8 @@
 // Storing a new driver: one entry screen, the record appended at the end of
 // the file, then the offer to use it at once.
+#include <filesystem>
+#include <system_error>
+
 #include "common/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
@@ -85,6 +88,18 @@ Screen StoreDriver(Session& s) {
     con.PrintLine("The SPKRLIB file is full: it holds " + std::to_string(count) + " drivers.");
     ShowProblem(s, "No more can be stored; EDIT a record you no longer need instead.");
     return Screen::kDatabaseMenu;
+  }
+  if (count == 0) {
+    // A missing file is made by the first write, but not in a missing
+    // folder: say so now, before the whole entry screen is typed in vain.
+    const std::filesystem::path folder = std::filesystem::path(file.path()).parent_path();
+    std::error_code error;
+    if (!folder.empty() && std::filesystem::status(folder, error).type() == std::filesystem::file_type::not_found) {
+      con.Locate(10, 20);
+      con.PrintLine("The folder " + folder.string() + " does not exist.");
+      ShowProblem(s, "Nothing can be stored; choose another folder at opening choice 3.");
+      return Screen::kDatabaseMenu;
+    }
   }
   st.RecordNumber = static_cast<int16_t>(count + 1);
   con.Locate(10, 20);

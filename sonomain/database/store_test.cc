@@ -155,6 +155,15 @@ TEST_F(StoreTest, FullFileRefusesRecord999) {
   EXPECT_NE(std::string::npos, t.console.screen().Text().find("The SPKRLIB file is full: it holds 998 drivers."));
 }
 
+TEST_F(StoreTest, MissingFolderIsRefusedBeforeTheEntryScreen) {
+  const std::string folder = dir_.File("nosuch");
+  testing::DbSession t(folder + "/SPKRLIB", {""});
+  EXPECT_EQ(Screen::kDatabaseMenu, StoreDriver(t.session));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_EQ(std::string(19, ' ') + "The folder " + folder + " does not exist.", t.console.prompts()[0].Row(10));
+  EXPECT_EQ(std::vector<std::string>({"Press RETURN to continue."}), t.console.PromptTexts());
+}
+
 TEST_F(StoreTest, UnstorableValueIsAskedAgain) {
   WriteRecords(path_, NumberedRecords(1));
   testing::DbSession t(path_, Entry({"M", "K", "c", "2E38", "30", "2", "0.5", "2", "0", "50", "6", "8", "0.3", "n"}));
