@@ -10,6 +10,9 @@ namespace sono {
 bool OpenDatabase(Session& s, RecordFile* file) {
   Status status = file->Open(s.state.DatabaseFileSpec);
   if (status.ok()) return true;
+  // Every screen that opens the file clears the screen next; clear it now, so
+  // that the message does not run over the menu it was chosen from.
+  s.console.Clear();
   ShowProblem(s, "The driver file cannot be used: " + status.message());
   return false;
 }

@@ -71,6 +71,18 @@ TEST_F(DatabaseMenuTest, UnopenableFileIsNamedOnTheMenu) {
   EXPECT_NE(std::string::npos, t.console.prompts()[0].Row(25).find("cannot be used")) << t.console.screen().Text();
 }
 
+TEST_F(DatabaseMenuTest, UnopenableFileIsReportedOnACleanScreen) {
+  std::filesystem::create_directory(path);
+  testing::DbSession t(path, {"1", ""});
+  ASSERT_EQ(Screen::kListing, DatabaseMenu(t.session));
+  EXPECT_EQ(Screen::kDatabaseMenu, Listing(t.session));
+  ASSERT_EQ(2u, t.console.prompts().size());
+  const ScreenImage& shown = t.console.prompts()[1];
+  EXPECT_EQ(0u, shown.Row(1).find("The driver file cannot be used: could not open " + path)) << shown.Text();
+  EXPECT_EQ(std::string::npos, shown.Text().find("Automatic Parameter Entry")) << shown.Text();
+  EXPECT_EQ("Press RETURN to continue.", t.console.PromptText(1));
+}
+
 TEST_F(ListingTest, PagesOf22LinesWithTheMorePrompt) {
   WriteRecords(path, NumberedRecords(23));
   testing::DbSession t(path, {"", ""});
