@@ -157,6 +157,7 @@ class TerminalConsole : public Console {
   void OnPrompt() override { Draw(); }
 
  private:
+  void SkipEscapeSequence();
   void Draw();
   void DrawScreen();
   void DrawSmallWindowNotice();
@@ -432,6 +433,26 @@ void TerminalConsole::Break() {
   std::exit(130);
 }
 
+// A key whose sequence the terminal description does not know (Home as
+// ESC [ 1 ~ under a TERM that expects ESC O H, say) reaches us byte by byte;
+// its bytes are already waiting, so take them now rather than type "[1~".
+void TerminalConsole::SkipEscapeSequence() {
+  nodelay(stdscr, TRUE);
+  wint_t key = 0;
+  int kind = get_wch(&key);
+  if (kind == OK && (key == '[' || key == 'O')) {
+    const bool csi = key == '[';
+    // CSI: parameter and intermediate bytes, then one final byte; SS3: one byte.
+    while ((kind = get_wch(&key)) == OK && csi && key >= 0x20 && key <= 0x3F) {
+    }
+  } else if (kind == KEY_CODE_YES) {
+    ungetch(static_cast<int>(key));  // ESC alone, then a known key
+  } else if (kind == OK) {
+    unget_wch(static_cast<wchar_t>(key));  // ESC alone, then an ordinary key (Alt+key)
+  }
+  nodelay(stdscr, FALSE);
+}
+
 std::optional<std::string> TerminalConsole::ReadLine() {
   reading_ = true;
   input_.clear();
@@ -463,6 +484,9 @@ std::optional<std::string> TerminalConsole::ReadLine() {
       } else {
         changed = false;
       }
+    } else if (key == 27) {
+      SkipEscapeSequence();
+      changed = false;
     } else if (key == 3) {
       Break();
     } else if (key == 4) {

@@ -210,8 +210,14 @@ case $program in
     wait_for 'ENTER (1) For AUTOMATIC Parameter Entry.'
     type_line 2
     wait_for 'Driver FREE AIR RESONANCE (Fs) ?'
+    # Home and End as this terminal sends them (ESC [ 1 ~, ESC [ 4 ~), which
+    # the xterm description does not know: nothing of them is typed.
+    tm send-keys -t sono Home End
+    sleep 0.3
     type_line 30
     wait_for 'Driver Q TOTAL'
+    capture
+    [[ ${screen[0]} == ' Driver FREE AIR RESONANCE (Fs) ? 30' ]] || fail "keys typed into the answer: '${screen[0]}'"
     type_line 0.4
     wait_for 'Driver Vas (Ft^3)'
     type_line 3
