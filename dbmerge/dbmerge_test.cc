@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -291,7 +290,8 @@ TEST_F(DbmergeTest, AFailedWriteIsReportedAndTheCountIsWhatReachedTheFile) {
   EXPECT_EQ(Spaces(18) + "Thank you for your support of SONOBUILDER.", Row(20));
 }
 
-TEST_F(DbmergeTest, AThousandIntoAThousandIsQuick) {
+// Its speed is measured by bench/database_bench.cc.
+TEST_F(DbmergeTest, AThousandIntoAThousand) {
   const std::string db = Numbered(1000, "db");
   WriteBytes(database_, db);
   std::string up, want = db;
@@ -302,9 +302,7 @@ TEST_F(DbmergeTest, AThousandIntoAThousandIsQuick) {
     if (i % 2 == 0) want += r;
   }
   WriteBytes(update_, up);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(0, Run({"1"}));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(want, ReadBytes(database_));
   EXPECT_EQ(Spaces(18) + " 500  Records have been added to your SPKRLIB file.", Row(15));
 }

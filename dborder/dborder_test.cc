@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -223,7 +222,9 @@ TEST_F(DborderTest, APartialLastRecordIsLeftOutAndSaidSo) {
   EXPECT_EQ(db + "tail", ReadBytes(database_));
 }
 
-TEST_F(DborderTest, ThirtyThousandRecordsSortQuickly) {
+// Its speed is measured by bench/database_bench.cc; a timed test would only
+// measure the machine.
+TEST_F(DborderTest, ThirtyThousandRecords) {
   std::mt19937 rng(11);
   std::string db;
   db.reserve(30000 * kRecordSize);
@@ -231,9 +232,7 @@ TEST_F(DborderTest, ThirtyThousandRecordsSortQuickly) {
     db += Record("MAKER" + std::to_string(rng() % 300), "M" + std::to_string(rng() % 1000), std::to_string(i));
   }
   WriteBytes(database_, db);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(0, Run());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(db.size(), ReadBytes(sorted_).size());
 }
 
