@@ -80,6 +80,14 @@ class DriverRecord {
 // A record file opened for random access. A missing file has 0 records and
 // is created by the first write; a trailing partial record is not counted
 // and is replaced by the next record appended.
+//
+// Changes reach a regular file as a whole: they are made in a copy beside it
+// (".NAME.XXXXXX" in the same folder), which then takes the file's place by
+// rename. A program stopped at any moment, even by SIGKILL, leaves the old
+// file or the new one, never a torn or partial record. (A single write of a
+// record that spans a page boundary is not safe that way: the kernel may stop
+// it between pages.) A file that is not a regular file, or whose folder we
+// may not write, is written in place.
 class RecordFile {
  public:
   RecordFile() = default;
@@ -88,22 +96,37 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   Status Open(const std::string& path);
+  // Closes the file; changes not yet committed are dropped.
   void Close();
   bool is_open() const { return open_; }
   const std::string& path() const { return path_; }
 
-  // Whole records in the file now.
+  // Whole records in the file now (with the changes made so far).
   int RecordCount() const;
   // Record r, 1 <= r <= RecordCount(); an error names the record otherwise.
   Status Read(int r, DriverRecord* record) const;
-  // 1 <= r <= RecordCount() + 1 (the count + 1 appends). The whole record is
-  // written in one call and has reached the file when Ok is returned.
+  // 1 <= r <= RecordCount() + 1 (the count + 1 appends). Outside
+  // BeginChanges()/CommitChanges() the record has reached the file when Ok
+  // is returned.
   Status Write(int r, const DriverRecord& record);
 
+  // Many writes as one change (a merge): they are seen by Read and
+  // RecordCount at once and reach the file together at CommitChanges().
+  Status BeginChanges();
+  Status CommitChanges();
+
  private:
+  Status WriteAt(int fd, int r, const DriverRecord& record, const std::string& what);
+  void DropChanges();
+  int current_fd() const { return copy_fd_ >= 0 ? copy_fd_ : fd_; }
+
   std::string path_;
   int fd_ = -1;
   bool open_ = false;
+  bool in_changes_ = false;
+  int copy_fd_ = -1;       // the copy being changed, when not in place
+  std::string copy_path_;
+  std::string target_;     // the file the copy replaces (symbolic links followed)
 };
 
 }  // namespace sono

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -278,6 +279,61 @@ TEST_F(RecordFileTest, ADirectoryIsNotARecordFile) {
   const Status open = file.Open(dir_);
   ASSERT_FALSE(open.ok());
   EXPECT_NE(std::string::npos, open.message().find(dir_)) << open.message();
+}
+
+}  // namespace
+}  // namespace sono
+
+namespace sono {
+namespace {
+
+TEST_F(RecordFileTest, ChangesReachTheFileWholeAtCommit) {
+  const Bytes a = RandomBytes(rng_), b = RandomBytes(rng_);
+  WriteFile(AsString(a));
+  RecordFile file;
+  ASSERT_TRUE(file.Open(path_).ok());
+  ASSERT_TRUE(file.BeginChanges().ok());
+  ASSERT_TRUE(file.Write(1, DriverRecord(b)).ok());
+  ASSERT_TRUE(file.Write(2, DriverRecord(a)).ok());
+  EXPECT_EQ(2, file.RecordCount());  // the changes are seen at once...
+  DriverRecord read;
+  ASSERT_TRUE(file.Read(1, &read).ok());
+  EXPECT_EQ(b, read.bytes());
+  EXPECT_EQ(AsString(a), ReadFile());  // ...but the file is as it was
+  ASSERT_TRUE(file.CommitChanges().ok());
+  EXPECT_EQ(AsString(b) + AsString(a), ReadFile());
+  file.Close();
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), {})) << "no copy is left";
+}
+
+TEST_F(RecordFileTest, ChangesNotCommittedAreDropped) {
+  const Bytes a = RandomBytes(rng_);
+  WriteFile(AsString(a));
+  {
+    RecordFile file;
+    ASSERT_TRUE(file.Open(path_).ok());
+    ASSERT_TRUE(file.BeginChanges().ok());
+    ASSERT_TRUE(file.Write(2, DriverRecord(a)).ok());
+  }
+  EXPECT_EQ(AsString(a), ReadFile());
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), {}));
+}
+
+TEST_F(RecordFileTest, AWriteThroughALinkKeepsTheLinkAndTheMode) {
+  const Bytes a = RandomBytes(rng_), b = RandomBytes(rng_);
+  const std::string real = dir_ + "/real";
+  std::ofstream(real, std::ios::binary) << AsString(a);
+  ASSERT_EQ(0, chmod(real.c_str(), 0640));
+  ASSERT_EQ(0, symlink("real", path_.c_str()));
+  RecordFile file;
+  ASSERT_TRUE(file.Open(path_).ok());
+  ASSERT_TRUE(file.Write(1, DriverRecord(b)).ok());
+  file.Close();
+  EXPECT_TRUE(std::filesystem::is_symlink(path_));
+  EXPECT_EQ(AsString(b), ReadFile());
+  struct stat st;
+  ASSERT_EQ(0, stat(real.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
 }
 
 }  // namespace

@@ -122,9 +122,10 @@ bool ConfirmOverwrite(Console& con) {
   return yes;
 }
 
-// One pass over the update file. Records are written whole, one call each,
-// so a merge that is stopped leaves every database record either as it was
-// or as written. The count shown is of the writes that succeeded.
+// One pass over the update file. The merge is one change of the database
+// file: it reaches the file at the end, as a whole, so a merge that is
+// stopped leaves the database as it was. The count shown is of the records
+// that reached the file.
 int MergeRecords(Console& con, RecordFile& database, const RecordFile& update, MergeMode mode) {
   const bool append = mode == MergeMode::kAppend;
   const int database_count = database.RecordCount();
@@ -146,6 +147,7 @@ int MergeRecords(Console& con, RecordFile& database, const RecordFile& update, M
 
   int target_record = append ? database_count + 1 : 1;
   int added_count = 0;
+  if (failure.ok()) failure = database.BeginChanges();
   for (int source_record = 1; source_record <= update_count && failure.ok(); ++source_record) {
     con.Locate(11, 41);
     con.PrintLine(std::string(41, ' '));
@@ -180,6 +182,12 @@ int MergeRecords(Console& con, RecordFile& database, const RecordFile& update, M
     if (!failure.ok()) break;
     ++added_count;
     ++target_record;
+  }
+  // What was written before a failure is kept; if even that cannot be
+  // committed, nothing reached the file.
+  if (Status committed = database.CommitChanges(); !committed.ok()) {
+    if (failure.ok()) failure = committed;
+    added_count = 0;
   }
 
   con.Locate(15, 1);
