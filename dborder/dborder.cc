@@ -121,6 +121,8 @@ int RunDborder(Console& con, const SortFiles& files) {
   if (Status status = CreateEmpty(building); !status.ok()) return NoCopy(con, status.message());
   RecordFile copy;
   Status status = copy.Open(building);
+  // The copy is written as one change; the rename below makes it the copy.
+  if (status.ok()) status = copy.BeginChanges();
   int output_record = 1;
   int last_written = 0;  // sorted position, from 1; 0 while none
   for (int sorted_index = 1; sorted_index <= sort_count && status.ok(); ++sorted_index) {
@@ -133,6 +135,7 @@ int RunDborder(Console& con, const SortFiles& files) {
       last_written = sorted_index;
     }
   }
+  if (status.ok()) status = copy.CommitChanges();
   copy.Close();
   database.Close();
   if (status.ok() && std::rename(building.c_str(), files.sorted.c_str()) != 0) {
