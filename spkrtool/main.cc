@@ -45,6 +45,13 @@ int main(int argc, char** argv) {
   const bool many = command == "import-wdr" || command == "import-tsv";
   const bool two = command == "import" || command == "export" || command == "export-wdr" || command == "export-tsv";
   if (!(two && args.size() == 2) && !(many && args.size() >= 2)) {
+    if (command.empty()) {
+      std::fputs("spkrtool: no command given\n", stderr);
+    } else if (!two && !many) {
+      std::fprintf(stderr, "spkrtool: unknown command %s\n", command.c_str());
+    } else {
+      std::fprintf(stderr, "spkrtool: %s needs %s\n", command.c_str(), many ? "SPKRLIB and one or more files" : "two files");
+    }
     std::fputs(kUsage, stderr);
     return 2;
   }
