@@ -179,7 +179,7 @@ float Console::InputNumber(std::string_view prompt, Ask ask) {
   for (;;) {
     std::string answer = ReadAnswer(prompt, ask);
     if (std::optional<float> v = ParseNumber(answer)) return *v;
-    PrintLine("Please type a number.");
+    PrintLine(LooksLikeNumber(answer) ? "That number is too large; please type a smaller one." : "Please type a number.");
   }
 }
 

@@ -104,6 +104,12 @@ TEST(Console, PromptForms) {
   EXPECT_EQ("Enter the Driver Record Number (999 to quit)? 7.6", con.Row(4));
 }
 
+TEST(Console, NumberTooLargeForASingleIsSaidSo) {
+  ScriptedConsole con({"1e99", "3"});
+  EXPECT_EQ(3.0f, con.InputNumber("Fs ", Ask::kQuestion));
+  EXPECT_EQ("That number is too large; please type a smaller one.", con.Row(2));
+}
+
 TEST(Console, RecordNumberOutOfRangeIsRefusedNotWrapped) {
   ScriptedConsole con({"40000", "12"});
   EXPECT_EQ(12, con.InputRecordNumber("No? ", Ask::kNoQuestion));

@@ -115,11 +115,12 @@ std::string Trim(std::string_view text) {
 
 namespace {
 
-std::optional<double> ParseDouble(std::string_view text) {
+// The answer as strtod may read it, when it has the shape of a decimal
+// number: strtod also takes "inf", "nan" and hex, which are not numbers a
+// designer types. An empty answer is "0".
+std::optional<std::string> NumberText(std::string_view text) {
   std::string s = Trim(text);
-  if (s.empty()) return 0.0;
-  // Shape check first: strtod also takes "inf", "nan" and hex, which are not
-  // numbers a designer types.
+  if (s.empty()) return "0";
   size_t i = 0;
   if (s[i] == '+' || s[i] == '-') ++i;
   size_t digits = 0;
@@ -138,12 +139,20 @@ std::optional<double> ParseDouble(std::string_view text) {
     if (exp_digits == 0) return std::nullopt;
   }
   if (i != s.size()) return std::nullopt;
-  double v = std::strtod(s.c_str(), nullptr);
+  return s;
+}
+
+std::optional<double> ParseDouble(std::string_view text) {
+  std::optional<std::string> s = NumberText(text);
+  if (!s) return std::nullopt;
+  double v = std::strtod(s->c_str(), nullptr);
   if (!std::isfinite(v)) return std::nullopt;
   return v;
 }
 
 }  // namespace
+
+bool LooksLikeNumber(std::string_view text) { return NumberText(text).has_value(); }
 
 std::optional<float> ParseNumber(std::string_view text) {
   std::optional<double> v = ParseDouble(text);

@@ -45,6 +45,10 @@ long RoundChoice(double value);
 // nothing for text that is not a number or a value a single cannot hold.
 std::optional<float> ParseNumber(std::string_view text);
 
+// True for an answer written as a decimal number, also one too large for
+// a single (which ParseNumber refuses).
+bool LooksLikeNumber(std::string_view text);
+
 // Whole-number answer (record numbers): a fraction is rounded by RoundChoice;
 // nothing when it is not a number or lies outside -32768..32767.
 std::optional<int> ParseRecordNumber(std::string_view text);
