@@ -15,19 +15,7 @@ namespace {
 
 // A vented 4th order box for the worked driver, simulated once.
 void SimulatedDesign(DesignState& d) {
-  d.Fs = 30;
-  d.Qes = 0.44f;
-  d.Qms = 4.4f;
-  d.Qts = QtsFromQesQms(d.Qes, d.Qms);
-  d.VasFt3 = 3;
-  d.Re = 5.5f;
-  d.PistonDiameterIn = 9.5f;
-  d.XmaxIn = 0.2f;
-  d.PowerRating = 75;
-  ComputeDerivedDriver(d);
-  d.SystemOrder = 4;
-  d.Vb = 3;
-  d.Fb = 30;
+  WorkedVentedDesign(d);
   Simulate(d);
 }
 

@@ -2,6 +2,7 @@
 // the 191-point sweep, and the checks with their trial run.
 #include <benchmark/benchmark.h>
 
+#include "sonomain/frame/test_session.h"
 #include "sonomain/simulation/simulation.h"
 
 namespace sono {
@@ -9,19 +10,8 @@ namespace {
 
 DesignState Design(float order) {
   DesignState d;
-  d.Fs = 30;
-  d.Qes = 0.44f;
-  d.Qms = 4.4f;
-  d.Qts = QtsFromQesQms(d.Qes, d.Qms);
-  d.VasFt3 = 3;
-  d.Re = 5.5f;
-  d.PistonDiameterIn = 9.5f;
-  d.XmaxIn = 0.2f;
-  d.PowerRating = 75;
-  ComputeDerivedDriver(d);
+  WorkedVentedDesign(d);
   d.SystemOrder = order;
-  d.Vb = 3;
-  d.Fb = 30;
   d.EqDamping = 0.52f;
   d.EqFrequency = 25;
   return d;

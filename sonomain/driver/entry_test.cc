@@ -221,18 +221,7 @@ TEST(BeginDesign, ContinuesAtTheOrderStep) {
 
 // A driver ready for the order step, with the first-pass defaults of the
 // ideal alignment of Fs 30, Qts 0.4, Vas 3.
-void ReadyDriver(DesignState& d) {
-  d.Fs = 30;
-  d.Qes = 0.44f;
-  d.Qms = 4.4f;
-  d.Qts = 0.4f;
-  d.VasFt3 = 3;
-  d.PowerRating = 75;
-  d.XmaxIn = 0.2f;
-  d.Re = 5.5f;
-  d.PistonDiameterIn = 9.5f;
-  ComputeDerivedDriver(d);
-}
+void ReadyDriver(DesignState& d) { WorkedDriver(d); }
 
 // Runs the entry steps from `first` until the simulation is next.
 void RunEntry(Session& s, Screen first) {

@@ -20,19 +20,6 @@
 namespace sono {
 namespace {
 
-void WorkedDriver(DesignState& d) {
-  d.Fs = 30;
-  d.Qes = 0.44f;
-  d.Qms = 4.4f;
-  d.Qts = QtsFromQesQms(d.Qes, d.Qms);
-  d.VasFt3 = 3;
-  d.Re = 5.5f;
-  d.PistonDiameterIn = 9.5f;
-  d.XmaxIn = 0.2f;
-  d.PowerRating = 75;
-  ComputeDerivedDriver(d);
-}
-
 std::string Pad(int n) { return std::string(n, ' '); }
 
 TEST(SimulationScreen, ProgressLineThenTheOutputMenu) {

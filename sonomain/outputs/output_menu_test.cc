@@ -19,20 +19,8 @@ TEST(OutputMenu, EveryOutputReturnsToTheMenu) {
                  "5", ""});               // worksheet
   DesignState& d = t.state;
   d.OpeningChoice = 1;  // a driver from the database: the worksheet is offered
-  d.Fs = 30;
-  d.Qes = 0.44f;
-  d.Qms = 4.4f;
-  d.Qts = 0.4f;
-  d.VasFt3 = 3;
-  d.Re = 5.5f;
-  d.PistonDiameterIn = 9.5f;
-  d.XmaxIn = 0.2f;
-  d.PowerRating = 75;
+  WorkedVentedDesign(d);
   d.DriverCount = 1;
-  ComputeDerivedDriver(d);
-  d.SystemOrder = 4;
-  d.Vb = 3;
-  d.Fb = 30;
   Simulate(d);
 
   // The script ends at the menu's seventh prompt.

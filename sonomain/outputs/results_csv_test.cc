@@ -25,14 +25,6 @@ std::string Read(const fs::path& path) {
   return text.str();
 }
 
-// The worked order-4 design: Fs 30, Qes 0.44, Qms 4.4, Vas 3, Vb 3, Fb 30.
-void WorkedVentedDesign(DesignState& d) {
-  d.Fs = 30, d.Qes = 0.44f, d.Qms = 4.4f, d.Qts = 0.4f, d.VasFt3 = 3, d.Re = 5.5f;
-  d.PistonDiameterIn = 9.5f, d.XmaxIn = 0.2f, d.PowerRating = 75;
-  d.SystemOrder = 4, d.Vb = 3, d.Fb = 30;
-  ComputeDerivedDriver(d);
-}
-
 class ResultsCsv : public ::testing::Test {
  protected:
   void SetUp() override {

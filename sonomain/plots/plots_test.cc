@@ -385,20 +385,8 @@ TEST(PlotFrame, ConfigLabelAndNameLine) {
 TEST(Plots, LegendsOfTheWorkedOrder4Design) {
   TestSession t({"", ""});
   DesignState& d = t.state;
-  d.Fs = 30;
-  d.Qes = 0.44f;
-  d.Qms = 4.4f;
-  d.Qts = 0.4f;
-  d.VasFt3 = 3;
-  d.Re = 5.5f;
-  d.PistonDiameterIn = 9.5f;
-  d.XmaxIn = 0.2f;
-  d.PowerRating = 75;
+  WorkedVentedDesign(d);
   d.DriverCount = 1;
-  ComputeDerivedDriver(d);
-  d.SystemOrder = 4;
-  d.Vb = 3;
-  d.Fb = 30;
   ASSERT_TRUE(CheckDesign(d).ok());
   Simulate(d);
 

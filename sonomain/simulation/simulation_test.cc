@@ -1,3 +1,4 @@
+#include "sonomain/frame/test_session.h"
 #include "sonomain/simulation/simulation.h"
 
 #include <cmath>
@@ -12,16 +13,7 @@ namespace {
 // The worked driver of the design notes: Qes 0.44 and Qms 4.4 give Qts 0.4.
 DesignState WorkedDriver() {
   DesignState d;
-  d.Fs = 30;
-  d.Qes = 0.44f;
-  d.Qms = 4.4f;
-  d.Qts = QtsFromQesQms(d.Qes, d.Qms);
-  d.VasFt3 = 3;
-  d.Re = 5.5f;
-  d.PistonDiameterIn = 9.5f;
-  d.XmaxIn = 0.2f;
-  d.PowerRating = 75;
-  ComputeDerivedDriver(d);
+  sono::WorkedDriver(d);
   return d;
 }
 
