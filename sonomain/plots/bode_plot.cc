@@ -52,42 +52,14 @@ class BodeSteps : public PlotSteps {
     Console& con = s.console;
     const DesignState& d = s.state;
     const float order = d.SystemOrder;
-    con.Locate(3, 7);
-    con.Print("The -3 dB point is ");
-    con.PrintNumber(d.ThreeDbPoint);
-    con.Print(" Hz.");
-    con.Locate(4, 7);
-    con.Print(" and the - 10 dB point is ");
-    con.PrintNumber(d.TenDbPoint);
-    con.Print(" Hz.");
-    con.Locate(5, 7);
-    con.Print(" with a ");
-    con.PrintNumber(d.HumpDb);
-    con.Print(" dB. hump.");
-    con.Locate(7, 7);
-    con.Print("Vb=");
-    con.PrintNumber(d.Vb);
-    con.Print("Ft^3");
-    if (!IsClosedBox(order)) {
-      con.Locate(8, 7);
-      con.Print("Fb=");
-      con.PrintNumber(d.Fb);
-      con.Print("Hz.");
-    }
-    con.Locate(10, 7);
-    con.Print("Order=");
-    con.PrintNumber(order);
-    if (HasEqualizer(order)) {
-      con.Locate(11, 7);
-      con.Print("EQ at");
-      con.PrintNumber(d.EqFrequency);
-      con.Print("Hz.");
-    }
-    if (HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order)) {  // a damping D
-      con.Locate(12, 7);
-      con.Print("D=");
-      con.PrintNumber(d.EqDamping);
-    }
+    LegendItem(con, 3, 7, "The -3 dB point is ", d.ThreeDbPoint, " Hz.");
+    LegendItem(con, 4, 7, " and the - 10 dB point is ", d.TenDbPoint, " Hz.");
+    LegendItem(con, 5, 7, " with a ", d.HumpDb, " dB. hump.");
+    LegendItem(con, 7, 7, "Vb=", d.Vb, "Ft^3");
+    if (!IsClosedBox(order)) LegendItem(con, 8, 7, "Fb=", d.Fb, "Hz.");
+    LegendItem(con, 10, 7, "Order=", order);
+    if (HasEqualizer(order)) LegendItem(con, 11, 7, "EQ at", d.EqFrequency, "Hz.");
+    if (HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order)) LegendItem(con, 12, 7, "D=", d.EqDamping);
     con.Locate(24, 1);
     (void)con.InputLine("( Bode Plot )             Press RETURN to continue.               TALVEN ");
   }

@@ -61,14 +61,8 @@ class ExcursionSteps : public PlotSteps {
   void LegendAndWait(Session& s) override {
     Console& con = s.console;
     const DesignState& d = s.state;
-    con.Locate(5, 6);
-    con.Print("Pmin=");
-    con.PrintNumber(d.Pmin);
-    con.Print("W.");
-    con.Locate(6, 6);
-    con.Print("SPLmax=");
-    con.PrintNumber(d.SPLmax);
-    con.Print("dB.");
+    LegendItem(con, 5, 6, "Pmin=", d.Pmin, "W.");
+    LegendItem(con, 6, 6, "SPLmax=", d.SPLmax, "dB.");
     con.Locate(24, 1);
     con.Print("(  SPL &   POWER vs. FREQ.)  Press RETURN to continue.           TALVEN ");
     GraphicsScreen& g = con.graphics();

@@ -39,6 +39,13 @@ void DrawFrequencyGrid(GraphicsScreen& g) {
 
 }  // namespace
 
+void LegendItem(Console& con, int row, int col, const char* label, float value, const char* unit) {
+  con.Locate(row, col);
+  con.Print(label);
+  con.PrintNumber(value);
+  con.Print(unit);
+}
+
 float PlotX(float hz) { return 35.0f + 435.0f * (std::log(hz / 10.0f) / std::log(10.0f)); }
 
 bool MarkShown(float x, float y) { return std::isfinite(x) && y >= kMarkTopY && y <= kMarkBottomY; }

@@ -37,6 +37,10 @@ void DrawBarredCrossMark(GraphicsScreen& g, float x, float y);
 // True when a mark at (x, y) is drawn: 1 <= y <= 170 and x finite.
 bool MarkShown(float x, float y);
 
+// A legend item at (row, col): the label, the value in the standard number
+// form, then the unit.
+void LegendItem(Console& con, int row, int col, const char* label, float value, const char* unit = "");
+
 // Ten blanks, or the mounting of a two-driver system.
 std::string ConfigLabelFor(const DesignState& d);
 
