@@ -10,11 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "common/test_files.h"
-#include "common/driver_record.h"
-#include "common/scripted_console.h"
+#include "console/scripted_console.h"
 #include "dbmerge/dbmerge.h"
 #include "dborder/dborder.h"
+#include "records/driver_record.h"
+#include "testing/test_files.h"
 
 namespace sono {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "sonomain/frame/test_session.h"
+#include "model/simulation.h"
 #include "sonomain/outputs/printouts.h"
-#include "sonomain/simulation/simulation.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sonomain/frame/screen.h"
-#include "sonomain/frame/test_session.h"
+#include "sonomain/session/screen.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

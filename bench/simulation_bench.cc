@@ -2,8 +2,8 @@
 // the 191-point sweep, and the checks with their trial run.
 #include <benchmark/benchmark.h>
 
-#include "sonomain/frame/test_session.h"
-#include "sonomain/simulation/simulation.h"
+#include "model/simulation.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

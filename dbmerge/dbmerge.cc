@@ -7,8 +7,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "common/driver_record.h"
-#include "common/number_format.h"
+#include "records/driver_record.h"
+#include "records/number_format.h"
 
 namespace sono {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace sono {
 

@@ -1,7 +1,7 @@
 // The update tool on real files in a temporary folder: screens read back
 // from the 25x80 screen, files compared byte for byte.
-#include "common/test_files.h"
 #include "dbmerge/dbmerge.h"
+#include "testing/test_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/driver_record.h"
-#include "common/scripted_console.h"
+#include "console/scripted_console.h"
+#include "records/driver_record.h"
 
 namespace sono {
 namespace {

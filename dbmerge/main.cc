@@ -1,6 +1,6 @@
 // dbmerge: wires the real console to the database update tool, on SPKRLIB
 // and the update file as seen from the current directory.
-#include "common/app.h"
+#include "app/app.h"
 #include "dbmerge/dbmerge.h"
 
 int main(int argc, char** argv) {

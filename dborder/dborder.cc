@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/driver_record.h"
 #include "dborder/bubble_order.h"
+#include "records/driver_record.h"
 
 namespace sono {
 

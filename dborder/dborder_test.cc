@@ -1,7 +1,7 @@
 // The sort tool on real files in a temporary folder: the copy compared byte
 // for byte with the order a plain bubble sort gives, the screen read back.
-#include "common/test_files.h"
 #include "dborder/dborder.h"
+#include "testing/test_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "common/driver_record.h"
-#include "common/scripted_console.h"
+#include "console/scripted_console.h"
 #include "dborder/bubble_order.h"
+#include "records/driver_record.h"
 
 namespace sono {
 namespace {

@@ -1,6 +1,6 @@
 // dborder: wires the real console to the database sort tool, on SPKRLIB
 // and SPKRLIB.SRT in the current directory.
-#include "common/app.h"
+#include "app/app.h"
 #include "dborder/dborder.h"
 
 int main(int argc, char** argv) {

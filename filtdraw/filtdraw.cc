@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/number_format.h"
+#include "records/number_format.h"
 
 namespace sono {
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/scripted_console.h"
+#include "console/scripted_console.h"
 
 namespace sono {
 namespace {

@@ -1,5 +1,5 @@
 // filtdraw: wires the real console to the equalizer calculator.
-#include "common/app.h"
+#include "app/app.h"
 #include "filtdraw/filtdraw.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/driver_record.h"
+#include "records/driver_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/sono-fuzz-record-" + std::to_string(getpid());

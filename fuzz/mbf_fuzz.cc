@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/mbf.h"
+#include "records/mbf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/number_format.h"
-#include "common/scripted_console.h"
+#include "console/scripted_console.h"
+#include "records/number_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

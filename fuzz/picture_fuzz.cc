@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/number_format.h"
+#include "records/number_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;

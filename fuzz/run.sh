@@ -11,9 +11,9 @@ out="$here/out"
 mkdir -p "$out"
 cxx=${CXX_FUZZ:-clang++-14}
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$top")
-common=("$top/common/number_format.cc" "$top/common/mbf.cc" "$top/common/driver_record.cc")
-console=("$top/common/console.cc" "$top/common/scripted_console.cc" "$top/common/graphics.cc"
-         "$top/common/font8x8.cc" "$top/common/png.cc")
+common=("$top/records/number_format.cc" "$top/records/mbf.cc" "$top/records/driver_record.cc")
+console=("$top/console/console.cc" "$top/console/scripted_console.cc" "$top/console/graphics.cc"
+         "$top/console/font8x8.cc" "$top/console/png.cc")
 
 build() {  # name sources... [-- libs...]
   local name=$1; shift

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "common/app.h"
-#include "sonomain/frame/screen.h"
+#include "app/app.h"
+#include "sonomain/session/screen.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <string>
 
-#include "common/driver_record.h"
-#include "common/number_format.h"
+#include "model/driver_values.h"
+#include "model/plot_scan.h"
+#include "model/simulation.h"
+#include "records/driver_record.h"
+#include "records/number_format.h"
 #include "sonomain/database/database_io.h"
-#include "sonomain/driver/driver_values.h"
-#include "sonomain/plots/plot_scan.h"
-#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/status.h"
-#include "sonomain/frame/design_state.h"
+#include "model/design_state.h"
+#include "records/status.h"
 #include "sonosim/options.h"
 
 namespace sono {

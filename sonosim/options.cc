@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "common/number_format.h"
+#include "records/number_format.h"
 
 namespace sono {
 

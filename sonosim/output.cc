@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "model/simulation.h"
 #include "sonomain/outputs/results_csv.h"
-#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/number_format.h"
-#include "sonomain/frame/design_state.h"
+#include "model/design_state.h"
+#include "records/number_format.h"
 #include "sonosim/design.h"
 
 namespace sono {

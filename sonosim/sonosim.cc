@@ -1,6 +1,6 @@
 #include "sonosim/sonosim.h"
 
-#include "sonomain/simulation/simulation.h"
+#include "model/simulation.h"
 #include "sonosim/design.h"
 #include "sonosim/options.h"
 #include "sonosim/output.h"

@@ -1,5 +1,5 @@
-#include "common/test_files.h"
 #include "sonosim/sonosim.h"
+#include "testing/test_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,10 +10,10 @@
 #include <iterator>
 #include <sstream>
 
-#include "common/driver_record.h"
-#include "sonomain/frame/screen.h"
-#include "sonomain/frame/test_session.h"
-#include "sonomain/simulation/simulation.h"
+#include "model/simulation.h"
+#include "records/driver_record.h"
+#include "sonomain/session/screen.h"
+#include "sonomain/session/test_session.h"
 #include "sonosim/design.h"
 #include "sonosim/output.h"
 

@@ -1,5 +1,5 @@
-#include "common/test_files.h"
 #include "spkrtool/driver_lists.h"
+#include "testing/test_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

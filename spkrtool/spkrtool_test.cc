@@ -10,9 +10,9 @@
 #include <iterator>
 #include <numbers>
 
-#include "common/test_files.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/csv.h"
+#include "testing/test_files.h"
 
 namespace sono {
 namespace {

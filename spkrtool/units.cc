@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "common/mbf.h"
+#include "records/mbf.h"
 
 namespace sono {
 

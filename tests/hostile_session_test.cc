@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/driver_record.h"
-#include "common/number_format.h"
+#include "records/driver_record.h"
+#include "records/number_format.h"
 #include "tests/hostile_answers.h"
 #include "tests/program_run.h"
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/driver_record.h"
+#include "records/driver_record.h"
 #include "tests/program_run.h"
 
 namespace sono {

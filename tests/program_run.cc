@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/driver_record.h"
+#include "records/driver_record.h"
 
 namespace sono {
 

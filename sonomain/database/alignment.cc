@@ -1,7 +1,7 @@
 // The alignment kept in the driver's record: shown beside the defaults in
 // use, loaded as the defaults of the next pass, or replaced by the present
 // design's values.
-#include "common/number_format.h"
+#include "records/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
 

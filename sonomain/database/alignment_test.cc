@@ -1,10 +1,10 @@
 // The alignment screen: load into the defaults, save the five fields only.
 #include <gtest/gtest.h>
 
+#include "model/simulation.h"
 #include "sonomain/database/database_screens.h"
 #include "sonomain/database/test_database.h"
-#include "sonomain/frame/test_session.h"
-#include "sonomain/simulation/simulation.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

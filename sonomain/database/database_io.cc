@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "common/mbf.h"
-#include "common/number_format.h"
+#include "records/mbf.h"
+#include "records/number_format.h"
 
 namespace sono {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/driver_record.h"
-#include "sonomain/frame/session.h"
+#include "records/driver_record.h"
+#include "sonomain/session/session.h"
 
 namespace sono {
 

@@ -1,5 +1,5 @@
 // The database menu. The file is opened only to count its records.
-#include "common/number_format.h"
+#include "records/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
 

@@ -3,7 +3,7 @@
 #ifndef SONOMAIN_DATABASE_DATABASE_SCREENS_H_
 #define SONOMAIN_DATABASE_DATABASE_SCREENS_H_
 
-#include "sonomain/frame/screen.h"
+#include "sonomain/session/screen.h"
 
 namespace sono {
 

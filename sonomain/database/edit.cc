@@ -1,7 +1,7 @@
 // Editing a record item by item; every change is written back at once.
 #include <algorithm>
 
-#include "common/number_format.h"
+#include "records/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
 

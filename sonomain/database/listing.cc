@@ -1,6 +1,6 @@
 // The listing: one line per record, pages of 22 lines, and a record number
 // typed at any page prompt loads that driver at once.
-#include "common/number_format.h"
+#include "records/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
 

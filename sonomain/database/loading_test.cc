@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "common/number_format.h"
+#include "records/number_format.h"
 #include "sonomain/database/database_screens.h"
 #include "sonomain/database/test_database.h"
-#include "sonomain/frame/test_session.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

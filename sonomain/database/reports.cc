@@ -2,7 +2,7 @@
 // parameter report and the ideal-box report, condensed on 132 columns.
 #include <cmath>
 
-#include "common/number_format.h"
+#include "records/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
 

@@ -3,7 +3,7 @@
 
 #include "sonomain/database/database_screens.h"
 #include "sonomain/database/test_database.h"
-#include "sonomain/frame/test_session.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

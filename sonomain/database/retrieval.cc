@@ -1,6 +1,6 @@
 // Loading a driver: the record-number prompt, the record display with the
 // completion of its Q values, and the designer's acceptance.
-#include "common/number_format.h"
+#include "records/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
 

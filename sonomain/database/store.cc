@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/number_format.h"
+#include "records/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
 

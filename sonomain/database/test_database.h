@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/driver_record.h"
-#include "sonomain/frame/test_session.h"
+#include "records/driver_record.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono::testing {
 

@@ -1,8 +1,8 @@
 // The rest of a hand-typed driver, and the Q values and driver quantities the
 // model needs.
-#include "sonomain/driver/driver_values.h"
+#include "model/driver_values.h"
+#include "model/simulation.h"
 #include "sonomain/driver/entry_screens.h"
-#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 

@@ -1,8 +1,8 @@
 // Two identical drivers in one box, replaced by the one equivalent driver
 // that the rest of the design simulates. Applied once, to the values just
 // loaded from the record.
+#include "model/driver_values.h"
 #include "sonomain/database/database_screens.h"
-#include "sonomain/driver/driver_values.h"
 
 namespace sono {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sonomain/database/database_screens.h"
-#include "sonomain/frame/test_session.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

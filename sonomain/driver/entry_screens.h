@@ -2,8 +2,8 @@
 #ifndef SONOMAIN_DRIVER_ENTRY_SCREENS_H_
 #define SONOMAIN_DRIVER_ENTRY_SCREENS_H_
 
-#include "common/status.h"
-#include "sonomain/frame/screen.h"
+#include "records/status.h"
+#include "sonomain/session/screen.h"
 
 namespace sono {
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "model/simulation.h"
+#include "sonomain/design/design_screens.h"
 #include "sonomain/driver/entry_screens.h"
-#include "sonomain/frame/frame_screens.h"
-#include "sonomain/frame/test_session.h"
-#include "sonomain/simulation/simulation.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

@@ -1,9 +1,9 @@
 // The ideal fourth-order vented alignment shown at the start of every design,
 // and the defaults of the first pass.
-#include "common/number_format.h"
-#include "sonomain/driver/driver_values.h"
+#include "model/driver_values.h"
+#include "model/simulation.h"
+#include "records/number_format.h"
 #include "sonomain/driver/entry_screens.h"
-#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 

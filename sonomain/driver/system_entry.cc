@@ -3,8 +3,8 @@
 // every accepted answer is the default of the next one.
 #include <cmath>
 
+#include "model/simulation.h"
 #include "sonomain/driver/entry_screens.h"
-#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 

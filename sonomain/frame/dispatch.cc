@@ -1,6 +1,6 @@
 #include "sonomain/database/database_screens.h"
+#include "sonomain/design/design_screens.h"
 #include "sonomain/driver/entry_screens.h"
-#include "sonomain/frame/frame_screens.h"
 #include "sonomain/outputs/printouts.h"
 #include "sonomain/outputs/vent_lengths.h"
 #include "sonomain/plots/plot_screens.h"

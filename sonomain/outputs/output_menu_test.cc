@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "sonomain/frame/screen.h"
-#include "sonomain/frame/test_session.h"
-#include "sonomain/simulation/simulation.h"
+#include "model/simulation.h"
+#include "sonomain/session/screen.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

@@ -1,8 +1,8 @@
 // The results table on the printer: a heading with the design values on
 // every page and 45 result lines a page.
+#include "model/simulation.h"
 #include "sonomain/outputs/printouts.h"
 #include "sonomain/outputs/results_listing.h"
-#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 

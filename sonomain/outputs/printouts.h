@@ -2,7 +2,7 @@
 #ifndef SONOMAIN_OUTPUTS_PRINTOUTS_H_
 #define SONOMAIN_OUTPUTS_PRINTOUTS_H_
 
-#include "sonomain/frame/screen.h"
+#include "sonomain/session/screen.h"
 
 namespace sono {
 

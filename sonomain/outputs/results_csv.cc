@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/number_format.h"
+#include "records/number_format.h"
 
 namespace sono {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/status.h"
-#include "sonomain/frame/design_state.h"
+#include "model/design_state.h"
+#include "records/status.h"
 
 namespace sono {
 

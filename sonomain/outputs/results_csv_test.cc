@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/number_format.h"
-#include "sonomain/frame/frame_screens.h"
-#include "sonomain/frame/test_session.h"
-#include "sonomain/simulation/simulation.h"
+#include "model/simulation.h"
+#include "records/number_format.h"
+#include "sonomain/design/design_screens.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

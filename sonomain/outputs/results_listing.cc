@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/number_format.h"
+#include "records/number_format.h"
 
 namespace sono {
 

@@ -3,8 +3,8 @@
 #ifndef SONOMAIN_OUTPUTS_RESULTS_LISTING_H_
 #define SONOMAIN_OUTPUTS_RESULTS_LISTING_H_
 
-#include "common/status.h"
-#include "sonomain/frame/session.h"
+#include "records/status.h"
+#include "sonomain/session/session.h"
 
 namespace sono {
 

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "sonomain/frame/test_session.h"
 #include "sonomain/outputs/printouts.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "common/number_format.h"
+#include "model/simulation.h"
+#include "records/number_format.h"
 #include "sonomain/outputs/vent_lengths.h"
-#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 

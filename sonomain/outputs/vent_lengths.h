@@ -2,7 +2,7 @@
 #ifndef SONOMAIN_OUTPUTS_VENT_LENGTHS_H_
 #define SONOMAIN_OUTPUTS_VENT_LENGTHS_H_
 
-#include "sonomain/frame/screen.h"
+#include "sonomain/session/screen.h"
 
 namespace sono {
 

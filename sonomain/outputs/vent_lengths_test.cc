@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sonomain/frame/test_session.h"
+#include "model/simulation.h"
 #include "sonomain/outputs/vent_lengths.h"
-#include "sonomain/simulation/simulation.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

@@ -1,9 +1,9 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "sonomain/frame/test_session.h"
 #include "sonomain/outputs/printouts.h"
 #include "sonomain/plots/plot_screens.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

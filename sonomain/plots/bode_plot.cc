@@ -2,10 +2,10 @@
 // -10 dB points and the hump above 0 dB found by a scan of the results.
 #include <cmath>
 
+#include "model/plot_scan.h"
+#include "model/simulation.h"
 #include "sonomain/plots/plot_frame.h"
-#include "sonomain/plots/plot_scan.h"
 #include "sonomain/plots/plot_screens.h"
-#include "sonomain/simulation/simulation.h"
 
 namespace sono {
 

@@ -3,8 +3,8 @@
 // that gives it (right scale, 25 to 200 W).
 #include <cmath>
 
+#include "model/plot_scan.h"
 #include "sonomain/plots/plot_frame.h"
-#include "sonomain/plots/plot_scan.h"
 #include "sonomain/plots/plot_screens.h"
 
 namespace sono {

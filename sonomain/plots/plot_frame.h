@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "common/graphics.h"
-#include "sonomain/frame/screen.h"
+#include "console/graphics.h"
+#include "sonomain/session/screen.h"
 
 namespace sono {
 

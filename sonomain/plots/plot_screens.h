@@ -2,7 +2,7 @@
 #ifndef SONOMAIN_PLOTS_PLOT_SCREENS_H_
 #define SONOMAIN_PLOTS_PLOT_SCREENS_H_
 
-#include "sonomain/frame/screen.h"
+#include "sonomain/session/screen.h"
 
 namespace sono {
 

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "sonomain/frame/test_session.h"
+#include "model/simulation.h"
 #include "sonomain/plots/plot_frame.h"
 #include "sonomain/plots/plot_screens.h"
-#include "sonomain/simulation/simulation.h"
+#include "sonomain/session/test_session.h"
 
 namespace sono {
 namespace {

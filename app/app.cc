@@ -1,0 +1,101 @@
+#include "app/app.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "console/plain_console.h"
+#include "console/terminal_console.h"
+
+namespace sono {
+
+Status ParseCommonOptions(std::vector<std::string>* args, CommonOptions* options) {
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args->size(); ++i) {
+    const std::string& arg = (*args)[i];
+    auto value_of = [&](const std::string& name, std::string* out) -> std::optional<Status> {
+      if (arg == name) {
+        if (i + 1 >= args->size()) return Status::Error(name + " needs a value");
+        *out = (*args)[++i];
+        return Status::Ok();
+      }
+      if (arg.rfind(name + "=", 0) == 0) {
+        *out = arg.substr(name.size() + 1);
+        return Status::Ok();
+      }
+      return std::nullopt;
+    };
+    std::optional<Status> taken;
+    if (arg == "--plain") {
+      options->plain = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options->help = true;
+    } else if ((taken = value_of("--screen-log", &options->screen_log)) ||
+               (taken = value_of("--save-graphics", &options->graphics_dir)) ||
+               (taken = value_of("--printer", &options->printer))) {
+      if (!taken->ok()) return *taken;
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  if (options->printer.empty() || options->printer == "|") return Status::Error("--printer needs a file or |COMMAND");
+  *args = std::move(rest);
+  return Status::Ok();
+}
+
+std::string CommonOptionsHelp(bool with_printer) {
+  std::string help = "  --plain              plain text on stdout, no terminal control (also when not a terminal)\n";
+  if (with_printer) {
+    help += "  --printer=PATH       append printouts to PATH (default LPT1.PRN in this folder)\n"
+            "  --printer=FILE.pdf   write the printouts as PDF pages\n"
+            "  --printer='|CMD'     send each printout to a command, such as '|lp'\n";
+  }
+  return help +
+         "  --save-graphics DIR  write every graphics screen as a numbered PNG into DIR\n"
+         "  --screen-log FILE    append the 25x80 screen to FILE at every prompt and at exit\n"
+         "  --help               this text\n";
+}
+
+std::unique_ptr<Console> MakeConsole(const CommonOptions& options) {
+  std::unique_ptr<Console> console;
+  if (!options.plain && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    console = MakeTerminalConsole();
+  } else {
+    console = std::make_unique<PlainConsole>(STDIN_FILENO, stdout);
+  }
+  console->set_screen_log(options.screen_log);
+  console->set_graphics_dir(options.graphics_dir);
+  return console;
+}
+
+int RunConsoleProgram(std::unique_ptr<Console> console, const std::function<int(Console&)>& body) {
+  int status = 0;
+  bool closed = false;
+  try {
+    status = body(*console);
+  } catch (const InputClosed&) {
+    closed = true;
+    status = 1;
+  }
+  console->LogScreen(closed ? "end of input" : "exit");
+  console.reset();  // gives the terminal back before anything goes to stderr
+  if (closed) std::fprintf(stderr, "%s: end of input, stopping.\n", program_invocation_short_name);
+  return status;
+}
+
+int ToolMain(int argc, char** argv, const ToolInfo& info, const std::function<int(Console&)>& body) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CommonOptions options;
+  Status status = ParseCommonOptions(&args, &options);
+  if (status.ok() && !args.empty()) status = Status::Error("unknown option " + args[0]);
+  if (options.help || !status.ok()) {
+    if (!status.ok()) std::fprintf(stderr, "%s: %s\n", info.name, status.message().c_str());
+    std::fprintf(status.ok() ? stdout : stderr, "usage: %s [options]\n%s%s", info.name, info.description,
+                 CommonOptionsHelp(info.prints).c_str());
+    return status.ok() ? 0 : 2;
+  }
+  return RunConsoleProgram(MakeConsole(options), body);
+}
+
+}  // namespace sono

@@ -1,0 +1,228 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "records/number_format.h"
+
+namespace sono {
+
+std::string ScreenImage::Row(int row) const {
+  std::string text(kCols, ' ');
+  for (int c = 1; c <= kCols; ++c) text[c - 1] = static_cast<char>(at(row, c).ch);
+  size_t end = text.find_last_not_of(' ');
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+std::string ScreenImage::Text() const {
+  std::string text;
+  for (int r = 1; r <= kRows; ++r) text += Row(r) + "\n";
+  return text;
+}
+
+std::string ScreenImage::ColourGrid() const {
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+  std::string grid;
+  for (int r = 1; r <= kRows; ++r) {
+    std::string fg, bg;
+    for (int c = 1; c <= kCols; ++c) {
+      fg += kDigits[at(r, c).fg & 31];
+      bg += kDigits[at(r, c).bg & 7];
+    }
+    grid += fg + " " + bg + "\n";
+  }
+  return grid;
+}
+
+Console::Console() { Clear(); }
+Console::~Console() = default;
+
+void Console::SelectTextScreen() {
+  if (!graphics_mode_) return;
+  graphics_mode_ = false;
+  Clear();
+}
+
+void Console::SelectGraphicsScreen() {
+  graphics_mode_ = true;
+  Clear();
+}
+
+void Console::Clear() {
+  for (Cell& cell : screen_.cells) cell = Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  if (graphics_mode_) graphics_.Clear();
+  row_ = 1;
+  col_ = 1;
+  OnClear();
+  OnChange();
+}
+
+void Console::Locate(int row, int col) {
+  row_ = std::clamp(row, 1, kRows);
+  col_ = std::clamp(col, 1, kCols);
+}
+
+namespace {
+int Wrap(double value, int modulus) {
+  long v = RoundChoice(value) % modulus;
+  return static_cast<int>(v < 0 ? v + modulus : v);
+}
+}  // namespace
+
+void Console::SetColour(double fg, double bg, double border) {
+  fg_ = Wrap(fg, 32);
+  bg_ = Wrap(bg, 8);
+  border_ = Wrap(border, 8);
+}
+
+void Console::SetForeground(double fg) { fg_ = Wrap(fg, 32); }
+
+void Console::SetColours(double fg, double bg) {
+  fg_ = Wrap(fg, 32);
+  bg_ = Wrap(bg, 8);
+}
+
+void Console::LineFeed() {
+  col_ = 1;
+  if (row_ == kRows) {
+    Scroll();
+  } else {
+    ++row_;
+  }
+}
+
+void Console::Scroll() {
+  for (int r = 1; r < kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) screen_.at(r, c) = screen_.at(r + 1, c);
+  for (int c = 1; c <= kCols; ++c)
+    screen_.at(kRows, c) = Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+}
+
+void Console::PutChar(uint8_t ch) {
+  // Column 81 stands for "past the end of the row": the next character
+  // starts the next row, a line end does not add an empty one.
+  if (col_ > kCols) LineFeed();
+  screen_.at(row_, col_) = Cell{ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  if (graphics_mode_) graphics_.DrawCharacter(row_, col_, ch);
+  ++col_;
+}
+
+void Console::Print(std::string_view text) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    std::string_view part = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    if (!part.empty()) {
+      if (col_ > kCols) LineFeed();
+      int row = row_, col = col_;
+      for (char ch : part) PutChar(static_cast<uint8_t>(ch));
+      OnText(row, col, part);
+    }
+    if (nl == std::string_view::npos) break;
+    NewLine();
+    start = nl + 1;
+  }
+  OnChange();
+}
+
+void Console::PrintLine(std::string_view text) {
+  Print(text);
+  NewLine();
+}
+
+void Console::NewLine() {
+  LineFeed();
+  OnLineEnd();
+  OnChange();
+}
+
+void Console::Column(int col) {
+  col = std::clamp(col, 1, kCols);
+  if (col_ == col) return;
+  if (col_ > col) NewLine();
+  if (col_ < col) Print(std::string(col - col_, ' '));
+}
+
+void Console::NextZone() {
+  int next = ((std::min(col_, kCols) - 1) / 14 + 1) * 14 + 1;
+  if (next > 71) {
+    NewLine();
+  } else {
+    Column(next);
+  }
+}
+
+void Console::PrintNumber(double value) { Print(FormatNumber(value)); }
+
+void Console::Notice(std::string_view text) {
+  if (col_ != 1) NewLine();
+  PrintLine(text);
+}
+
+std::string Console::ReadAnswer(std::string_view prompt, Ask ask) {
+  Print(prompt);
+  if (ask == Ask::kQuestion) Print("? ");
+  OnPrompt();
+  LogScreen("prompt");
+  SaveGraphics();
+  std::optional<std::string> line = ReadLine();
+  if (!line) throw InputClosed();
+  if (line->size() > kMaxLine) line->resize(kMaxLine);
+  Print(*line);
+  NewLine();
+  return *line;
+}
+
+float Console::InputNumber(std::string_view prompt, Ask ask) {
+  for (;;) {
+    std::string answer = ReadAnswer(prompt, ask);
+    if (std::optional<float> v = ParseNumber(answer)) return *v;
+    PrintLine(LooksLikeNumber(answer) ? "That number is too large; please type a smaller one." : "Please type a number.");
+  }
+}
+
+int Console::InputRecordNumber(std::string_view prompt, Ask ask) {
+  for (;;) {
+    std::string answer = ReadAnswer(prompt, ask);
+    if (std::optional<int> v = ParseRecordNumber(answer)) return *v;
+    PrintLine("Please type a whole number from -32768 to 32767.");
+  }
+}
+
+std::string Console::InputText(std::string_view prompt, Ask ask) { return Trim(ReadAnswer(prompt, ask)); }
+
+std::string Console::InputLine(std::string_view prompt) { return ReadAnswer(prompt, Ask::kNoQuestion); }
+
+void Console::LogScreen(std::string_view why) {
+  if (screen_log_.empty()) return;
+  std::FILE* f = std::fopen(screen_log_.c_str(), "ab");
+  if (!f) return;
+  std::fprintf(f, "=== %.*s: cursor row %d, column %d, %s screen\n", static_cast<int>(why.size()), why.data(),
+               row_, std::min(col_, kCols), graphics_mode_ ? "graphics" : "text");
+  std::string text = screen_.Text();
+  std::string grid = screen_.ColourGrid();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fputs("--- colours (foreground, background)\n", f);
+  std::fwrite(grid.data(), 1, grid.size(), f);
+  std::fclose(f);
+}
+
+void Console::SaveGraphics() {
+  if (!graphics_mode_ || graphics_dir_.empty() || graphics_.version() == graphics_saved_version_) return;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(graphics_dir_, ec);
+  std::string path;
+  do {
+    char name[32];
+    std::snprintf(name, sizeof name, "screen-%03d.png", ++graphics_saved_);
+    path = (fs::path(graphics_dir_) / name).string();
+  } while (fs::exists(path, ec));
+  Status status = WritePng(graphics_, path);
+  graphics_saved_version_ = graphics_.version();
+  if (!status.ok()) std::fprintf(stderr, "%s\n", status.message().c_str());
+}
+
+}  // namespace sono

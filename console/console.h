@@ -1,0 +1,178 @@
+// The 25x80 colour text console that every program of the suite writes to.
+//
+// Console keeps the virtual screen (characters and colours of every cell, the
+// cursor, the graphics screen) and implements the printing and input rules
+// once; the back ends differ only in how they show it and where answers come
+// from:
+//   TerminalConsole  a real terminal (ncursesw), see terminal_console.h
+//   PlainConsole     a plain text stream for pipes and scripts, plain_console.h
+//   ScriptedConsole  in-process answers for tests, scripted_console.h
+//
+// Rows and columns count from 1. Text is 8-bit console characters (ASCII in
+// the programs' own texts, any byte in stored driver names).
+#ifndef CONSOLE_CONSOLE_H_
+#define CONSOLE_CONSOLE_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "console/graphics.h"
+
+namespace sono {
+
+// Number and text prompts: followed by "? " or by nothing.
+enum class Ask { kQuestion, kNoQuestion };
+
+// Thrown by every input function when the input is closed (end of file). The
+// program's main() reports it in one line and exits non-zero.
+class InputClosed : public std::runtime_error {
+ public:
+  InputClosed() : std::runtime_error("input closed") {}
+};
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t fg = 7;  // 0..31; 16..31 are the blinking forms of 0..15
+  uint8_t bg = 0;  // 0..7
+  bool operator==(const Cell&) const = default;
+};
+
+struct ScreenImage {
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+  std::array<Cell, kRows * kCols> cells;
+  const Cell& at(int row, int col) const { return cells[(row - 1) * kCols + (col - 1)]; }
+  Cell& at(int row, int col) { return cells[(row - 1) * kCols + (col - 1)]; }
+  // Row text, 80 characters with trailing blanks removed.
+  std::string Row(int row) const;
+  // All 25 rows, each ended by '\n', trailing blanks removed.
+  std::string Text() const;
+  // One character per cell: foreground as hex digit 0-f, or g-v for the
+  // blinking forms; then a blank and the background digit grid. For logs.
+  std::string ColourGrid() const;
+};
+
+class Console {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+  static constexpr size_t kMaxLine = 255;
+
+  Console();
+  virtual ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // --- Screen modes -------------------------------------------------------
+  // The 80-column colour text screen; switching from graphics clears it.
+  void SelectTextScreen();
+  // The 640x200 two-colour screen with 80 text columns; always cleared.
+  void SelectGraphicsScreen();
+  bool graphics_mode() const { return graphics_mode_; }
+  GraphicsScreen& graphics() { return graphics_; }
+  const GraphicsScreen& graphics() const { return graphics_; }
+
+  // --- Output -------------------------------------------------------------
+  void Clear();
+  void Locate(int row, int col);
+  // Foreground, background and border, each the nearest whole number.
+  // Foreground 0..31 (16 and up blink), background and border 0..7; values
+  // outside are wrapped into range.
+  void SetColour(double fg, double bg, double border);
+  void SetForeground(double fg);
+  void SetColours(double fg, double bg);  // border unchanged
+  void Print(std::string_view text);      // no line end
+  void PrintLine(std::string_view text = "");
+  void NewLine();
+  // Move to column c of the current line: nothing when already there, blanks
+  // up to it when before it, column c of the next line when past it.
+  void Column(int col);
+  // The print zones of 14 columns (1, 15, 29, 43, 57, 71).
+  void NextZone();
+  // Print a number in the standard number form (no line end).
+  void PrintNumber(double value);
+
+  // --- Input --------------------------------------------------------------
+  // Number prompt; refuses text that is not a number and asks again.
+  float InputNumber(std::string_view prompt, Ask ask);
+  // 16-bit whole number, a fraction rounded; out of range asks again.
+  int InputRecordNumber(std::string_view prompt, Ask ask);
+  // One text item: the answer without leading and trailing blanks.
+  std::string InputText(std::string_view prompt, Ask ask);
+  // Whole line as typed (cut to 255 characters); no question mark is added.
+  std::string InputLine(std::string_view prompt);
+
+  // An empty counting loop of the original: short on a terminal, nothing
+  // in the plain stream and in tests.
+  virtual void Pause(long count) { (void)count; }
+
+  // --- State, for tests, logs and back ends -------------------------------
+  int row() const { return row_; }
+  int col() const { return col_; }
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+  int border() const { return border_; }
+  const ScreenImage& screen() const { return screen_; }
+  std::string Row(int row) const { return screen_.Row(row); }
+  const Cell& At(int row, int col) const { return screen_.at(row, col); }
+
+  // --screen-log: the whole screen is appended to this file at every prompt
+  // and when the program ends. --save-graphics: every graphics screen is
+  // written as a numbered PNG into this folder when the program waits.
+  void set_screen_log(std::string path) { screen_log_ = std::move(path); }
+  void set_graphics_dir(std::string dir) { graphics_dir_ = std::move(dir); }
+  void LogScreen(std::string_view why);
+
+  // A message outside the screen's own texts (a printer that failed, ...):
+  // printed as a line of the screen.
+  void Notice(std::string_view text);
+
+  // Give the real terminal to a child process and take it back afterwards.
+  virtual void Suspend() {}
+  virtual void Resume() {}
+
+ protected:
+  // One line typed by the user, without its line end; nothing at end of
+  // input. The back end shows the typed characters as it sees fit; the
+  // console then writes the answer into the screen after the prompt.
+  virtual std::optional<std::string> ReadLine() = 0;
+
+  // Hooks for back ends that follow the output as a stream.
+  virtual void OnText(int row, int col, std::string_view text) { (void)row, (void)col, (void)text; }
+  virtual void OnLineEnd() {}
+  virtual void OnClear() {}
+  // The screen changed; a display may redraw now or later.
+  virtual void OnChange() {}
+  // Waiting for input: a display must be up to date now.
+  virtual void OnPrompt() {}
+
+ private:
+  std::string ReadAnswer(std::string_view prompt, Ask ask);
+  void PutChar(uint8_t ch);
+  void LineFeed();
+  void Scroll();
+  void SaveGraphics();
+
+  ScreenImage screen_;
+  GraphicsScreen graphics_;
+  bool graphics_mode_ = false;
+  int row_ = 1;
+  int col_ = 1;
+  bool pending_wrap_ = false;  // the last print filled column 80
+  int fg_ = 7;
+  int bg_ = 0;
+  int border_ = 0;
+  std::string screen_log_;
+  std::string graphics_dir_;
+  int graphics_saved_ = 0;
+  uint64_t graphics_saved_version_ = ~0ull;
+};
+
+}  // namespace sono
+
+#endif  // CONSOLE_CONSOLE_H_

@@ -1,0 +1,202 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "console/plain_console.h"
+#include "console/scripted_console.h"
+
+namespace sono {
+namespace {
+
+TEST(Console, PlacesAndWrapsText) {
+  ScriptedConsole con;
+  con.Locate(3, 78);
+  con.Print("abcde");
+  EXPECT_EQ(std::string(77, ' ') + "abc", con.Row(3));
+  EXPECT_EQ("de", con.Row(4));
+  EXPECT_EQ(4, con.row());
+  EXPECT_EQ(3, con.col());
+}
+
+TEST(Console, FullRowThenLineEndAddsNoEmptyRow) {
+  ScriptedConsole con;
+  con.PrintLine(std::string(80, 'x'));
+  con.PrintLine("next");
+  EXPECT_EQ("next", con.Row(2));
+  EXPECT_EQ(3, con.row());
+}
+
+TEST(Console, LineEndOnLastRowScrolls) {
+  ScriptedConsole con;
+  for (int i = 1; i <= 25; ++i) con.PrintLine("line " + std::to_string(i));
+  EXPECT_EQ("line 2", con.Row(1));
+  EXPECT_EQ("line 25", con.Row(24));
+  EXPECT_EQ("", con.Row(25));
+  EXPECT_EQ(25, con.row());
+}
+
+TEST(Console, ColumnMoves) {
+  ScriptedConsole con;
+  con.Print("Ideal vented volume is ");
+  con.Column(24);  // already there: nothing
+  con.Print("X");
+  con.Column(30);  // before it: blanks
+  con.Print("Y");
+  con.Column(5);   // past it: column 5 of the next line
+  con.Print("Z");
+  EXPECT_EQ("Ideal vented volume is X     Y", con.Row(1));
+  EXPECT_EQ("    Z", con.Row(2));
+}
+
+TEST(Console, PrintZones) {
+  ScriptedConsole con;
+  con.Print("ITEM BEING READ");
+  con.NextZone();
+  con.Print("1");
+  con.NextZone();
+  con.Print("ACME");
+  EXPECT_EQ("ITEM BEING READ             1             ACME", con.Row(1));
+  con.Locate(2, 71);
+  con.Print("x");
+  con.NextZone();
+  EXPECT_EQ(3, con.row());
+  EXPECT_EQ(1, con.col());
+}
+
+TEST(Console, ColoursAreRoundedAndKeptPerCell) {
+  ScriptedConsole con;
+  con.SetColour(13.6, 1.4, 2);
+  EXPECT_EQ(14, con.foreground());
+  EXPECT_EQ(1, con.background());
+  EXPECT_EQ(2, con.border());
+  con.Print("A");
+  con.SetForeground(30);
+  con.Print("B");
+  EXPECT_EQ((Cell{'A', 14, 1}), con.At(1, 1));
+  EXPECT_EQ((Cell{'B', 30, 1}), con.At(1, 2));
+  con.Clear();
+  EXPECT_EQ((Cell{' ', 30, 1}), con.At(5, 5));
+}
+
+TEST(Console, NumberInputRefusesTextAndEchoes) {
+  ScriptedConsole con({"abc", " 2.5 "});
+  EXPECT_FLOAT_EQ(2.5f, con.InputNumber("Enter System Order =>", Ask::kNoQuestion));
+  EXPECT_EQ("Enter System Order =>abc", con.Row(1));
+  EXPECT_EQ("Please type a number.", con.Row(2));
+  EXPECT_EQ("Enter System Order => 2.5", con.Row(3));
+  EXPECT_EQ(4, con.row());
+  ASSERT_EQ(2u, con.prompts().size());
+  EXPECT_EQ("Enter System Order =>", con.PromptText(0));
+}
+
+TEST(Console, PromptForms) {
+  ScriptedConsole con({"", "  Acme Audio  ", "  a, b  ", "7.6"});
+  EXPECT_EQ(0.0f, con.InputNumber("BOX VOLUME (Ft^3)        ", Ask::kQuestion));
+  EXPECT_EQ("Acme Audio", con.InputText("Driver Manufacturer      ", Ask::kNoQuestion));
+  EXPECT_EQ("  a, b  ", con.InputLine("Change Comment to ? "));
+  EXPECT_EQ(8, con.InputRecordNumber("Enter the Driver Record Number (999 to quit)", Ask::kQuestion));
+  EXPECT_EQ("BOX VOLUME (Ft^3)        ?", con.PromptText(0));
+  EXPECT_EQ("Driver Manufacturer        Acme Audio", con.Row(2));
+  EXPECT_EQ("Enter the Driver Record Number (999 to quit)? 7.6", con.Row(4));
+}
+
+TEST(Console, NumberTooLargeForASingleIsSaidSo) {
+  ScriptedConsole con({"1e99", "3"});
+  EXPECT_EQ(3.0f, con.InputNumber("Fs ", Ask::kQuestion));
+  EXPECT_EQ("That number is too large; please type a smaller one.", con.Row(2));
+}
+
+TEST(Console, RecordNumberOutOfRangeIsRefusedNotWrapped) {
+  ScriptedConsole con({"40000", "12"});
+  EXPECT_EQ(12, con.InputRecordNumber("No? ", Ask::kNoQuestion));
+  EXPECT_EQ("Please type a whole number from -32768 to 32767.", con.Row(2));
+}
+
+TEST(Console, LongLinesAreCut) {
+  ScriptedConsole con({std::string(300, 'x')});
+  EXPECT_EQ(255u, con.InputLine("").size());
+}
+
+TEST(Console, EndOfInputThrows) {
+  ScriptedConsole con({"1"});
+  EXPECT_EQ(1.0f, con.InputNumber("a", Ask::kNoQuestion));
+  EXPECT_THROW(con.InputNumber("a", Ask::kNoQuestion), InputClosed);
+  EXPECT_THROW(con.InputText("a", Ask::kNoQuestion), InputClosed);
+}
+
+TEST(Console, GraphicsModeDrawsTextIntoCells) {
+  ScriptedConsole con;
+  con.SelectGraphicsScreen();
+  con.Locate(2, 3);
+  con.Print("#");
+  EXPECT_EQ('#', con.graphics().CellText(2, 3));
+  EXPECT_GT(con.graphics().LitPixelCount(), 0);
+  con.SelectTextScreen();
+  EXPECT_FALSE(con.graphics_mode());
+  EXPECT_EQ("", con.Row(2));
+}
+
+// Runs a PlainConsole on a pipe and returns what it wrote.
+std::string PlainOutput(const std::string& input, void (*body)(Console&)) {
+  int fds[2];
+  EXPECT_EQ(0, pipe(fds));
+  EXPECT_EQ(static_cast<ssize_t>(input.size()), write(fds[1], input.data(), input.size()));
+  close(fds[1]);
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* out = open_memstream(&buf, &len);
+  {
+    PlainConsole con(fds[0], out);
+    try {
+      body(con);
+    } catch (const InputClosed&) {
+    }
+  }
+  std::fclose(out);
+  close(fds[0]);
+  std::string text(buf, len);
+  free(buf);
+  return text;
+}
+
+TEST(PlainConsole, StreamsTextInOrder) {
+  std::string out = PlainOutput("4\nrest\n", [](Console& con) {
+    con.SetColour(10, 0, 0);
+    con.Clear();
+    con.PrintLine("title");
+    con.Locate(5, 5);
+    con.Print("at 5,5");
+    con.Column(20);
+    con.Print("col 20");
+    con.Locate(7, 1);
+    con.InputNumber("Your choice ", Ask::kQuestion);
+    con.Locate(7, 3);
+    con.Print("back");
+  });
+  EXPECT_EQ("title\n    at 5,5         col 20\nYour choice ? 4\n  back\n", out);
+  EXPECT_EQ(std::string::npos, out.find('\x1b'));
+}
+
+TEST(PlainConsole, ReadsNoFurtherThanTheLine) {
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  ASSERT_EQ(8, write(fds[1], "one\ntwo\n", 8));
+  close(fds[1]);
+  std::FILE* out = std::fopen("/dev/null", "w");
+  {
+    PlainConsole con(fds[0], out);
+    EXPECT_EQ("one", con.InputText("", Ask::kNoQuestion));
+  }
+  char rest[8] = {};
+  EXPECT_EQ(4, read(fds[0], rest, sizeof rest));
+  EXPECT_STREQ("two\n", rest);
+  std::fclose(out);
+  close(fds[0]);
+}
+
+}  // namespace
+}  // namespace sono

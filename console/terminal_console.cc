@@ -1,0 +1,529 @@
+// The console on a real terminal. The virtual screen of Console is the
+// truth; this back end keeps a copy of what the terminal shows and sends
+// only the cells that differ, at most every kRedrawInterval while output
+// runs and at once when the program waits for input.
+#include "console/terminal_console.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace sono {
+
+namespace {
+
+constexpr char32_t kLowSymbols[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 0x08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 0x10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 0x18
+};
+
+constexpr char32_t kHighCharacters[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 0x88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 0x98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 0xA8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 0xB8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 0xC8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 0xD8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 0xE8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
+};
+
+// A typed character as a console character; 0 when it has none.
+uint8_t UnicodeToConsoleChar(char32_t u) {
+  if (u >= 0x20 && u < 0x7F) return static_cast<uint8_t>(u);
+  for (int i = 0; i < 128; ++i) {
+    if (kHighCharacters[i] == u) return static_cast<uint8_t>(0x80 + i);
+  }
+  for (int i = 1; i < 32; ++i) {
+    if (kLowSymbols[i] == u) return static_cast<uint8_t>(i);
+  }
+  return 0;
+}
+
+// For a terminal whose locale cannot show Unicode.
+char AsciiFallback(char32_t u) {
+  if (u < 0x7F) return static_cast<char>(u);
+  if (u == 0x2502 || u == 0x2551) return '|';
+  if (u == 0x2500 || u == 0x2550) return '-';
+  if (u >= 0x2500 && u < 0x2580) return '+';
+  if (u >= 0x2580 && u < 0x25A0) return '#';
+  if (u >= 0x2800 && u < 0x2900) return u == 0x2800 ? ' ' : '*';
+  return '?';
+}
+
+// Console colour numbers (IBM order: blue is 1, red is 4) as curses colours.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(30);
+
+// What one terminal cell shows.
+struct Shown {
+  char32_t ch = 0;  // 0: unknown, must be drawn
+  uint8_t fg = 0;   // 0..31 as in Cell
+  uint8_t bg = 0;
+  bool operator==(const Shown&) const = default;
+};
+
+// State that the signal handlers need: written once at start, read only.
+struct SavedTerminal {
+  volatile sig_atomic_t active = 0;
+  volatile sig_atomic_t suspended = 0;
+  bool have_termios = false;
+  struct termios termios {};
+  std::string restore;  // escape sequences that end the full-screen mode
+};
+SavedTerminal g_saved;
+
+// Async-signal-safe: no curses, only tcsetattr and write.
+void RestoreTerminalFromSignal() {
+  if (!g_saved.active) return;
+  g_saved.active = 0;
+  if (!g_saved.restore.empty()) {
+    ssize_t ignored = write(STDOUT_FILENO, g_saved.restore.data(), g_saved.restore.size());
+    (void)ignored;
+  }
+  if (g_saved.have_termios) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved.termios);
+}
+
+void OnBreakSignal(int sig) {
+  // While a child shell has the terminal, its Ctrl+C is not ours.
+  if (g_saved.suspended && sig == SIGINT) return;
+  RestoreTerminalFromSignal();
+  if (sig == SIGINT) _exit(130);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnCrashSignal(int sig) {
+  RestoreTerminalFromSignal();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void RestoreAtExit() {
+  if (g_saved.active && !isendwin()) endwin();
+  g_saved.active = 0;
+}
+
+std::string TermString(const char* name) {
+  char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
+  return s;
+}
+
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole();
+  ~TerminalConsole() override;
+  void PrintLastScreen() const;
+
+  void Pause(long count) override;
+  void Suspend() override;
+  void Resume() override;
+
+ protected:
+  std::optional<std::string> ReadLine() override;
+  void OnChange() override;
+  void OnPrompt() override { Draw(); }
+
+ private:
+  void SkipEscapeSequence();
+  void Draw();
+  void DrawScreen();
+  void DrawSmallWindowNotice();
+  struct InputView {
+    int start = 0;   // screen index (row * 80 + column, from 0) of its first character
+    int length = 0;  // characters shown
+    int skip = 0;    // characters scrolled out at its start
+  };
+  InputView Input() const;
+  Shown Wanted(int row, int col) const;
+  char32_t BrailleCell(int row, int col) const;
+  void PutCell(int row, int col, const Shown& cell);
+  short PairFor(short fg, short bg);
+  void InvalidateAll();
+  void PlaceInputCursor();
+  void Break();
+
+  std::array<Shown, kRows * kCols> shown_{};
+  bool small_notice_shown_ = false;
+  std::chrono::steady_clock::time_point last_draw_{};
+  bool unicode_ = true;
+  bool colours_ = false;
+  std::map<std::pair<short, short>, short> pairs_;
+  // The line being typed, drawn over the screen from the cursor on.
+  bool reading_ = false;
+  std::string input_;
+};
+
+TerminalConsole::TerminalConsole() {
+  std::setlocale(LC_ALL, "");
+  unicode_ = MB_CUR_MAX > 1;
+  if (tcgetattr(STDIN_FILENO, &g_saved.termios) == 0) g_saved.have_termios = true;
+  initscr();
+  // cbreak, not raw: Ctrl+C stays a signal, so it ends the program at once
+  // even during a pause or a long output, not only at a prompt.
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(25);
+  if (has_colors()) {
+    start_color();
+    colours_ = true;
+  }
+  g_saved.restore = TermString("sgr0") + TermString("cnorm") + TermString("rmkx") + TermString("rmcup");
+  g_saved.active = 1;
+  static bool at_exit_set = false;
+  if (!at_exit_set) {
+    std::atexit(RestoreAtExit);
+    at_exit_set = true;
+  }
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, OnBreakSignal);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}) signal(sig, OnCrashSignal);
+  clear();
+  InvalidateAll();
+  Draw();
+}
+
+TerminalConsole::~TerminalConsole() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}) {
+    signal(sig, SIG_DFL);
+  }
+  if (g_saved.active) {
+    endwin();
+    g_saved.active = 0;
+    if (!graphics_mode()) PrintLastScreen();
+  }
+}
+
+// endwin() leaves the alternate screen, which takes the program's last
+// screen with it: a merge's count or the sort's closing words would vanish
+// as the program ends. So the text screen is written once more to the
+// normal screen, down to its last row that is not blank. Ctrl+C leaves by
+// the signal path and shows nothing.
+void TerminalConsole::PrintLastScreen() const {
+  const ScreenImage& image = screen();
+  int last_row = kRows;
+  while (last_row > 0 && image.Row(last_row).empty()) --last_row;
+  std::string out;
+  for (int r = 1; r <= last_row; ++r) {
+    for (unsigned char ch : image.Row(r)) {
+      char32_t u = ConsoleCharToUnicode(ch);
+      char bytes[MB_LEN_MAX];
+      std::mbstate_t state{};
+      size_t n = unicode_ ? std::wcrtomb(bytes, static_cast<wchar_t>(u), &state) : static_cast<size_t>(-1);
+      if (n == static_cast<size_t>(-1)) {
+        out += AsciiFallback(u);
+      } else {
+        out.append(bytes, n);
+      }
+    }
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+void TerminalConsole::InvalidateAll() { shown_.fill(Shown{}); }
+
+short TerminalConsole::PairFor(short fg, short bg) {
+  auto key = std::make_pair(fg, bg);
+  auto it = pairs_.find(key);
+  if (it != pairs_.end()) return it->second;
+  short pair = 0;
+  // Pair 0 is the terminal's default; the rest are made as they are needed.
+  if (static_cast<int>(pairs_.size()) + 1 < COLOR_PAIRS) {
+    pair = static_cast<short>(pairs_.size() + 1);
+    init_pair(pair, fg, bg);
+  }
+  pairs_[key] = pair;
+  return pair;
+}
+
+void TerminalConsole::PutCell(int row, int col, const Shown& cell) {
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  int fg = cell.fg & 15;
+  if (cell.fg >= 16) attrs |= A_BLINK;
+  if (colours_) {
+    short curses_fg = kCursesColour[fg & 7];
+    if (fg >= 8) {
+      if (COLORS >= 16) {
+        curses_fg = static_cast<short>(curses_fg + 8);
+      } else {
+        attrs |= A_BOLD;
+      }
+    }
+    pair = PairFor(curses_fg, kCursesColour[cell.bg & 7]);
+  } else {
+    if (fg >= 8) attrs |= A_BOLD;
+    if (cell.bg != 0) attrs |= A_REVERSE;
+  }
+  wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
+  if (!unicode_) text[0] = static_cast<wchar_t>(AsciiFallback(cell.ch));
+  cchar_t cc;
+  setcchar(&cc, text, attrs, pair, nullptr);
+  mvadd_wch(row - 1, col - 1, &cc);
+}
+
+char32_t TerminalConsole::BrailleCell(int row, int col) const {
+  // Dot numbers of a braille character by (dot column, dot row); each dot
+  // covers 4x2 pixels of the 8x8 cell.
+  static constexpr int kDotBit[2][4] = {{0, 1, 2, 6}, {3, 4, 5, 7}};
+  const GraphicsScreen& g = graphics();
+  const int x0 = 8 * (col - 1), y0 = 8 * (row - 1);
+  unsigned bits = 0;
+  for (int dc = 0; dc < 2; ++dc) {
+    for (int dr = 0; dr < 4; ++dr) {
+      bool lit = false;
+      for (int y = y0 + 2 * dr; y < y0 + 2 * dr + 2 && !lit; ++y) {
+        for (int x = x0 + 4 * dc; x < x0 + 4 * dc + 4 && !lit; ++x) lit = g.Pixel(x, y);
+      }
+      if (lit) bits |= 1u << kDotBit[dc][dr];
+    }
+  }
+  return bits == 0 ? U' ' : static_cast<char32_t>(0x2800 + bits);
+}
+
+// The typed line runs on from the cursor, over the following rows; when it
+// is longer than the rest of the screen, its end is what shows.
+TerminalConsole::InputView TerminalConsole::Input() const {
+  InputView view;
+  view.start = std::min((row() - 1) * kCols + (std::min(col(), kCols + 1) - 1), kRows * kCols - 1);
+  int room = std::max(1, kRows * kCols - 1 - view.start);
+  view.length = std::min(static_cast<int>(input_.size()), room);
+  view.skip = static_cast<int>(input_.size()) - view.length;
+  return view;
+}
+
+Shown TerminalConsole::Wanted(int row, int col) const {
+  const int index = (row - 1) * kCols + (col - 1);
+  if (reading_) {
+    InputView view = Input();
+    if (index >= view.start && index < view.start + view.length) {
+      auto ch = static_cast<uint8_t>(input_[view.skip + index - view.start]);
+      if (graphics_mode()) return Shown{ConsoleCharToUnicode(ch), 15, 0};
+      return Shown{ConsoleCharToUnicode(ch), static_cast<uint8_t>(foreground()), static_cast<uint8_t>(background())};
+    }
+  }
+  if (graphics_mode()) {
+    // The graphics screen is two-colour: white on black.
+    uint8_t text = graphics().CellText(row, col);
+    if (text != 0 && text != ' ' && text != 0xFF) return Shown{ConsoleCharToUnicode(text), 15, 0};
+    return Shown{BrailleCell(row, col), 15, 0};
+  }
+  const Cell& cell = At(row, col);
+  return Shown{ConsoleCharToUnicode(cell.ch), cell.fg, cell.bg};
+}
+
+void TerminalConsole::PlaceInputCursor() {
+  InputView view = Input();
+  int pos = std::min(view.start + (reading_ ? view.length : 0), kRows * kCols - 1);
+  move(pos / kCols, pos % kCols);
+}
+
+void TerminalConsole::DrawSmallWindowNotice() {
+  if (!small_notice_shown_) {
+    erase();
+    InvalidateAll();
+    small_notice_shown_ = true;
+  }
+  std::string notice = "Please make the window at least 80 x 25 (it is now " + std::to_string(COLS) + " x " +
+                       std::to_string(LINES) + ").";
+  attrset(A_NORMAL);
+  move(0, 0);
+  clrtoeol();
+  for (size_t i = 0, row = 0; i < notice.size() && static_cast<int>(row) < LINES; ++row) {
+    std::string part = notice.substr(i, static_cast<size_t>(std::max(COLS, 1)));
+    mvaddstr(static_cast<int>(row), 0, part.c_str());
+    i += part.size();
+  }
+}
+
+void TerminalConsole::DrawScreen() {
+  if (small_notice_shown_) {
+    erase();
+    InvalidateAll();
+    small_notice_shown_ = false;
+  }
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kCols; ++c) {
+      Shown want = Wanted(r, c);
+      Shown& have = shown_[(r - 1) * kCols + (c - 1)];
+      if (want == have) continue;
+      PutCell(r, c, want);
+      have = want;
+    }
+  }
+  PlaceInputCursor();
+}
+
+void TerminalConsole::Draw() {
+  if (!g_saved.active) return;
+  if (LINES < kRows || COLS < kCols) {
+    DrawSmallWindowNotice();
+  } else {
+    DrawScreen();
+  }
+  refresh();
+  last_draw_ = std::chrono::steady_clock::now();
+}
+
+void TerminalConsole::OnChange() {
+  if (std::chrono::steady_clock::now() - last_draw_ >= kRedrawInterval) Draw();
+}
+
+void TerminalConsole::Pause(long count) {
+  Draw();
+  long us = std::clamp(count, 0L, 10000L) * 40;
+  std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+void TerminalConsole::Suspend() {
+  if (!g_saved.active) return;
+  def_prog_mode();
+  endwin();
+  g_saved.suspended = 1;
+}
+
+void TerminalConsole::Resume() {
+  if (!g_saved.active) return;
+  g_saved.suspended = 0;
+  reset_prog_mode();
+  // Redraw everything: the child may have left anything on the terminal.
+  clearok(curscr, TRUE);
+  InvalidateAll();
+  Draw();
+}
+
+void TerminalConsole::Break() {
+  endwin();
+  g_saved.active = 0;
+  std::exit(130);
+}
+
+// A key whose sequence the terminal description does not know (Home as
+// ESC [ 1 ~ under a TERM that expects ESC O H, say) reaches us byte by byte;
+// its bytes are already waiting, so take them now rather than type "[1~".
+void TerminalConsole::SkipEscapeSequence() {
+  nodelay(stdscr, TRUE);
+  wint_t key = 0;
+  int kind = get_wch(&key);
+  if (kind == OK && (key == '[' || key == 'O')) {
+    const bool csi = key == '[';
+    // CSI: parameter and intermediate bytes, then one final byte; SS3: one byte.
+    while ((kind = get_wch(&key)) == OK && csi && key >= 0x20 && key <= 0x3F) {
+    }
+  } else if (kind == KEY_CODE_YES) {
+    ungetch(static_cast<int>(key));  // ESC alone, then a known key
+  } else if (kind == OK) {
+    unget_wch(static_cast<wchar_t>(key));  // ESC alone, then an ordinary key (Alt+key)
+  }
+  nodelay(stdscr, FALSE);
+}
+
+std::optional<std::string> TerminalConsole::ReadLine() {
+  reading_ = true;
+  input_.clear();
+  Draw();
+  int errors = 0;
+  for (;;) {
+    wint_t key = 0;
+    int kind = get_wch(&key);
+    if (kind == ERR) {
+      // A terminal that is gone answers ERR at once, for ever.
+      if (++errors > 100) {
+        reading_ = false;
+        return std::nullopt;
+      }
+      continue;
+    }
+    errors = 0;
+    bool changed = true;
+    if (kind == KEY_CODE_YES) {
+      if (key == KEY_RESIZE) {
+        // Redraw everything: the terminal may have been resized.
+        clear();
+        InvalidateAll();
+        small_notice_shown_ = false;
+      } else if (key == KEY_BACKSPACE) {
+        if (!input_.empty()) input_.pop_back();
+      } else if (key == KEY_ENTER) {
+        break;
+      } else {
+        changed = false;
+      }
+    } else if (key == 27) {
+      SkipEscapeSequence();
+      changed = false;
+    } else if (key == 3) {
+      Break();
+    } else if (key == 4) {
+      if (input_.empty()) {
+        reading_ = false;
+        Draw();
+        return std::nullopt;
+      }
+      changed = false;
+    } else if (key == '\r' || key == '\n') {
+      break;
+    } else if (key == 8 || key == 127) {
+      if (!input_.empty()) input_.pop_back();
+    } else if (key == 21) {  // Ctrl+U: start the line again
+      input_.clear();
+    } else if (uint8_t ch = UnicodeToConsoleChar(static_cast<char32_t>(key)); ch != 0 && input_.size() < kMaxLine) {
+      input_ += static_cast<char>(ch);
+    } else {
+      changed = false;
+    }
+    if (changed) Draw();
+  }
+  std::string line = std::move(input_);
+  input_.clear();
+  reading_ = false;
+  return line;
+}
+
+}  // namespace
+
+char32_t ConsoleCharToUnicode(uint8_t ch) {
+  if (ch < 0x20) return kLowSymbols[ch];
+  if (ch == 0x7F) return 0x2302;  // ⌂
+  if (ch < 0x80) return ch;
+  return kHighCharacters[ch - 0x80];
+}
+
+std::unique_ptr<Console> MakeTerminalConsole() { return std::make_unique<TerminalConsole>(); }
+
+}  // namespace sono

@@ -1,0 +1,134 @@
+// The driver database file: SPKRLIB, and the update and sorted files of the
+// same layout (DATAUP.DAT, SPKRLIB.SRT).
+//
+// A flat file of 193-byte records, no header. Record r (from 1) occupies
+// bytes (r-1)*193 .. r*193-1; the record count is the file length / 193.
+//
+// Record layout (offset, width):
+//    0 20 ModelNumber        text       102 40 Comment           text
+//   20 20 Manufacturer       text       142  6 Vb     (ft^3)     number
+//   40  6 Fs         (Hz)    number     148  6 Fb     (Hz)       number
+//   46  7 VasFt3     (ft^3)  number     154  6 SystemOrder       number
+//   53  7 Qes                number     160  6 EqFrequency (Hz)  number
+//   60  7 Qms                number     166  6 EqDamping         number
+//   67  7 PowerRating (W)    number     172  6 SpareA            bytes
+//   74  7 Re         (ohms)  number     178 15 SpareB            bytes
+//   81  7 XmaxIn     (in)    number
+//   88  7 PistonDiameterIn   number
+//   95  7 Qts                number
+// Text: 8-bit characters, left-justified, blank-filled, no terminator; read
+// at full width. Number: a 4-byte MBF single (common/mbf.h) in the first 4
+// bytes, blanks after it; the trailing bytes are ignored when reading.
+// Fields 13-17 hold the alignment saved for the driver; the spare fields are
+// never set and keep whatever bytes they hold.
+#ifndef RECORDS_DRIVER_RECORD_H_
+#define RECORDS_DRIVER_RECORD_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/status.h"
+
+namespace sono {
+
+constexpr size_t kRecordSize = 193;
+
+enum class TextField { kModelNumber, kManufacturer, kComment };
+enum class NumberField {
+  kFs, kVasFt3, kQes, kQms, kPowerRating, kRe, kXmaxIn, kPistonDiameterIn, kQts,
+  kVb, kFb, kSystemOrder, kEqFrequency, kEqDamping,
+};
+
+struct FieldSpan {
+  size_t offset;
+  size_t width;
+};
+FieldSpan Span(TextField field);
+FieldSpan Span(NumberField field);
+constexpr FieldSpan kSpareA{172, 6};
+constexpr FieldSpan kSpareB{178, 15};
+
+class DriverRecord {
+ public:
+  // A record of blanks: empty texts, every number field "    " (reads as 0
+  // only after it is set; see Number()).
+  DriverRecord() { bytes_.fill(' '); }
+  explicit DriverRecord(const std::array<uint8_t, kRecordSize>& bytes) : bytes_(bytes) {}
+
+  // Full field width, trailing blanks included.
+  std::string Text(TextField field) const;
+  // Cut to the field width or blank-filled up to it.
+  void SetText(TextField field, std::string_view text);
+
+  float Number(NumberField field) const;
+  // The 4 MBF bytes and blanks after them. Refused (record unchanged) for a
+  // value MBF cannot hold.
+  Status SetNumber(NumberField field, float value);
+
+  // "DELETE" in the first six bytes of ModelNumber or Manufacturer.
+  bool IsDeleted() const;
+
+  const std::array<uint8_t, kRecordSize>& bytes() const { return bytes_; }
+  std::array<uint8_t, kRecordSize>& mutable_bytes() { return bytes_; }
+
+ private:
+  std::array<uint8_t, kRecordSize> bytes_;
+};
+
+// A record file opened for random access. A missing file has 0 records and
+// is created by the first write; a trailing partial record is not counted
+// and is replaced by the next record appended.
+//
+// Changes reach a regular file as a whole: they are made in a copy beside it
+// (".NAME.XXXXXX" in the same folder), which then takes the file's place by
+// rename. A program stopped at any moment, even by SIGKILL, leaves the old
+// file or the new one, never a torn or partial record. (A single write of a
+// record that spans a page boundary is not safe that way: the kernel may stop
+// it between pages.) A file that is not a regular file, or whose folder we
+// may not write, is written in place.
+class RecordFile {
+ public:
+  RecordFile() = default;
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  Status Open(const std::string& path);
+  // Closes the file; changes not yet committed are dropped.
+  void Close();
+  bool is_open() const { return open_; }
+  const std::string& path() const { return path_; }
+
+  // Whole records in the file now (with the changes made so far).
+  int RecordCount() const;
+  // Record r, 1 <= r <= RecordCount(); an error names the record otherwise.
+  Status Read(int r, DriverRecord* record) const;
+  // 1 <= r <= RecordCount() + 1 (the count + 1 appends). Outside
+  // BeginChanges()/CommitChanges() the record has reached the file when Ok
+  // is returned.
+  Status Write(int r, const DriverRecord& record);
+
+  // Many writes as one change (a merge): they are seen by Read and
+  // RecordCount at once and reach the file together at CommitChanges().
+  Status BeginChanges();
+  Status CommitChanges();
+
+ private:
+  Status WriteAt(int fd, int r, const DriverRecord& record, const std::string& what);
+  void DropChanges();
+  int current_fd() const { return copy_fd_ >= 0 ? copy_fd_ : fd_; }
+
+  std::string path_;
+  int fd_ = -1;
+  bool open_ = false;
+  bool in_changes_ = false;
+  int copy_fd_ = -1;       // the copy being changed, when not in place
+  std::string copy_path_;
+  std::string target_;     // the file the copy replaces (symbolic links followed)
+};
+
+}  // namespace sono
+
+#endif  // RECORDS_DRIVER_RECORD_H_
