@@ -351,16 +351,29 @@ Status ReadLibrary(const std::string& lib_path, std::vector<DriverRecord>* recor
 }
 
 Status ImportCsv(const std::string& csv_path, const std::string& lib_path, size_t* count) {
-  std::string csv;
-  if (Status status = ReadFileBytes(csv_path, &csv); !status.ok()) return status;
-  std::vector<DriverRecord> records;
-  if (Status status = RecordsFromCsv(csv, &records); !status.ok()) {
-    return Status::Error(csv_path + " " + status.message());
+  return ImportCsv(std::vector<std::string>{csv_path}, lib_path, count);
+}
+
+Status ImportCsv(const std::vector<std::string>& csv_paths, const std::string& lib_path, size_t* count) {
+  std::vector<DriverRecord> all;
+  for (const std::string& csv_path : csv_paths) {
+    std::string csv;
+    if (Status status = ReadFileBytes(csv_path, &csv); !status.ok()) return status;
+    std::vector<DriverRecord> records;
+    if (Status status = RecordsFromCsv(csv, &records); !status.ok()) {
+      return Status::Error(csv_path + " " + status.message());
+    }
+    all.insert(all.end(), records.begin(), records.end());
+    if (all.size() > kMaxCsvDrivers) {
+      return Status::Error(csv_path + ": with it the CSV files hold " + std::to_string(all.size()) +
+                           " drivers; the main program reaches records 1 to " + std::to_string(kMaxCsvDrivers) +
+                           " only");
+    }
   }
   std::string bytes;
-  for (const DriverRecord& r : records) bytes.append(r.bytes().begin(), r.bytes().end());
+  for (const DriverRecord& r : all) bytes.append(r.bytes().begin(), r.bytes().end());
   if (Status status = WriteFileAtomically(lib_path, bytes); !status.ok()) return status;
-  *count = records.size();
+  *count = all.size();
   return Status::Ok();
 }
 

@@ -50,6 +50,9 @@ std::string ExactNumber(float value);
 // renamed only when everything was read and written: on any error the
 // output is left as it was.
 Status ImportCsv(const std::string& csv_path, const std::string& lib_path, size_t* count);
+// The drivers of several CSV files, in the order given, as one file; every
+// CSV is read before anything is written, and an error names its file.
+Status ImportCsv(const std::vector<std::string>& csv_paths, const std::string& lib_path, size_t* count);
 Status ExportCsv(const std::string& lib_path, const std::string& csv_path, size_t* count);
 
 // The whole file; an error names it.

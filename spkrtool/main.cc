@@ -1,29 +1,34 @@
 // spkrtool: the driver file to and from spreadsheets and the driver files of
-// other design tools (see kUsage).
+// other design tools, and the drivers in it found by maker or model (see
+// kUsage).
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "spkrtool/convert.h"
 #include "spkrtool/driver_lists.h"
+#include "spkrtool/find.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: spkrtool import CSV SPKRLIB\n"
+    "usage: spkrtool import CSV... SPKRLIB\n"
     "       spkrtool export SPKRLIB CSV\n"
     "       spkrtool import-wdr SPKRLIB FILE.wdr...\n"
     "       spkrtool export-wdr SPKRLIB DIR\n"
     "       spkrtool import-tsv SPKRLIB FILE.tsv...\n"
     "       spkrtool export-tsv SPKRLIB FILE.tsv\n"
+    "       spkrtool find TEXT [SPKRLIB]\n"
+    "       spkrtool --help | --version\n"
     "import and export convert between the driver file and a CSV spreadsheet.\n"
     "Import reads the columns manufacturer,model,fs_hz,vas_l,qes,qms,qts,re_ohm,\n"
     "xmax_mm,sd_cm2,power_w,comment (further columns such as source are ignored),\n"
     "or the columns that export writes: the record's own units (vas_ft3, xmax_in,\n"
     "piston_diameter_in) and its alignment (vb_ft3, fb_hz, system_order,\n"
     "eq_frequency_hz, eq_damping) and spare bytes (spare_a, spare_b, hex).\n"
-    "import replaces SPKRLIB.\n"
+    "import replaces SPKRLIB with the drivers of the CSV files, in their order.\n"
     "import-wdr appends the drivers of WDR driver files (a [Driver] section with\n"
     "Brand or Manufacturer, Model, Comment, Fs, Qes, Qms, Qts, Re, Xmax in m, Vas\n"
     "in m^3, Sd in m^2, Pe in W; decimal point or comma); export-wdr writes one\n"
@@ -31,7 +36,54 @@ constexpr char kUsage[] =
     "import-tsv appends the drivers of tab-separated lists with the header row\n"
     "Manufacturer Model fs Qms Qes Qts Re Vas[l] Sd[cm2] Pmax[W] Xmax[mm];\n"
     "export-tsv writes such a list.\n"
-    "On any error nothing is written.\n";
+    "On any error nothing is written.\n"
+    "find lists the record number, maker, model, Fs, Qts, Vas and Xmax of every\n"
+    "driver whose maker or model holds TEXT (case ignored), in SPKRLIB of the\n"
+    "current folder unless another file is given.\n"
+    "  --help     this text\n"
+    "  --version  the version\n";
+
+struct Command {
+  const char* name;
+  size_t min_args;
+  size_t max_args;
+  const char* args;  // what it needs, for the error
+};
+constexpr size_t kMany = ~size_t{0};
+constexpr Command kCommands[] = {
+    {"import", 2, kMany, "one or more CSV files and SPKRLIB"},
+    {"export", 2, 2, "SPKRLIB and CSV"},
+    {"import-wdr", 2, kMany, "SPKRLIB and one or more files"},
+    {"export-wdr", 2, 2, "SPKRLIB and DIR"},
+    {"import-tsv", 2, kMany, "SPKRLIB and one or more files"},
+    {"export-tsv", 2, 2, "SPKRLIB and FILE.tsv"},
+    {"find", 1, 2, "TEXT and at most one SPKRLIB"},
+};
+
+// "1 driver", "2 drivers".
+std::string Drivers(size_t n) { return std::to_string(n) + (n == 1 ? " driver" : " drivers"); }
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "spkrtool: %s (see --help)\n", what.c_str());
+  return 2;
+}
+
+int Find(const std::vector<std::string>& args) {
+  const std::string lib = args.size() > 1 ? args[1] : "SPKRLIB";
+  std::vector<sono::DriverRecord> records;
+  if (sono::Status status = sono::ReadLibrary(lib, &records); !status.ok()) {
+    std::fprintf(stderr, "spkrtool: %s\n", status.message().c_str());
+    return 1;
+  }
+  const std::vector<size_t> found = sono::FindDrivers(records, args[0]);
+  if (found.empty()) {
+    std::printf("spkrtool: no driver in %s has \"%s\" in its maker or model\n", lib.c_str(), args[0].c_str());
+    return 0;
+  }
+  std::fputs(sono::FoundDriversTable(records, found).c_str(), stdout);
+  std::printf("spkrtool: %s found in %s\n", Drivers(found.size()).c_str(), lib.c_str());
+  return 0;
+}
 
 }  // namespace
 
@@ -41,24 +93,26 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
-  const bool many = command == "import-wdr" || command == "import-tsv";
-  const bool two = command == "import" || command == "export" || command == "export-wdr" || command == "export-tsv";
-  if (!(two && args.size() == 2) && !(many && args.size() >= 2)) {
-    if (command.empty()) {
-      std::fputs("spkrtool: no command given\n", stderr);
-    } else if (!two && !many) {
-      std::fprintf(stderr, "spkrtool: unknown command %s\n", command.c_str());
-    } else {
-      std::fprintf(stderr, "spkrtool: %s needs %s\n", command.c_str(), many ? "SPKRLIB and one or more files" : "two files");
-    }
-    std::fputs(kUsage, stderr);
-    return 2;
+  if (command == "--version") {
+    std::puts("spkrtool (SONOBUILDER) " SONO_VERSION);
+    return 0;
   }
+  const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
+  if (command.empty()) return UsageError("no command given");
+  const auto known = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                  [&](const Command& c) { return command == c.name; });
+  if (known == std::end(kCommands)) return UsageError("unknown command " + command);
+  if (args.size() < known->min_args || args.size() > known->max_args) {
+    return UsageError(command + " needs " + known->args);
+  }
+  if (command == "find") return Find(args);
+
   size_t count = 0;
   sono::Status status = sono::Status::Ok();
   const std::vector<std::string> files(args.begin() + 1, args.end());
-  if (command == "import") status = sono::ImportCsv(args[0], args[1], &count);
+  if (command == "import") {
+    status = sono::ImportCsv(std::vector<std::string>(args.begin(), args.end() - 1), args.back(), &count);
+  }
   if (command == "export") status = sono::ExportCsv(args[0], args[1], &count);
   if (command == "import-wdr") status = sono::ImportWdrFiles(args[0], files, &count);
   if (command == "export-wdr") status = sono::ExportWdrFiles(args[0], args[1], &count);
@@ -68,8 +122,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "spkrtool: %s; nothing was written\n", status.message().c_str());
     return 1;
   }
-  const bool appended = many;
-  const std::string& target = command == "import" || command.starts_with("export") ? args[1] : args[0];
-  std::printf("spkrtool: %zu drivers %s %s\n", count, appended ? "appended to" : "written to", target.c_str());
+  const bool appended = command == "import-wdr" || command == "import-tsv";
+  const std::string& target = command == "import" ? args.back() : command.starts_with("export") ? args[1] : args[0];
+  std::printf("spkrtool: %s %s %s\n", Drivers(count).c_str(), appended ? "appended to" : "written to", target.c_str());
   return 0;
 }

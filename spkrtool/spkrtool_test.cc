@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <sstream>
+#include <vector>
 
 #include "spkrtool/convert.h"
 #include "spkrtool/csv.h"
@@ -168,21 +171,44 @@ TEST(Export, RefusesAFileOfPartialRecords) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.csv")));
 }
 
-int RunTool(const std::string& args, std::string* err) {
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// spkrtool with `args` (shell words), in the folder `cwd` when one is given.
+ToolRun RunTool(const std::string& args, const std::string& cwd = "") {
   TempDir dir{"spkrtool"};
-  const std::string command = std::string(SONO_BIN_DIR) + "/spkrtool " + args + " 2>" + dir.File("err");
+  const std::string command = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + SONO_BIN_DIR + "/spkrtool " + args +
+                              " >" + dir.File("out") + " 2>" + dir.File("err");
   const int status = std::system(command.c_str());
-  *err = ReadBytes(dir.File("err"));
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ToolRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadBytes(dir.File("out"));
+  run.err = ReadBytes(dir.File("err"));
+  return run;
+}
+
+int RunTool(const std::string& args, std::string* err) {
+  const ToolRun run = RunTool(args);
+  *err = run.err;
+  return run.status;
 }
 
 TEST(Program, ImportExportAndItsErrors) {
   TempDir dir{"spkrtool"};
-  std::string err;
-  EXPECT_EQ(0, RunTool("import " + kStarterCsv + " " + dir.File("SPKRLIB"), &err)) << err;
-  EXPECT_EQ(0, RunTool("export " + dir.File("SPKRLIB") + " " + dir.File("out.csv"), &err)) << err;
+  ToolRun run = RunTool("import " + kStarterCsv + " " + dir.File("SPKRLIB"));
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("spkrtool: 20 drivers written to " + dir.File("SPKRLIB") + "\n", run.out);
+  run = RunTool("export " + dir.File("SPKRLIB") + " " + dir.File("out.csv"));
+  EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(20u * kRecordSize, ReadBytes(dir.File("SPKRLIB")).size());
 
+  WriteBytes(dir.File("one.csv"), kHeader + "M,W,30,40,0.5,2,0.4,6,5,200,50,c,s\n");
+  run = RunTool("import " + dir.File("one.csv") + " " + dir.File("ONE"));
+  EXPECT_EQ("spkrtool: 1 driver written to " + dir.File("ONE") + "\n", run.out);
+
+  std::string err;
   WriteBytes(dir.File("bad.csv"), kHeader + "M,W,30,40,0.5,2,0.4,6,five,200,50,c,s\n");
   const std::string before = ReadBytes(dir.File("SPKRLIB"));
   EXPECT_EQ(1, RunTool("import " + dir.File("bad.csv") + " " + dir.File("SPKRLIB"), &err));
@@ -190,14 +216,204 @@ TEST(Program, ImportExportAndItsErrors) {
                 " line 2, field xmax_mm: \"five\" is not a number; nothing was written\n",
             err);
   EXPECT_EQ(before, ReadBytes(dir.File("SPKRLIB")));
-  EXPECT_EQ(2, RunTool("import only-one-argument", &err));
 }
 
-TEST(Program, TheBuildMakesTheStarterDatabase) {
+// Several CSV files make one driver file, in their order, or nothing.
+TEST(Program, ImportOfSeveralCsvFiles) {
+  TempDir dir{"spkrtool"};
+  WriteBytes(dir.File("a.csv"), kHeader + "A,W1,30,40,0.5,2,0.4,6,5,200,50,c,s\n");
+  WriteBytes(dir.File("b.csv"), kHeader + "B,W2,31,40,0.5,2,0.4,6,5,200,50,c,s\nB,W3,32,40,0.5,2,0.4,6,5,200,50,c,s\n");
+  ToolRun run = RunTool("import " + dir.File("a.csv") + " " + dir.File("b.csv") + " " + dir.File("lib"));
+  EXPECT_EQ("spkrtool: 3 drivers written to " + dir.File("lib") + "\n", run.out) << run.err;
+  std::vector<DriverRecord> records;
+  ASSERT_TRUE(ReadLibrary(dir.File("lib"), &records).ok());
+  ASSERT_EQ(3u, records.size());
+  EXPECT_EQ(30, records[0].Number(NumberField::kFs));
+  EXPECT_EQ(31, records[1].Number(NumberField::kFs));
+  EXPECT_EQ(32, records[2].Number(NumberField::kFs));
+
+  // An error in the second file, and more drivers together than the main
+  // program reaches: the file named, the database as it was.
+  std::string many = kHeader;
+  for (int i = 0; i < 500; ++i) many += "M,W" + std::to_string(i) + ",30,40,0.5,2,0.4,6,5,200,50,c,s\n";
+  WriteBytes(dir.File("500.csv"), many);
+  WriteBytes(dir.File("bad.csv"), kHeader + "M,W,30,40,0.5,2,0.4,6,five,200,50,c,s\n");
+  const std::string before = ReadBytes(dir.File("lib"));
+  const struct {
+    std::string files, message;
+  } kCases[] = {
+      {dir.File("a.csv") + " " + dir.File("bad.csv"),
+       "spkrtool: " + dir.File("bad.csv") + " line 2, field xmax_mm: \"five\" is not a number; nothing was written\n"},
+      {dir.File("500.csv") + " " + dir.File("a.csv") + " " + dir.File("500.csv"),
+       "spkrtool: " + dir.File("500.csv") +
+           ": with it the CSV files hold 1001 drivers; the main program reaches records 1 to 998 only; "
+           "nothing was written\n"},
+  };
+  for (const auto& c : kCases) {
+    run = RunTool("import " + c.files + " " + dir.File("lib"));
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(c.message, run.err);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(before, ReadBytes(dir.File("lib")));
+  }
+}
+
+// A command line that is wrong: one line naming what is wrong, status 2.
+TEST(Program, CommandLineErrorsAreOneLine) {
+  const struct {
+    const char* args;
+    const char* message;
+  } kCases[] = {
+      {"", "no command given"},
+      {"frobnicate x y", "unknown command frobnicate"},
+      {"--frobnicate", "unknown command --frobnicate"},
+      {"import only-one-argument", "import needs one or more CSV files and SPKRLIB"},
+      {"export a", "export needs SPKRLIB and CSV"},
+      {"export a b c", "export needs SPKRLIB and CSV"},
+      {"import-wdr SPKRLIB", "import-wdr needs SPKRLIB and one or more files"},
+      {"export-wdr SPKRLIB", "export-wdr needs SPKRLIB and DIR"},
+      {"import-tsv SPKRLIB", "import-tsv needs SPKRLIB and one or more files"},
+      {"export-tsv SPKRLIB", "export-tsv needs SPKRLIB and FILE.tsv"},
+      {"find", "find needs TEXT and at most one SPKRLIB"},
+      {"find a b c", "find needs TEXT and at most one SPKRLIB"},
+  };
+  for (const auto& c : kCases) {
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(2, run.status) << c.args;
+    EXPECT_EQ(std::string("spkrtool: ") + c.message + " (see --help)\n", run.err) << c.args;
+    EXPECT_EQ("", run.out) << c.args;
+  }
+  ToolRun run = RunTool("--version");
+  EXPECT_EQ(0, run.status);
+  EXPECT_TRUE(run.out.starts_with("spkrtool (SONOBUILDER) ")) << run.out;
+  EXPECT_EQ(1, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
+  run = RunTool("--help");
+  EXPECT_EQ(0, run.status);
+  for (const char* text : {"spkrtool find TEXT [SPKRLIB]", "spkrtool import CSV... SPKRLIB", "--version"}) {
+    EXPECT_NE(std::string::npos, run.out.find(text)) << text;
+  }
+}
+
+const std::string kStarterLib = std::string(SONO_BIN_DIR) + "/../SPKRLIB";
+const std::string kDriverBaseCsv = std::string(SONO_SOURCE_DIR) + "/data/driver-base-woofers.csv";
+
+// The built starter database: the 20 drivers of data/drivers.csv, then every
+// row of data/driver-base-woofers.csv converted to the record's units.
+TEST(StarterDatabase, TwentyDriversThenTheDriverBaseRows) {
+  const std::string built = ReadBytes(kStarterLib);
+  ASSERT_EQ(739u * kRecordSize, built.size());
   TempDir dir{"spkrtool"};
   size_t n = 0;
-  ASSERT_TRUE(ImportCsv(kStarterCsv, dir.File("SPKRLIB"), &n).ok());
-  EXPECT_EQ(ReadBytes(dir.File("SPKRLIB")), ReadBytes(std::string(SONO_BIN_DIR) + "/../SPKRLIB"));
+  ASSERT_TRUE(ImportCsv(kStarterCsv, dir.File("twenty"), &n).ok());
+  EXPECT_EQ(ReadBytes(dir.File("twenty")), built.substr(0, 20 * kRecordSize));
+
+  std::vector<DriverRecord> records;
+  ASSERT_TRUE(ReadLibrary(kStarterLib, &records).ok());
+  std::vector<CsvRow> rows;
+  ASSERT_TRUE(ParseCsv(ReadBytes(kDriverBaseCsv), &rows).ok());
+  ASSERT_EQ(720u, rows.size());
+  ASSERT_EQ(std::vector<std::string>({"manufacturer", "model", "fs_hz", "vas_l", "qes", "qms", "qts", "re_ohm",
+                                      "xmax_mm", "sd_cm2", "power_w", "comment", "source"}),
+            rows[0].fields);
+  auto number = [](const std::string& text) { return std::strtod(text.c_str(), nullptr); };
+  auto padded = [](const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); };
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string>& f = rows[i].fields;
+    const DriverRecord& r = records[19 + i];
+    SCOPED_TRACE("record " + std::to_string(20 + i) + ": " + f[0] + " " + f[1]);
+    EXPECT_EQ(padded(f[0], 20), r.Text(TextField::kManufacturer));
+    EXPECT_EQ(padded(f[1], 20), r.Text(TextField::kModelNumber));
+    EXPECT_EQ(padded(f[11], 40), r.Text(TextField::kComment));
+    EXPECT_EQ(static_cast<float>(number(f[2])), r.Number(NumberField::kFs));
+    EXPECT_EQ(static_cast<float>(number(f[3]) / 28.316846), r.Number(NumberField::kVasFt3));
+    EXPECT_EQ(static_cast<float>(number(f[4])), r.Number(NumberField::kQes));
+    EXPECT_EQ(static_cast<float>(number(f[5])), r.Number(NumberField::kQms));
+    EXPECT_EQ(static_cast<float>(number(f[6])), r.Number(NumberField::kQts));
+    EXPECT_EQ(static_cast<float>(number(f[7])), r.Number(NumberField::kRe));
+    EXPECT_EQ(static_cast<float>(number(f[8]) / 25.4), r.Number(NumberField::kXmaxIn));
+    EXPECT_EQ(static_cast<float>(2 * std::sqrt(number(f[9]) / 6.4516 / std::numbers::pi)),
+              r.Number(NumberField::kPistonDiameterIn));
+    EXPECT_EQ(static_cast<float>(number(f[10])), r.Number(NumberField::kPowerRating));
+    EXPECT_EQ(1, r.Number(NumberField::kVb));
+    EXPECT_EQ(4, r.Number(NumberField::kSystemOrder));
+    EXPECT_FALSE(r.IsDeleted());
+  }
+  // Spot checks in the datasheet's own units.
+  EXPECT_EQ("18Sound             ", records[20].Text(TextField::kManufacturer));
+  EXPECT_EQ("10M600              ", records[20].Text(TextField::kModelNumber));
+  EXPECT_NEAR(25.6 / 28.316846, records[20].Number(NumberField::kVasFt3), 1e-6);  // 0.904 ft^3
+  EXPECT_NEAR(4 / 25.4, records[20].Number(NumberField::kXmaxIn), 1e-6);           // 0.157 in
+}
+
+// Three drivers, one marked deleted, in a driver file of a temporary folder.
+class Find : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(dir_.File("in.csv"), kHeader +
+                                        "Acme Audio,W-100,28.5,40,0.5,2,0.4,6,5,200,50,c,s\n"
+                                        "Bolt,xw-1000HD,120,2.8316846,,,0.75,6,12.7,200,50,c,s\n"
+                                        "DELETE,W-10 old,30,400,0.5,0.5,,6,25.4,200,50,c,s\n");
+    size_t n = 0;
+    ASSERT_TRUE(ImportCsv(dir_.File("in.csv"), lib(), &n).ok());
+  }
+  std::string lib() const { return dir_.File("SPKRLIB"); }
+  TempDir dir_{"spkrtool"};
+};
+
+TEST_F(Find, PartOfAModelAnyCaseInAlignedColumns) {
+  const ToolRun run = RunTool("find W-10 " + lib());
+  EXPECT_EQ(0, run.status) << run.err;
+  // The third record holds no Qts: it is shown from Qes and Qms (0.25).
+  EXPECT_EQ(
+      "Record  Maker       Model      Fs (Hz)    Qts  Vas (ft^3)  Xmax (in)\n"
+      "     1  Acme Audio  W-100        28.50  0.400       1.413      0.197\n"
+      "     2  Bolt        xw-1000HD   120.00  0.750       0.100      0.500\n"
+      "     3  DELETE      W-10 old     30.00  0.250      14.126      1.000\n"
+      "spkrtool: 3 drivers found in " + lib() + "\n",
+      run.out);
+  EXPECT_EQ("", run.err);
+}
+
+TEST_F(Find, MakerOneDriverNoMatchAndAMissingFile) {
+  ToolRun run = RunTool("find aCmE " + lib());
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      "Record  Maker       Model  Fs (Hz)    Qts  Vas (ft^3)  Xmax (in)\n"
+      "     1  Acme Audio  W-100    28.50  0.400       1.413      0.197\n"
+      "spkrtool: 1 driver found in " + lib() + "\n",
+      run.out);
+
+  run = RunTool("find 'no such' " + lib());
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("spkrtool: no driver in " + lib() + " has \"no such\" in its maker or model\n", run.out);
+
+  run = RunTool("find acme " + dir_.File("missing"));
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ("spkrtool: cannot read " + dir_.File("missing") + ": No such file or directory\n", run.err);
+}
+
+TEST_F(Find, SpkrlibOfTheCurrentFolder) {
+  const ToolRun run = RunTool("find bolt", dir_.path());
+  EXPECT_NE(std::string::npos, run.out.find("     2  Bolt   xw-1000HD  ")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("spkrtool: 1 driver found in SPKRLIB\n")) << run.out;
+}
+
+// In the starter database: every driver of a maker, in record order.
+TEST(FindInTheStarterDatabase, EveryDriverOfAMaker) {
+  const ToolRun run = RunTool("find 'b&c speakers' " + kStarterLib);
+  EXPECT_EQ(0, run.status) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_TRUE(line.starts_with("Record  Maker         Model")) << line;
+  std::vector<int> numbers;
+  while (std::getline(lines, line) && !line.starts_with("spkrtool:")) numbers.push_back(std::stoi(line));
+  EXPECT_EQ("spkrtool: 144 drivers found in " + kStarterLib, line);
+  ASSERT_EQ(144u, numbers.size());
+  EXPECT_EQ(9, numbers[0]);  // 12TBX100-8 of the twenty
+  EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+  EXPECT_GT(numbers[1], 20);
 }
 
 }  // namespace
