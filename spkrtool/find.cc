@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "common/terminal_console.h"
+#include "console/terminal_console.h"
 
 namespace sono {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/driver_record.h"
-#include "common/status.h"
+#include "records/driver_record.h"
+#include "records/status.h"
 
 namespace sono {
 
