@@ -1,0 +1,64 @@
+#include "drawing/drawing.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "drawing/drawing_abi.h"
+
+namespace sono {
+
+namespace {
+
+constexpr char kModuleName[] = "libsono_drawing.so";
+
+struct Module {
+  void* handle = nullptr;
+  std::string error;
+};
+
+// Loaded once, on first use, and kept for the rest of the run.
+const Module& LoadedModule() {
+  static const Module module = [] {
+    Module m;
+    const std::string path = DrawingModuleDir() + "/" + kModuleName;
+    m.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m.handle) {
+      const char* why = ::dlerror();
+      m.error = "the drawing module " + path + " cannot be loaded" + (why ? std::string(": ") + why : "");
+    }
+    return m;
+  }();
+  return module;
+}
+
+template <typename Function>
+Status Find(const char* name, Function* function) {
+  const Module& m = LoadedModule();
+  if (!m.handle) return Status::Error(m.error);
+  *function = reinterpret_cast<Function>(::dlsym(m.handle, name));
+  if (!*function) return Status::Error(std::string("the drawing module has no ") + name);
+  return Status::Ok();
+}
+
+}  // namespace
+
+std::string DrawingModuleDir() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "lib/sonobuilder";
+  return (exe.parent_path().parent_path() / "lib" / "sonobuilder").string();
+}
+
+Status DrawPrintoutPdf(std::string_view printer_bytes, const std::string& path) {
+  SonoDrawPrintoutPdf draw = nullptr;
+  if (Status status = Find("sono_draw_printout_pdf", &draw); !status.ok()) return status;
+  char error[512] = "";
+  if (draw(printer_bytes.data(), printer_bytes.size(), path.c_str(), error, sizeof error) != 0) {
+    return Status::Error(error);
+  }
+  return Status::Ok();
+}
+
+}  // namespace sono
