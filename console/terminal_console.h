@@ -14,9 +14,6 @@ namespace sono {
 // back as it was found.
 std::unique_ptr<Console> MakeTerminalConsole();
 
-// The Unicode form of an 8-bit console character (code page 437).
-char32_t ConsoleCharToUnicode(uint8_t ch);
-
 }  // namespace sono
 
 #endif  // CONSOLE_TERMINAL_CONSOLE_H_

@@ -5,14 +5,16 @@
 #ifndef MODEL_DRIVER_VALUES_H_
 #define MODEL_DRIVER_VALUES_H_
 
+#include <optional>
+#include <string>
+
 #include "model/design_state.h"
+#include "model/units.h"
+#include "records/driver_record.h"
 #include "model/simulation.h"
 #include "records/status.h"
 
 namespace sono {
-
-constexpr float kLitresToFt3 = 0.03533569f;  // 1 / 28.3
-constexpr float kMmToIn = 0.03937008f;       // 1 / 25.4
 
 // Two identical drivers by DualConfig (3 isobaric, otherwise standard or
 // push-pull) and DualWiring (1 parallel, 2 series, any other value leaves
@@ -28,6 +30,26 @@ void ApplyIdealAlignment(DesignState& d, const IdealAlignment& ideal);
 // Qms of a typed driver both 0; Qms stays 0, Qts as typed) or Qts from Qes
 // and Qms. Nothing is changed when the check fails.
 Status CompleteQValuesForDesign(DesignState& d, bool q_unknown);
+
+// Q values as loaded: with Qes and Qms known, Qts = Qes*Qms/(Qes+Qms);
+// otherwise Qms is taken as 4 and Qes = Qts*Qms/(Qms-Qts). Nothing is
+// changed and the reason is returned when that would divide by zero or
+// leave a Qts the alignment formulas cannot take (not above 0).
+std::optional<std::string> CompleteQValues(float* qes, float* qms, float* qts);
+
+// A record's driver into the design: maker, model, comment and the driver
+// numbers, with the Q values completed as above. The returned reason (the Q
+// values cannot be completed) leaves Qes, Qms and Qts as stored.
+std::optional<std::string> LoadDriverRecord(const DriverRecord& record, DesignState* d);
+
+// The efficiency bandwidth product Fs / Qes as the order step shows it: its
+// whole part, with six significant digits kept before the floor (the
+// single-precision quotient of 30 and 0.6 is 49.999996, which would show as
+// 49 and could move the suggestion at 56).
+float EfficiencyBandwidthProduct(float fs, float qes);
+
+// The order the product suggests: 2 (closed box) up to 55, else 4 (vented).
+int SuggestedOrder(float ebp);
 
 }  // namespace sono
 

@@ -10,7 +10,7 @@
 namespace sono {
 namespace {
 
-// The worked driver of the design notes: Qes 0.44 and Qms 4.4 give Qts 0.4.
+// The worked driver: Qes 0.44 and Qms 4.4 give Qts 0.4.
 DesignState WorkedDriver() {
   DesignState d;
   sono::WorkedDriver(d);
@@ -51,8 +51,6 @@ TEST(IdealAlignment, WorkedValues) {
   EXPECT_GT(a.f3_hz, 28.6f);
   EXPECT_LT(a.f3_hz, 28.7f);  // both shown as 28.7
   EXPECT_NEAR(28.7f, a.fb_hz, 0.05);
-  // Vas typed as 85 litres.
-  EXPECT_GT(85 * 0.03533569f, 3.0f);
 }
 
 struct Row {

@@ -8,7 +8,6 @@
 #include "model/simulation.h"
 #include "records/driver_record.h"
 #include "records/number_format.h"
-#include "sonomain/database/database_io.h"
 
 namespace sono {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "model/results_csv.h"
 #include "model/simulation.h"
-#include "sonomain/outputs/results_csv.h"
 
 namespace sono {
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "model/units.h"
 #include "spkrtool/csv.h"
 
 namespace sono {
@@ -225,10 +226,10 @@ Status RecordsFromCsv(std::string_view csv, std::vector<DriverRecord>* out) {
             value = text.empty() ? 0.0f : as_float;
             break;
           case Unit::kLitres:
-            value = static_cast<float>(*d / 28.316846);
+            value = static_cast<float>(*d / kLitresPerFt3);
             break;
           case Unit::kMillimetres:
-            value = static_cast<float>(*d / 25.4);
+            value = static_cast<float>(*d / kMmPerIn);
             break;
           case Unit::kSquareCm:
             if (*d < 0) return Status::Error(Where(row.line, s.column->name) + "an area cannot be negative");

@@ -10,7 +10,7 @@
 //                    system_order,eq_frequency_hz,eq_damping,spare_a,spare_b
 // Each quantity may come in either unit (vas_l or vas_ft3, xmax_mm or
 // xmax_in, sd_cm2 or piston_diameter_in), never both. Datasheet units are
-// converted: Vas / 28.316846 (litres to cubic feet), Xmax / 25.4 (mm to
+// converted: Vas / kLitresPerFt3 (litres to cubic feet), Xmax / 25.4 (mm to
 // inches), piston diameter 2*sqrt(Sd/pi) with Sd in square inches
 // (cm^2 / 6.4516). Empty qes, qms or qts read as 0 (unknown); the alignment
 // columns, when missing, get the values of a newly stored driver (1, 20, 4,

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "console/terminal_console.h"
+#include "records/code_page.h"
 
 namespace sono {
 

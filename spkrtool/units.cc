@@ -5,14 +5,15 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "model/units.h"
 #include "records/mbf.h"
 
 namespace sono {
 
 namespace {
 
-constexpr double kCubicFootM3 = 0.028316846592;  // 0.3048^3, exact
-constexpr double kInchM = 0.0254;                // exact
+constexpr double kCubicFootM3 = kCubicMetresPerFt3;
+constexpr double kInchM = kMetresPerIn;
 
 double ToSi(Conversion c, float record_value) {
   const double v = record_value;

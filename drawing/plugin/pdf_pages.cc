@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal_console.h"
+#include "records/code_page.h"
 #include "drawing/drawing_abi.h"
 #include "printing/printer.h"
 

@@ -41,49 +41,6 @@ int16_t ToRecordNumber(double value) {
   return static_cast<int16_t>(r);
 }
 
-std::optional<std::string> CompleteQValues(float* qes, float* qms, float* qts) {
-  float new_qes = *qes, new_qms = *qms, new_qts = *qts;
-  if (new_qes != 0 && new_qms != 0) {
-    if (new_qes + new_qms == 0) {
-      return "Qes + Qms is 0, so Qts cannot be computed.";
-    }
-    new_qts = new_qes * new_qms / (new_qes + new_qms);
-  } else {
-    new_qms = 4;
-    if (new_qms - new_qts == 0) {
-      return "Qes cannot be derived from Qts 4 (Qms taken as 4).";
-    }
-    new_qes = new_qts * new_qms / (new_qms - new_qts);
-  }
-  if (!(new_qts > 0) || !std::isfinite(new_qts) || !std::isfinite(new_qes)) {
-    // A Q value that overflowed is named so, never shown as "Inf" or "NaN".
-    if (!std::isfinite(new_qts) || !std::isfinite(new_qes)) {
-      return "The total Q is out of range and cannot be designed with.";
-    }
-    return "A total Q of " + NumberDigits(new_qts) + " cannot be designed with.";
-  }
-  *qes = new_qes;
-  *qms = new_qms;
-  *qts = new_qts;
-  return std::nullopt;
-}
-
-std::optional<std::string> LoadDriverRecord(const DriverRecord& record, DesignState* d) {
-  d->DriverModel = record.Text(TextField::kModelNumber);
-  d->DriverMaker = record.Text(TextField::kManufacturer);
-  d->DriverComment = record.Text(TextField::kComment);
-  d->Fs = record.Number(NumberField::kFs);
-  d->VasFt3 = record.Number(NumberField::kVasFt3);
-  d->Qts = record.Number(NumberField::kQts);
-  d->Qes = record.Number(NumberField::kQes);
-  d->Qms = record.Number(NumberField::kQms);
-  d->Re = record.Number(NumberField::kRe);
-  d->XmaxIn = record.Number(NumberField::kXmaxIn);
-  d->PistonDiameterIn = record.Number(NumberField::kPistonDiameterIn);
-  d->PowerRating = record.Number(NumberField::kPowerRating);
-  return CompleteQValues(&d->Qes, &d->Qms, &d->Qts);
-}
-
 bool Storable(float value) { return EncodeMbf(value).has_value(); }
 
 float InputStorableNumber(Console& con, std::string_view prompt, Ask ask) {

@@ -1,6 +1,6 @@
 // What the database screens share: opening the designer's SPKRLIB, telling
-// the designer about a problem in one line, record-number checks and the
-// completion of the Q values of a loaded driver.
+// the designer about a problem in one line, record-number checks. A record's
+// driver is loaded into the design by LoadDriverRecord (model/driver_values.h).
 #ifndef SONOMAIN_DATABASE_DATABASE_IO_H_
 #define SONOMAIN_DATABASE_DATABASE_IO_H_
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/driver_values.h"
 #include "records/driver_record.h"
 #include "sonomain/session/session.h"
 
@@ -33,17 +34,6 @@ std::optional<std::string> RecordNumberProblem(const RecordFile& file, int r);
 // A typed or listed number as a 16-bit record number (rounded; values past
 // the 16-bit range are held at its ends, which no record reaches).
 int16_t ToRecordNumber(double value);
-
-// Q values as loaded: with Qes and Qms known, Qts = Qes*Qms/(Qes+Qms);
-// otherwise Qms is taken as 4 and Qes = Qts*Qms/(Qms-Qts). Nothing is
-// changed and the reason is returned when that would divide by zero or
-// leave a Qts the alignment formulas cannot take (not above 0).
-std::optional<std::string> CompleteQValues(float* qes, float* qms, float* qts);
-
-// A record's driver into the design: maker, model, comment and the driver
-// numbers, with the Q values completed as above. The returned reason (the Q
-// values cannot be completed) leaves Qes, Qms and Qts as stored.
-std::optional<std::string> LoadDriverRecord(const DriverRecord& record, DesignState* d);
 
 // Whether the value fits a number field of the record (single precision MBF).
 bool Storable(float value);

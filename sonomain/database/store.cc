@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "model/units.h"
 #include "records/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
@@ -11,8 +12,6 @@ namespace sono {
 
 namespace {
 
-constexpr float kFt3PerLiter = 0.03531f;   // this screen's own factor
-constexpr float kInPerMm = 0.03937008f;    // 1 / 25.4
 
 struct NewDriver {
   std::string model, maker;
@@ -124,7 +123,7 @@ Screen StoreDriver(Session& s) {
     if (d.vas_ft3 == 0) {
       con.Locate(6, 1);
       st.VasLiters = InputStorableNumber(con, "Driver Vas (liters^3)           ", Ask::kQuestion);
-      d.vas_ft3 = st.VasLiters * kFt3PerLiter;
+      d.vas_ft3 = st.VasLiters * kStoreLitresToFt3;
     }
   } while (st.VasLiters == 0);
 
@@ -148,7 +147,7 @@ Screen StoreDriver(Session& s) {
     if (d.xmax_in != 0) break;
     con.Locate(19, 1);
     const float xmax_mm = InputStorableNumber(con, "Xmax  (Peak excursion, mm.)      ", Ask::kQuestion);
-    d.xmax_in = xmax_mm * kInPerMm;
+    d.xmax_in = xmax_mm * kMmToIn;
     if (xmax_mm != 0) break;
   }
 

@@ -3,6 +3,7 @@
 // every accepted answer is the default of the next one.
 #include <cmath>
 
+#include "model/driver_values.h"
 #include "model/simulation.h"
 #include "sonomain/driver/entry_screens.h"
 
@@ -78,12 +79,8 @@ Screen OrderStep(Session& s) {
   DesignState& d = s.state;
   if (d.Mode == EntryMode::ChangeEqualizer) return BoxAndEqualizer(s);
   Console& con = s.console;
-  // The whole part of Fs / Qes as typed: the single-precision quotient of
-  // 30 and 0.6 is 49.999996, which would show as 49 and could move the
-  // suggestion at 56. Six significant digits are kept before the floor.
-  const float quotient = d.Fs / d.Qes;
-  const float ebp = static_cast<float>(std::floor(static_cast<double>(quotient) * (1.0 + 1e-6)));
-  const char* suggested = ebp <= 55 ? "2nd" : "4th";
+  const float ebp = EfficiencyBandwidthProduct(d.Fs, d.Qes);
+  const char* suggested = SuggestedOrder(ebp) == 2 ? "2nd" : "4th";
   con.PrintLine();
   con.PrintLine("Efficiency Bandwidth Product...(Fs/Qes)");
   con.Print("EBP IS ");

@@ -1,4 +1,4 @@
-#include "console/terminal_console.h"
+#include "records/code_page.h"
 
 #include <gtest/gtest.h>
 
