@@ -107,7 +107,7 @@ class Console {
   // Whole line as typed (cut to 255 characters); no question mark is added.
   std::string InputLine(std::string_view prompt);
 
-  // An empty counting loop of the original: short on a terminal, nothing
+  // A wait of `count` steps (40 us each, at most 0.4 s): short on a terminal, nothing
   // in the plain stream and in tests.
   virtual void Pause(long count) { (void)count; }
 

@@ -17,6 +17,19 @@ namespace sono {
 // Which entry prompts the next pass of the order/box/equalizer entry shows.
 enum class EntryMode { FirstPass, ChangeEqualizer, ChangeBox, ChangeAll };
 
+// The plot shown last, for the output menu's next choice.
+enum class PlotKind { kNone, kBode, kExcursionLimit };
+
+// Answers kept as typed: any number may stand in these fields, and what it
+// means is decided by comparing it with these values.
+constexpr float kDualStandard = 1;  // DualConfig: two drivers side by side
+constexpr float kDualPushPull = 2;
+constexpr float kDualIsobaric = 3;
+constexpr float kWiringParallel = 1;  // DualWiring
+constexpr float kWiringSeries = 2;
+constexpr float kOpeningFromDatabase = 1;  // OpeningChoice
+constexpr float kOpeningTypedIn = 2;
+
 constexpr int kResultSize = 201;  // indexed by whole hertz 0..200
 using ResultArray = std::array<float, kResultSize>;
 
@@ -32,11 +45,11 @@ struct DesignState {
 
   // --- Per design, reset by StartNewDesign --------------------------------
   EntryMode Mode = EntryMode::ChangeAll;  // `EntryMode`
-  int DriverFromDatabase = 0;
-  int AlignmentLoaded = 0;
+  bool DriverFromDatabase = false;
+  bool AlignmentLoaded = false;  // the database driver's stored alignment
   std::string DriverMaker = "DRIVER";
   std::string DriverModel = "TEMPORARY";
-  float DualConfig = 1;  // 1 plain dual, 2 push-pull, 3 isobaric
+  float DualConfig = kDualStandard;  // kDualStandard, kDualPushPull, kDualIsobaric
 
   // --- Kept from the opening menu -----------------------------------------
   float OpeningChoice = 0;
@@ -55,7 +68,7 @@ struct DesignState {
   float PistonDiameterIn = 0;
   std::string DriverComment;
   float DriverCount = 0;  // drivers in the box, 1 or 2
-  float DualWiring = 1;   // 1 parallel, 2 series
+  float DualWiring = kWiringParallel;  // kWiringParallel, kWiringSeries
 
   // --- Derived driver quantities -------------------------------------------
   float RatedVoltage = 0;      // V
@@ -98,7 +111,7 @@ struct DesignState {
   ResultArray VentFlow{};
 
   // --- Plots ---------------------------------------------------------------
-  int PlotKind = 0;  // 1 Bode, 2 excursion limit
+  PlotKind LastPlot = PlotKind::kNone;
   float HumpDb = 0;
   float Pmin = 1000;
   float SPLmax = 0;
@@ -107,12 +120,9 @@ struct DesignState {
   std::string ConfigLabel;  // ten blanks, "DUAL DRIVERS", "PUSH-PULL" or "ISOBARIC"
 
   // --- Listings and the database -------------------------------------------
-  float TableLineCount = 0;
-  float MenuChoice = 0;
   float RecordCount = 0;
   float ListedChoice = 0;
   int16_t RecordNumber = 0;
-  std::string YesNoAnswer;
 };
 
 }  // namespace sono

@@ -16,9 +16,9 @@
 
 namespace sono {
 
-// Two identical drivers by DualConfig (3 isobaric, otherwise standard or
-// push-pull) and DualWiring (1 parallel, 2 series, any other value leaves
-// Re, diameter and power as they are). Applied once, to one driver's values.
+// Two identical drivers by DualConfig (kDualIsobaric, otherwise standard or
+// push-pull) and DualWiring (parallel or series; any other value leaves Re,
+// diameter and power as they are). Applied once, to one driver's values.
 void ApplyDualDrivers(DesignState& d);
 
 // Vb, Fb and IdealF3 from the ideal alignment, their defaults, EntryMode

@@ -52,7 +52,7 @@ Status LoadRecord(const SimOptions& o, DesignState* d) {
   if (std::optional<std::string> problem = LoadDriverRecord(record, d)) {
     return Status::Error(RecordName(r, record) + ": " + *problem);
   }
-  d->DriverFromDatabase = 1;
+  d->DriverFromDatabase = true;
   return Status::Ok();
 }
 
@@ -63,7 +63,7 @@ Status TypedDriver(const SimOptions& o, DesignState* d) {
   if (o.xmax_in && o.xmax_mm) return Status::Error("give Xmax once: --xmax-in or --xmax-mm");
   if (!o.xmax_in && !o.xmax_mm) return Status::Error("missing --xmax-in or --xmax-mm (the driver's peak excursion)");
   if (!o.qts && !(o.qes && o.qms)) return Status::Error("missing --qts, or --qes and --qms");
-  d->DriverFromDatabase = 0;
+  d->DriverFromDatabase = false;
   d->Fs = *o.fs_hz;
   if (o.vas_l) {
     d->VasLiters = *o.vas_l;
@@ -107,7 +107,7 @@ Status PrepareDriver(const SimOptions& o, DesignState* d) {
   if (Status status = by_record ? LoadRecord(o, d) : TypedDriver(o, d); !status.ok()) return status;
 
   d->DriverCount = static_cast<float>(o.drivers);
-  d->DualWiring = 1;
+  d->DualWiring = kWiringParallel;
   if (o.drivers == 2) {
     d->DualConfig = o.mounting.value_or(1);
     d->DualWiring = o.wiring.value_or(1);
@@ -115,10 +115,10 @@ Status PrepareDriver(const SimOptions& o, DesignState* d) {
   }
 
   if (Status status = CheckIdealAlignment(*d); !status.ok()) return status;
-  d->AlignmentLoaded = 0;
+  d->AlignmentLoaded = false;
   ApplyIdealAlignment(*d, ComputeIdealAlignment(d->Fs, d->Qts, d->VasFt3));
 
-  const bool q_unknown = d->DriverFromDatabase != 1 && d->Qes == 0 && d->Qms == 0;
+  const bool q_unknown = !d->DriverFromDatabase && d->Qes == 0 && d->Qms == 0;
   if (Status status = CompleteQValuesForDesign(*d, q_unknown); !status.ok()) return status;
   ComputeDerivedDriver(*d);
   return CheckDriverValues(*d);

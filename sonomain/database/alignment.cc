@@ -97,7 +97,7 @@ void LoadAlignment(Session& s, const DriverRecord& rec) {
   con.PrintLine("    enter the newly loaded defaults.                          ");
   con.Locate(22, 1);
   (void)con.InputNumber("          Press RETURN to Quit this menu now.       ", Ask::kNoQuestion);
-  st.AlignmentLoaded = 1;
+  st.AlignmentLoaded = true;
 }
 
 // The five alignment fields of the last simulated design over the record;
@@ -129,7 +129,7 @@ Status PutAlignment(const DesignState& st, DriverRecord* rec) {
 Screen AlignmentLoadSave(Session& s) {
   Console& con = s.console;
   DesignState& st = s.state;
-  if (st.OpeningChoice == 2) return Screen::kOutputMenu;  // a driver typed in by hand
+  if (st.OpeningChoice == kOpeningTypedIn) return Screen::kOutputMenu;
   RecordFile file;
   if (!OpenDatabase(s, &file)) return Screen::kOutputMenu;
   for (;;) {

@@ -56,15 +56,16 @@ Screen DatabaseMenu(Session& s) {
     con.Print(kChoices[i]);
   }
 
+  float choice = 0;
   for (;;) {
     s.SetColour(st.PromptColour);
     con.Locate(23, 20);
-    st.MenuChoice = con.InputNumber("Your choice ...(1) ", Ask::kNoQuestion);
+    choice = con.InputNumber("Your choice ...(1) ", Ask::kNoQuestion);
     s.SetColour(st.ChoicesColour);
-    if (st.MenuChoice == 0) st.MenuChoice = 1;
-    if (st.MenuChoice >= 1 && st.MenuChoice <= 6) break;
+    if (choice == 0) choice = 1;
+    if (choice >= 1 && choice <= 6) break;
   }
-  switch (RoundChoice(st.MenuChoice)) {
+  switch (RoundChoice(choice)) {
     case 1: return Screen::kListing;
     case 2: return Screen::kRetrieval;
     case 3: return Screen::kStoreDriver;

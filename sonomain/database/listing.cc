@@ -26,7 +26,7 @@ Screen Listing(Session& s) {
   if (!OpenDatabase(s, &file)) return Screen::kDatabaseMenu;
   con.Clear();
   st.RecordNumber = 0;
-  st.TableLineCount = 0;
+  int lines = 0;  // on this page
 
   s.SetColour(st.PromptColour);
   con.Print(" SPKRLIB File Listing:  You may choose the driver ");
@@ -43,10 +43,10 @@ Screen Listing(Session& s) {
       ShowProblem(s, status.message());
       return Screen::kDatabaseMenu;
     }
-    if (st.TableLineCount >= kLinesPerPage) {
+    if (lines >= kLinesPerPage) {
       s.SetColour(st.PromptColour);
       st.ListedChoice = con.InputNumber("Press RETURN for more (or # of driver)...", Ask::kNoQuestion);
-      st.TableLineCount = 0;
+      lines = 0;
       con.Clear();
       s.SetColour(st.PromptColour);
     }
@@ -55,7 +55,7 @@ Screen Listing(Session& s) {
     con.PrintLine(FormatNumber(r) + "   " + record.Text(TextField::kModelNumber).substr(0, 13) + "  " +
                   record.Text(TextField::kManufacturer).substr(0, 14) + "  " +
                   record.Text(TextField::kComment).substr(0, 36));
-    st.TableLineCount += 1;
+    lines += 1;
   }
   if (count == 0) {
     s.SetColour(st.ListingColour);

@@ -97,7 +97,7 @@ Screen PrintReport(Session& s, bool ideal_box) {
   if (ideal_box) st.RecordCount = count;
   con.Clear();
   st.RecordNumber = 0;
-  st.TableLineCount = 0;
+  int lines = 0;  // on this page
   s.SetColour(st.PromptColour);
   con.Locate(5, 27);
   con.Print(ideal_box ? "SPKRLIB FILE - IDEAL BOX CALCULATION" : "SPKRLIB FILE - PARAMETER REPORT");
@@ -158,8 +158,8 @@ Screen PrintReport(Session& s, bool ideal_box) {
     }
     // The page break comes after the early end, so that no page is begun
     // that would hold no driver.
-    if (st.TableLineCount >= page_limit) {
-      st.TableLineCount = 0;
+    if (lines >= page_limit) {
+      lines = 0;
       p.Control(Printer::kFormFeed);
       heading();
     }
@@ -168,7 +168,7 @@ Screen PrintReport(Session& s, bool ideal_box) {
     } else {
       ParameterLine(p, r, rec);
     }
-    st.TableLineCount += 1;
+    lines += 1;
   }
 
   p.PrintLine(" " + std::string(130, '-'));

@@ -80,12 +80,12 @@ Screen RecordDisplay(Session& s) {
     ShowProblem(s, *q_problem + " EDIT the record first.");
     return Screen::kRetrieval;
   }
-  st.YesNoAnswer = con.InputText("DO YOU WANT TO USE THIS DRIVER (Y)", Ask::kQuestion);
-  if (st.YesNoAnswer == "n" || st.YesNoAnswer == "N") return Screen::kRetrieval;
+  const std::string answer = con.InputText("DO YOU WANT TO USE THIS DRIVER (Y)", Ask::kQuestion);
+  if (answer == "n" || answer == "N") return Screen::kRetrieval;
 
   st.DriverCount = 1;
-  st.DualWiring = 1;
-  st.DriverFromDatabase = 1;
+  st.DualWiring = kWiringParallel;
+  st.DriverFromDatabase = true;
   con.PrintLine();
   for (;;) {
     con.Locate(22, 1);

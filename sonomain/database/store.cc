@@ -161,8 +161,8 @@ Screen StoreDriver(Session& s) {
   }
 
   s.SetColour(st.PromptColour);
-  st.YesNoAnswer = con.InputText("Do you want to use these parameters now? (Y) ", Ask::kQuestion);
-  if (st.YesNoAnswer == "N" || st.YesNoAnswer == "n") return Screen::kDatabaseMenu;
+  const std::string answer = con.InputText("Do you want to use these parameters now? (Y) ", Ask::kQuestion);
+  if (answer == "N" || answer == "n") return Screen::kDatabaseMenu;
   con.Clear();
   return Screen::kRecordDisplay;
 }

@@ -7,7 +7,7 @@ namespace sono {
 
 Screen RefuseDriver(Session& s, const Status& why) {
   Console& con = s.console;
-  const bool from_database = s.state.DriverFromDatabase == 1;
+  const bool from_database = s.state.DriverFromDatabase;
   s.SetColour(s.state.ChoicesColour);
   con.Notice(why.message());
   s.SetColour(s.state.PromptColour);

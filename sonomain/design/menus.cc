@@ -8,7 +8,7 @@ namespace sono {
 
 namespace {
 
-// C3 to C6: the choices in the colour in force, then the answer.
+// The change menu's choices in the colour in force, then the answer.
 Screen ChangeChoices(Session& s) {
   Console& con = s.console;
   DesignState& d = s.state;
@@ -63,7 +63,7 @@ Screen OutputMenu(Session& s) {
   con.PrintLine("            (2) Excursion Limit Plot. (SPL & Power vs. Frequency)");
   con.PrintLine("            (3) Table of values.      (CRT)");
   con.PrintLine("            (4) Table of values.      (Printer)");
-  const bool hand_typed = d.OpeningChoice == 2;
+  const bool hand_typed = d.OpeningChoice == kOpeningTypedIn;
   if (!hand_typed) {
     con.PrintLine("            (5) Driver Worksheet.     (Printer)");
     con.PrintLine("            (6) Load/Save Alignment.  (Disk) ");
@@ -79,11 +79,11 @@ Screen OutputMenu(Session& s) {
   if (rounded > 7 || rounded < 0) return Screen::kOutputMenu;
   switch (rounded) {
     case 1:
-      d.PlotKind = 1;
+      d.LastPlot = PlotKind::kBode;
       d.HumpDb = 0;
       return Screen::kBodePlot;
     case 2:
-      d.PlotKind = 2;
+      d.LastPlot = PlotKind::kExcursionLimit;
       return Screen::kExcursionPlot;
     case 3: return Screen::kResultsTableScreen;
     case 4: return Screen::kResultsTablePrinter;

@@ -157,11 +157,11 @@ TEST(OutputMenu, PlotSelector) {
   TestSession t({"1", "2"});
   t.state.HumpDb = 3;
   OutputMenu(t.session);
-  EXPECT_EQ(1, t.state.PlotKind);
+  EXPECT_EQ(PlotKind::kBode, t.state.LastPlot);
   EXPECT_EQ(0, t.state.HumpDb);
   t.state.HumpDb = 3;
   OutputMenu(t.session);
-  EXPECT_EQ(2, t.state.PlotKind);
+  EXPECT_EQ(PlotKind::kExcursionLimit, t.state.LastPlot);
   EXPECT_EQ(3, t.state.HumpDb);
 }
 
@@ -194,7 +194,7 @@ TEST(OutputMenu, Layout) {
   }
 }
 
-TEST(ChangeMenu, HeadingOnlyFromC1) {
+TEST(ChangeMenu, HeadingOnlyOnTheFullMenu) {
   TestSession t({"", "4"});
   t.state.OpeningChoice = 2;
   t.state.SystemOrder = 4;

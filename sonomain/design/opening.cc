@@ -25,11 +25,11 @@ constexpr const char* kSystemTable[] = {
 Screen StartNewDesign(Session& s) {
   DesignState& d = s.state;
   d.Mode = EntryMode::ChangeAll;
-  d.DriverFromDatabase = 0;
-  d.AlignmentLoaded = 0;
+  d.DriverFromDatabase = false;
+  d.AlignmentLoaded = false;
   d.DriverMaker = "DRIVER";
   d.DriverModel = "TEMPORARY";
-  d.DualConfig = 1;
+  d.DualConfig = kDualStandard;
   // A new design is a single driver until a database load says otherwise, so
   // a hand-typed driver after a dual design is not labelled dual.
   d.DriverCount = 1;
@@ -77,7 +77,7 @@ Screen OpeningMenu(Session& s) {
 }
 
 Screen AfterDatabaseMenu(Session& s) {
-  return s.state.DriverFromDatabase == 0 ? Screen::kStartNewDesign : Screen::kBeginDesign;
+  return !s.state.DriverFromDatabase ? Screen::kStartNewDesign : Screen::kBeginDesign;
 }
 
 Screen DatabaseLocation(Session& s) {

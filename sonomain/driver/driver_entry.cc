@@ -39,7 +39,7 @@ void AskRemainingValues(Session& s) {
 Status DriverCompletion(Session& s) {
   Console& con = s.console;
   DesignState& d = s.state;
-  const bool from_database = d.DriverFromDatabase == 1;
+  const bool from_database = d.DriverFromDatabase;
   if (!from_database) AskRemainingValues(s);
   const bool q_unknown = !from_database && d.Qes == 0 && d.Qms == 0;
   // Qms stays 0 and Qts as typed when Qes is derived: the worksheet shows

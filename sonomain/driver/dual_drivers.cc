@@ -11,8 +11,8 @@ Screen DualDrivers(Session& s) {
   DesignState& st = s.state;
   s.SetColour(st.PromptColour);
   con.Clear();
-  st.DualConfig = 1;
-  st.DualWiring = 1;
+  st.DualConfig = kDualStandard;
+  st.DualWiring = kWiringParallel;
   con.Locate(1, 1);
   con.Print("           DUAL-DRIVERS");
   con.Locate(2, 1);
@@ -30,7 +30,7 @@ Screen DualDrivers(Session& s) {
     con.Locate(10, 1);
     st.DualConfig = con.InputNumber("   Pick the type of Dual Woofer system you want. (1) ", Ask::kNoQuestion);
     s.SetColour(st.ChoicesColour);
-    if (st.DualConfig == 0) st.DualConfig = 1;
+    if (st.DualConfig == 0) st.DualConfig = kDualStandard;
     if (st.DualConfig >= 0 && st.DualConfig <= 3) break;
   }
   con.Locate(14, 1);
@@ -41,7 +41,7 @@ Screen DualDrivers(Session& s) {
     con.Locate(17, 1);
     st.DualWiring = con.InputNumber(" (2.) for SERIES. ", Ask::kNoQuestion);
     s.SetColour(st.PromptColour);
-    if (st.DualWiring == 0) st.DualWiring = 1;
+    if (st.DualWiring == 0) st.DualWiring = kWiringParallel;
     if (st.DualWiring >= 0 && st.DualWiring <= 2) break;
   }
 

@@ -48,7 +48,7 @@ Status IdealAlignmentScreen(Session& s) {
   Console& con = s.console;
   DesignState& d = s.state;
   con.Clear();
-  if (d.DriverFromDatabase != 1) AskHandTypedDriver(s);
+  if (!d.DriverFromDatabase) AskHandTypedDriver(s);
   // Qts at or below 0 leaves the fractional powers undefined.
   if (Status status = CheckIdealAlignment(d); !status.ok()) return status;
   ApplyIdealAlignment(d, ComputeIdealAlignment(d.Fs, d.Qts, d.VasFt3));
@@ -63,7 +63,7 @@ Status IdealAlignmentScreen(Session& s) {
   con.PrintLine("   Default values for this first run are the above values.");
   con.PrintLine("Otherwise, defaults are from the previous iteration.");
   con.PrintLine();
-  if (d.AlignmentLoaded == 1) return Status::Ok();
+  if (d.AlignmentLoaded) return Status::Ok();
   con.SetForeground(d.PromptColour);
   return Status::Ok();
 }

@@ -22,8 +22,8 @@ constexpr RangeQuestions kPrinterRange = {
 constexpr float kHeadingLineCount = 13;
 constexpr float kPageFullCount = 58;
 
-void PageHeading(Printer& p, DesignState& d) {
-  d.TableLineCount = kHeadingLineCount;
+// Returns the line count at the first row after the heading.
+float PageHeading(Printer& p, const DesignState& d) {
   const float order = d.SystemOrder;
   p.PrintLine();
   p.PrintLine("        SONOBUILDER simulation for the : " + d.DriverMaker);
@@ -55,6 +55,7 @@ void PageHeading(Printer& p, DesignState& d) {
     PrintHeadingItems(p, line, Underline::kPrinter);
     p.PrintLine();
   }
+  return kHeadingLineCount;
 }
 
 }  // namespace
@@ -77,14 +78,14 @@ Screen ResultsTablePrinter(Session& s) {
     ReportPrinterFailure(s, begun);
     return Screen::kOutputMenu;
   }
-  PageHeading(p, d);
+  float lines = PageHeading(p, d);
   for (float f = range.begin_hz; f <= range.end_hz; f += range.step_hz) {
     PrintResultValues(p, d, ListIndex(f));
     p.PrintLine();
-    d.TableLineCount += 1;
-    if (d.TableLineCount == kPageFullCount) {
+    lines += 1;
+    if (lines == kPageFullCount) {
       p.Control(Printer::kFormFeed);
-      PageHeading(p, d);
+      lines = PageHeading(p, d);
     }
   }
   p.Control(Printer::kFormFeed);

@@ -20,14 +20,15 @@ constexpr RangeQuestions kScreenRange = {
 constexpr float kFirstRowLine = 7;
 constexpr float kPauseLine = 23;
 
-void PageHeading(Session& s) {
+// Returns the line count at the first row after the heading.
+float PageHeading(Session& s) {
   Console& con = s.console;
   con.Clear();
-  s.state.TableLineCount = kFirstRowLine;
   for (int line = 0; line < kHeadingLines; ++line) {
     PrintHeadingItems(con, line, Underline::kScreen);
     con.NewLine();
   }
+  return kFirstRowLine;
 }
 
 void Pause(Session& s) { (void)s.console.InputNumber("Press RETURN to continue ...", Ask::kNoQuestion); }
@@ -40,7 +41,7 @@ Screen ResultsTableScreen(Session& s) {
   const ListRange range = AskListRange(s, kScreenRange);
 
   s.SetColour(d.PromptColour);
-  PageHeading(s);
+  float lines = PageHeading(s);
   s.SetColour(d.ChoicesColour);
   for (float f = range.begin_hz; f <= range.end_hz; f += range.step_hz) {
     const int i = ListIndex(f);
@@ -48,13 +49,13 @@ Screen ResultsTableScreen(Session& s) {
     if (-3.2f < r && r < -2.8f) s.SetColour(d.ListingColour);
     PrintResultValues(con, d, i);
     con.NewLine();
-    d.TableLineCount += 1;
+    lines += 1;
     s.SetColour(d.ChoicesColour);
-    if (d.TableLineCount == kPauseLine) {
+    if (lines == kPauseLine) {
       // Later headings keep the choices colour: only the first page's
       // heading is in the prompt colour.
       Pause(s);
-      PageHeading(s);
+      lines = PageHeading(s);
     }
   }
   s.SetColour(d.PromptColour + 16);

@@ -78,7 +78,7 @@ Screen Worksheet(Session& s) {
   Console& con = s.console;
   const DesignState& d = s.state;
   // A driver typed in by hand has no worksheet.
-  if (d.OpeningChoice == 2) return Screen::kOutputMenu;
+  if (d.OpeningChoice == kOpeningTypedIn) return Screen::kOutputMenu;
 
   con.Clear();
   con.Locate(5, 6);

@@ -69,7 +69,7 @@ class BodeSteps : public PlotSteps {
 
 Screen BodePlot(Session& s) {
   // The Bode choice, and only it, starts the hump afresh.
-  s.state.PlotKind = 1;
+  s.state.LastPlot = PlotKind::kBode;
   s.state.HumpDb = 0;
   BodeSteps steps;
   return DrawPlot(s, steps);

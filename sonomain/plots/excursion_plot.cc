@@ -76,7 +76,7 @@ class ExcursionSteps : public PlotSteps {
 }  // namespace
 
 Screen ExcursionPlot(Session& s) {
-  s.state.PlotKind = 2;
+  s.state.LastPlot = PlotKind::kExcursionLimit;
   ExcursionSteps steps;
   return DrawPlot(s, steps);
 }

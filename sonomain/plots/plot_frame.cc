@@ -68,9 +68,9 @@ void DrawBarredCrossMark(GraphicsScreen& g, float x, float y) {
 
 std::string ConfigLabelFor(const DesignState& d) {
   if (d.DriverCount == 2) {
-    if (d.DualConfig == 1) return "DUAL DRIVERS";
-    if (d.DualConfig == 2) return "PUSH-PULL";
-    if (d.DualConfig == 3) return "ISOBARIC";
+    if (d.DualConfig == kDualStandard) return "DUAL DRIVERS";
+    if (d.DualConfig == kDualPushPull) return "PUSH-PULL";
+    if (d.DualConfig == kDualIsobaric) return "ISOBARIC";
   }
   return "          ";
 }

@@ -77,7 +77,7 @@ TEST(BodePlot, ScansForTheMinus3AndMinus10DbPointsAndTheHump) {
     EXPECT_FLOAT_EQ(c.three_db, d.ThreeDbPoint) << c.what;
     EXPECT_FLOAT_EQ(c.ten_db, d.TenDbPoint) << c.what;
     EXPECT_FLOAT_EQ(c.hump_db, d.HumpDb) << c.what;
-    EXPECT_EQ(1, d.PlotKind);
+    EXPECT_EQ(PlotKind::kBode, d.LastPlot);
     EXPECT_TRUE(t.console.graphics_mode()) << "the output menu switches back to text";
   }
 }
@@ -283,7 +283,7 @@ TEST(ExcursionPlot, ScansPminFrom20HzAndRoundsSplMax) {
     EXPECT_FLOAT_EQ(c.pmin, d.Pmin) << c.what;
     EXPECT_FLOAT_EQ(c.splmax, d.SPLmax) << c.what;
     EXPECT_FLOAT_EQ(2.5f, d.HumpDb) << "only the Bode plot resets the hump";
-    EXPECT_EQ(2, d.PlotKind);
+    EXPECT_EQ(PlotKind::kExcursionLimit, d.LastPlot);
   }
 }
 

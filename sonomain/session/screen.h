@@ -23,8 +23,8 @@ enum class Screen {
   kSimulation,
   // Output and change menus.
   kOutputMenu,
-  kChangeMenu,         // from C1, with its heading
-  kChangeMenuChoices,  // from C3, the choices only
+  kChangeMenu,         // with its heading
+  kChangeMenuChoices,  // the choices only, under what is on the screen
   kNewDriverQuestion,
   kVentLengths,
   // Outputs.
