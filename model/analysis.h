@@ -1,0 +1,84 @@
+// What a builder reads off a design beside the design model's own results:
+// the complex response with its phase and group delay, the voice-coil
+// impedance, SPL, driver power, cone excursion and vent air speed at a chosen
+// input power, the maximum SPL and power with Xmax as a one-way peak, and the
+// true -3, -6 and -10 dB frequencies. Double precision, on any frequency
+// grid; it only reads the design and changes nothing of the model's results.
+//
+// Conventions: excursion and vent air speed are one-way peaks of a sine; the
+// input power P is taken at the equalizer's input, P = Vin^2 / Re, so the
+// driver gets Vin |E|; SPL is at 1 m in dB re 20 uPa.
+#ifndef MODEL_ANALYSIS_H_
+#define MODEL_ANALYSIS_H_
+
+#include <complex>
+#include <optional>
+#include <vector>
+
+#include "model/analysis_input.h"
+#include "model/design_state.h"
+#include "model/frequency_grid.h"
+#include "records/status.h"
+
+namespace sono {
+
+struct AnalysisOptions {
+  FrequencyGrid grid;  // 10 to 200 Hz in steps of 1 unless set
+  // Without it there is no SPL, driver power, excursion or vent speed.
+  std::optional<double> input_power_w;
+  // Inside diameter of a round vent; needs input_power_w and a vented box.
+  std::optional<double> vent_diameter_m;
+  // One driver's voice-coil inductance, in series with Re (two drivers: by
+  // their wiring). It changes the impedance only.
+  double le_mh = 0;
+  // The box leakage Q; without it 7 for a vented box and 10000 for a closed
+  // one, as the design model has them.
+  std::optional<double> leakage_q;
+};
+
+struct Analysis {
+  double leakage_q = 0;  // the one used
+  std::vector<double> frequency_hz;
+
+  // The system response H * E (box times equalizer), its level, its phase
+  // unwrapped (continuous, 0 at infinite frequency) and its group delay.
+  std::vector<std::complex<double>> response;
+  std::vector<double> response_db;
+  std::vector<double> phase_deg;
+  std::vector<double> group_delay_ms;
+
+  // At the amplifier's terminals: one driver, or two as they are wired.
+  std::vector<double> impedance_ohm;
+  std::vector<double> impedance_phase_deg;
+
+  // The largest drive with Xmax as the one-way peak excursion or the power
+  // rating, whichever limits first, referred to the equalizer's input.
+  std::vector<double> max_spl_peak_db;
+  std::vector<double> max_power_peak_w;
+
+  // At input_power_w (empty without it). The driver power is Vdriver^2 / Re,
+  // the convention of the power rating; the excursion is each cone's.
+  std::vector<double> spl_db;
+  std::vector<double> driver_power_w;
+  std::vector<double> excursion_mm;
+  std::vector<double> vent_velocity_m_s;  // with vent_diameter_m only
+
+  // The highest frequency of the grid's range at which |H * E| is at or
+  // below -3, -6, -10 dB, to 0.001 Hz; none when it is above the level
+  // everywhere in the range.
+  std::optional<double> f3_hz, f6_hz, f10_hz;
+  // The largest excursion and vent speed on the grid, and where.
+  std::optional<double> max_excursion_mm, max_excursion_hz;
+  std::optional<double> max_vent_velocity_m_s, max_vent_velocity_hz;
+};
+
+// Refuses options it cannot honour (a bad grid, power, diameter, Le or
+// leakage Q, a vent diameter without a power or for a closed box), naming it.
+Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out);
+
+// The same from a design state with completed driver values.
+Status AnalyzeDesign(const DesignState& d, const AnalysisOptions& options, Analysis* out);
+
+}  // namespace sono
+
+#endif  // MODEL_ANALYSIS_H_

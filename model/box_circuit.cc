@@ -1,0 +1,115 @@
+#include "model/box_circuit.h"
+
+#include <cmath>
+
+#include "model/physics_constants.h"
+
+namespace sono {
+
+namespace {
+
+constexpr double kRadToDeg = 180.0 / kPi;
+
+// Complex products written out: the library's division guards against
+// overflow at a cost the sweep does not need to pay at these magnitudes.
+struct C {
+  double re, im;
+};
+C Mul(C a, C b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+double Norm(C a) { return a.re * a.re + a.im * a.im; }
+// Re(a / b).
+double RealOfRatio(C a, C b) { return (a.re * b.re + a.im * b.im) / Norm(b); }
+
+// The argument of a Hurwitz polynomial's value at j w, continuous from 0 at
+// w = 0 (it rises monotonically to degree * 90 degrees), given its principal
+// value: only the wrap past 180 degrees needs undoing below 360.
+double HurwitzArg(C p) {
+  const double a = std::atan2(p.im, p.re);
+  return a < 0 ? a + 2 * kPi : a;
+}
+
+}  // namespace
+
+BoxCircuit::BoxCircuit(const AnalysisInput& in, double leakage_q, double le_mh) {
+  ws_ = 2 * kPi * in.fs_hz;
+  ws2_ = ws_ * ws_;
+  const double qts = in.qes * in.qms / (in.qes + in.qms);
+  ws_qts_ = ws_ / qts;
+  ws_qms_ = ws_ / in.qms;
+  alpha_ws2_ = in.vas_m3 / in.vb_m3 * ws2_;
+  const double wb = 2 * kPi * in.fb_hz;
+  wb2_ = wb * wb;
+  wb_ql_ = wb / leakage_q;
+  equalized_ = in.equalized;
+  const double we = 2 * kPi * in.eq_corner_hz;
+  we2_ = we * we;
+  d_we_ = in.eq_damping * we;
+  re_ = in.re_ohm;
+  re_ws_qes_ = in.re_ohm * ws_ / in.qes;
+  le_h_ = le_mh * 1e-3 * in.inductance_factor;
+  const double g0 = std::sqrt(ws2_ * ws_ * in.vas_m3 / (in.qes * in.re_ohm * kAirStiffnessPa));
+  x_scale_ = g0 / in.piston_area_m2;
+  flow_scale_ = g0 * wb2_;
+  passband_pressure_ = kAirDensityKgM3 * g0 / (2 * kPi);
+}
+
+double BoxCircuit::ResponsePower(double f_hz) const {
+  const double w = 2 * kPi * f_hz, w2 = w * w;
+  const C a{ws2_ - w2, ws_qts_ * w};
+  const C b{wb2_ - w2, wb_ql_ * w};
+  C n = Mul(a, b);
+  n.re -= alpha_ws2_ * w2;
+  double power = w2 * w2 * w2 * w2 / Norm(n);
+  if (equalized_) power *= w2 * w2 / Norm(C{we2_ - w2, d_we_ * w});
+  return power;
+}
+
+CircuitPoint BoxCircuit::At(double f_hz) const {
+  CircuitPoint p;
+  const double w = 2 * kPi * f_hz, w2 = w * w, w4 = w2 * w2;
+  const C a{ws2_ - w2, ws_qts_ * w};
+  const C am{ws2_ - w2, ws_qms_ * w};
+  const C b{wb2_ - w2, wb_ql_ * w};
+  C n = Mul(a, b);
+  n.re -= alpha_ws2_ * w2;
+  C nm = Mul(am, b);
+  nm.re -= alpha_ws2_ * w2;
+  const double n_norm = Norm(n), n_abs = std::sqrt(n_norm);
+
+  // H = w^4 / N = w^4 conj(N) / |N|^2.
+  std::complex<double> h(w4 * n.re / n_norm, -w4 * n.im / n_norm);
+  p.box_gain = w4 / n_abs;
+  double phase = 2 * kPi - HurwitzArg(n);
+  // d arg N / d w = Re(N'(s) / N(s)), N' = A' B + A B' + 2 alpha ws^2 s.
+  C dn = Mul(C{ws_qts_, 2 * w}, b);
+  const C adb = Mul(a, C{wb_ql_, 2 * w});
+  dn.re += adb.re;
+  dn.im += adb.im + 2 * alpha_ws2_ * w;
+  double delay = RealOfRatio(dn, n);
+  if (equalized_) {
+    const C q{we2_ - w2, d_we_ * w};
+    const double q_norm = Norm(q);
+    // E = -w^2 / Q = -w^2 conj(Q) / |Q|^2.
+    const std::complex<double> e(-w2 * q.re / q_norm, w2 * q.im / q_norm);
+    h *= e;
+    p.eq_gain = w2 / std::sqrt(q_norm);
+    phase += kPi - std::atan2(q.im, q.re);
+    delay += RealOfRatio(C{d_we_, 2 * w}, q);
+  }
+  p.response = h;
+  p.phase_deg = phase * kRadToDeg;
+  p.group_delay_s = delay;
+
+  // Z = Re + (Re ws / Qes) j w B / Nm + j w Le.
+  const C jwb{-w * b.im, w * b.re};
+  const double nm_norm = Norm(nm);
+  const double z_re = (jwb.re * nm.re + jwb.im * nm.im) / nm_norm;
+  const double z_im = (jwb.im * nm.re - jwb.re * nm.im) / nm_norm;
+  p.impedance = {re_ + re_ws_qes_ * z_re, re_ws_qes_ * z_im + w * le_h_};
+
+  p.excursion_m_per_v = x_scale_ * std::sqrt(Norm(b)) / n_abs;
+  p.vent_flow_m3_s_per_v = flow_scale_ * w / n_abs;
+  return p;
+}
+
+}  // namespace sono

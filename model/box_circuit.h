@@ -1,0 +1,62 @@
+// The lumped-element circuit of a driver in a closed or vented box with box
+// leakage, and the equalizer in front of it, evaluated at one frequency in
+// double precision.
+//
+// With s = j w, ws = 2 pi Fs, wb = 2 pi Fb, alpha = Vas / Vb, QL the leakage Q:
+//   N(s) = (s^2 + ws/Qts s + ws^2) (s^2 + wb/QL s + wb^2) + alpha ws^2 s^2
+// is the box's denominator, and
+//   box response       H = s^4 / N                 (1 in the passband)
+//   equalizer          E = s^2 / (s^2 + D we s + we^2)
+//   cone displacement  x = (G0 / Sd) B / N    per volt at the driver
+//   vent flow          Up = -G0 wb^2 s / N    per volt at the driver
+//   voice coil         Z = Re + (Re ws / Qes) s B / Nm + s Le
+// with B = s^2 + wb/QL s + wb^2, Nm = N with Qms in place of Qts, and
+// G0 = sqrt(ws^3 Vas / (Qes Re rho0 c^2)), the passband volume velocity per
+// volt; the passband pressure at 1 m in half space is rho0 G0 / (2 pi) per
+// volt. These are the mesh equations of Bl, Mms, Cms, Rms, Cab, Map and Ral
+// solved once; Sd cancels everywhere but in the displacement.
+#ifndef MODEL_BOX_CIRCUIT_H_
+#define MODEL_BOX_CIRCUIT_H_
+
+#include <complex>
+
+#include "model/analysis_input.h"
+
+namespace sono {
+
+struct CircuitPoint {
+  std::complex<double> response;  // H * E
+  double box_gain = 0;            // |H|
+  double eq_gain = 1;             // |E|
+  // arg(H * E) as a continuous function of frequency: 0 at infinite
+  // frequency, rising toward low frequencies (360 degrees for the bare box).
+  double phase_deg = 0;
+  double group_delay_s = 0;        // -d arg(H * E) / d w
+  std::complex<double> impedance;  // ohm
+  double excursion_m_per_v = 0;    // |x| per rms volt at the driver, rms
+  double vent_flow_m3_s_per_v = 0; // |Up| per rms volt at the driver, rms
+};
+
+class BoxCircuit {
+ public:
+  BoxCircuit(const AnalysisInput& in, double leakage_q, double le_mh);
+
+  CircuitPoint At(double f_hz) const;
+  // |H * E|^2 alone, for searching the response.
+  double ResponsePower(double f_hz) const;
+
+  // Pa at 1 m per rms volt at the driver, in the passband.
+  double passband_pressure_pa_per_v() const { return passband_pressure_; }
+
+ private:
+  double ws_, ws2_, ws_qts_, ws_qms_, alpha_ws2_;
+  double wb2_, wb_ql_;
+  bool equalized_;
+  double we2_, d_we_;
+  double re_, re_ws_qes_, le_h_;
+  double x_scale_, flow_scale_, passband_pressure_;
+};
+
+}  // namespace sono
+
+#endif  // MODEL_BOX_CIRCUIT_H_
