@@ -13,6 +13,8 @@ namespace sono {
 namespace {
 
 constexpr double kRadToDeg = 180.0 / kPi;
+// 20 log10(x) = kDbPerNeper ln(x); the natural logarithm is the quicker one.
+const double kDbPerNeper = 20 / std::log(10.0);
 const double kSqrt2 = std::sqrt(2.0);
 
 Status Refuse(const std::string& what) { return Status::Error("Cannot analyse: " + what); }
@@ -80,26 +82,30 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
   // Pressure per volt over the reference: SPL = 20 log10(k |H E| V).
   const double k = circuit.passband_pressure_pa_per_v() / kReferencePressurePa;
   const double rated_v = std::sqrt(in.power_rating_w * in.re_ohm);
+  // SPL at the power is the response level raised by the drive's level.
+  const double drive_db = at_power ? 20 * std::log10(k * vin) : 0;
   for (double f : a.frequency_hz) {
     const CircuitPoint p = circuit.At(f);
     const double gain = p.box_gain * p.eq_gain;
     a.response.push_back(p.response);
-    a.response_db.push_back(20 * std::log10(gain));
+    a.response_db.push_back(kDbPerNeper * std::log(gain));
     a.phase_deg.push_back(p.phase_deg);
     a.group_delay_ms.push_back(1000 * p.group_delay_s);
-    a.impedance_ohm.push_back(std::abs(p.impedance));
-    a.impedance_phase_deg.push_back(kRadToDeg * std::arg(p.impedance));
+    const double z_re = p.impedance.real(), z_im = p.impedance.imag();
+    a.impedance_ohm.push_back(std::sqrt(z_re * z_re + z_im * z_im));
+    // The real part of a passive impedance is positive.
+    a.impedance_phase_deg.push_back(kRadToDeg * std::atan(z_im / z_re));
 
     // The limits at the driver; a tie is thermal, as in the design model.
     const double excursion_v = in.xmax_m / (kSqrt2 * p.excursion_m_per_v);
     const double driver_v = excursion_v < rated_v ? excursion_v : rated_v;
     const double max_in_v = driver_v / p.eq_gain;
     a.max_power_peak_w.push_back(max_in_v * max_in_v / in.re_ohm);
-    a.max_spl_peak_db.push_back(20 * std::log10(k * p.box_gain * driver_v));
+    a.max_spl_peak_db.push_back(kDbPerNeper * std::log(k * p.box_gain * driver_v));
 
     if (!at_power) continue;
     const double v = vin * p.eq_gain;
-    a.spl_db.push_back(20 * std::log10(k * p.box_gain * v));
+    a.spl_db.push_back(a.response_db.back() + drive_db);
     a.driver_power_w.push_back(v * v / in.re_ohm);
     a.excursion_mm.push_back(1000 * kSqrt2 * p.excursion_m_per_v * v);
     if (vent) a.vent_velocity_m_s.push_back(kSqrt2 * p.vent_flow_m3_s_per_v * v / vent_area_m2);

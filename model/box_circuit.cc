@@ -20,12 +20,31 @@ double Norm(C a) { return a.re * a.re + a.im * a.im; }
 // Re(a / b).
 double RealOfRatio(C a, C b) { return (a.re * b.re + a.im * b.im) / Norm(b); }
 
-// The argument of a Hurwitz polynomial's value at j w, continuous from 0 at
-// w = 0 (it rises monotonically to degree * 90 degrees), given its principal
-// value: only the wrap past 180 degrees needs undoing below 360.
-double HurwitzArg(C p) {
-  const double a = std::atan2(p.im, p.re);
-  return a < 0 ? a + 2 * kPi : a;
+// The argument in [0, 2 pi). atan is about twice as quick as atan2.
+double ArgFrom0(C p) {
+  if (p.re > 0) {
+    const double a = std::atan(p.im / p.re);
+    return a < 0 ? a + 2 * kPi : a;
+  }
+  if (p.re < 0) return std::atan(p.im / p.re) + kPi;
+  return p.im > 0 ? 0.5 * kPi : p.im < 0 ? 1.5 * kPi : 0;
+}
+
+// The quadrant of p, 0 to 3 counterclockwise from the positive real axis.
+int Quadrant(C p) {
+  if (p.im >= 0) return p.re > 0 ? 0 : 1;
+  return p.re < 0 ? 2 : 3;
+}
+
+// The value of a Hurwitz polynomial at j w has an argument that rises
+// monotonically from 0 at w = 0 toward degree * 90 degrees, so it is
+// continuous in w as the principal value of the quartic N is in [0, 2 pi).
+// Of N times the equalizer's quadratic Q the argument lies within 90 degrees
+// of the middle of the two quadrants' range, which settles the turn.
+double ArgOfProduct(C n, C q) {
+  const double center = 0.5 * kPi * (Quadrant(n) + Quadrant(q) + 1);
+  const double a = ArgFrom0(Mul(n, q));
+  return a + 2 * kPi * std::round((center - a) / (2 * kPi));
 }
 
 }  // namespace
@@ -79,7 +98,8 @@ CircuitPoint BoxCircuit::At(double f_hz) const {
   // H = w^4 / N = w^4 conj(N) / |N|^2.
   std::complex<double> h(w4 * n.re / n_norm, -w4 * n.im / n_norm);
   p.box_gain = w4 / n_abs;
-  double phase = 2 * kPi - HurwitzArg(n);
+  // The numerator s^4 (s^2 with the equalizer) leads by 360 (540) degrees.
+  double phase;
   // d arg N / d w = Re(N'(s) / N(s)), N' = A' B + A B' + 2 alpha ws^2 s.
   C dn = Mul(C{ws_qts_, 2 * w}, b);
   const C adb = Mul(a, C{wb_ql_, 2 * w});
@@ -93,8 +113,10 @@ CircuitPoint BoxCircuit::At(double f_hz) const {
     const std::complex<double> e(-w2 * q.re / q_norm, w2 * q.im / q_norm);
     h *= e;
     p.eq_gain = w2 / std::sqrt(q_norm);
-    phase += kPi - std::atan2(q.im, q.re);
+    phase = 3 * kPi - ArgOfProduct(n, q);
     delay += RealOfRatio(C{d_we_, 2 * w}, q);
+  } else {
+    phase = 2 * kPi - ArgFrom0(n);
   }
   p.response = h;
   p.phase_deg = phase * kRadToDeg;
