@@ -41,6 +41,7 @@ Status AnalysisInputFromDesign(const DesignState& d, AnalysisInput* in) {
     if (Status s = MustBePositive(p.name, p.value); !s.ok()) return s;
   }
   a.fs_hz = d.Fs;
+  a.qts = d.Qts;
   a.qes = d.Qes;
   if (d.Qms > 0) {
     a.qms = d.Qms;

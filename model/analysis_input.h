@@ -13,6 +13,7 @@ struct AnalysisInput {
   // The driver, or the equivalent driver of two (its Vas and Re combined by
   // mounting and wiring, its power rating doubled).
   double fs_hz = 0;
+  double qts = 0;  // the total Q of the response, as the design model has it
   double qes = 0;
   double qms = 0;
   double vas_m3 = 0;

@@ -102,7 +102,10 @@ TEST(Analysis, ModulusIsTheDescribedResponseForEveryDesign) {
     driver.DriverCount = c.count;
     driver.DualConfig = c.mounting;
     driver.DualWiring = c.wiring;
-    if (c.count == 2) ApplyDualDrivers(driver);
+    if (c.count == 2) {
+      ApplyDualDrivers(driver);
+      ComputeDerivedDriver(driver);
+    }
     const DesignState d = Design(driver, c.order, c.vb, c.fb);
     const Analysis a = Analyse(d);
     ASSERT_EQ(191u, a.frequency_hz.size());
@@ -235,7 +238,10 @@ TEST(Analysis, VoiceCoilInductanceIsInSeriesAndCombinedByTheWiring) {
     DesignState driver = TestDriver();
     driver.DriverCount = c.count;
     driver.DualWiring = c.wiring;
-    if (c.count == 2) ApplyDualDrivers(driver);
+    if (c.count == 2) {
+      ApplyDualDrivers(driver);
+      ComputeDerivedDriver(driver);
+    }
     const DesignState d = Design(driver, 4, 3, 28);
     AnalysisOptions o;
     o.grid = FrequencyGrid::PerOctave(10, 20000, 3);
@@ -290,10 +296,12 @@ TEST(Analysis, TwoDriversMoveEachConeAsTheirMountingAndWiringSay) {
   for (const auto& c : kCases) {
     DesignState one = TestDriver();
     const Mechanics m = MechanicsOf(one);
+    one.XmaxIn = 0.05f;
     one.DriverCount = 2;
     one.DualConfig = c.mounting;
     one.DualWiring = c.wiring;
     ApplyDualDrivers(one);
+    ComputeDerivedDriver(one);
     const DesignState d = Design(one, 2, 2);
     AnalysisOptions o;
     o.grid = FrequencyGrid::Linear(1, 1, 1);
@@ -307,6 +315,21 @@ TEST(Analysis, TwoDriversMoveEachConeAsTheirMountingAndWiringSay) {
     // At 1 Hz the moving mass and losses are below 0.1 % of the stiffness.
     EXPECT_NEAR(expected_mm, a.excursion_mm[0], 1.5e-3 * expected_mm)
         << "mounting " << c.mounting << ", wiring " << c.wiring;
+    // The design model's excursion limit takes the pair's cone area as that
+    // of twice one diameter, four cones' worth: where the excursion limits,
+    // the peak-convention SPL is below it by 3.01 dB and by the ratio of
+    // that area to the real one (2 cones side by side, 1 for isobaric).
+    const double area_db = 20 * std::log10(c.mounting == 3 ? 4.0 : 2.0);
+    o.grid = FrequencyGrid{};
+    const Analysis limits = Analyse(d, o);
+    int limited = 0;
+    for (int f = 10; f <= 200; ++f) {
+      if (d.MaxInputPowerW[f] >= 0.99 * d.PowerRating) continue;
+      ++limited;
+      EXPECT_NEAR(d.MaxSplDb[f] - 3.0103 - area_db, limits.max_spl_peak_db[f - 10], 0.006)
+          << "mounting " << c.mounting << ", wiring " << c.wiring << " at " << f << " Hz";
+    }
+    EXPECT_GT(limited, 3) << c.mounting << " " << c.wiring;
     // The pair's impedance peak: Re of the pair times 1 + Qms/Qes.
     o.grid = FrequencyGrid::Linear(20, 120, 0.01);
     double peak = 0;

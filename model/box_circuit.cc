@@ -52,8 +52,7 @@ double ArgOfProduct(C n, C q) {
 BoxCircuit::BoxCircuit(const AnalysisInput& in, double leakage_q, double le_mh) {
   ws_ = 2 * kPi * in.fs_hz;
   ws2_ = ws_ * ws_;
-  const double qts = in.qes * in.qms / (in.qes + in.qms);
-  ws_qts_ = ws_ / qts;
+  ws_qts_ = ws_ / in.qts;
   ws_qms_ = ws_ / in.qms;
   alpha_ws2_ = in.vas_m3 / in.vb_m3 * ws2_;
   const double wb = 2 * kPi * in.fb_hz;

@@ -4,7 +4,8 @@
 //
 // With s = j w, ws = 2 pi Fs, wb = 2 pi Fb, alpha = Vas / Vb, QL the leakage Q:
 //   N(s) = (s^2 + ws/Qts s + ws^2) (s^2 + wb/QL s + wb^2) + alpha ws^2 s^2
-// is the box's denominator, and
+// is the box's denominator (Qts the design's, Qes Qms / (Qes + Qms) for a
+// completed driver), and
 //   box response       H = s^4 / N                 (1 in the passband)
 //   equalizer          E = s^2 / (s^2 + D we s + we^2)
 //   cone displacement  x = (G0 / Sd) B / N    per volt at the driver
@@ -29,7 +30,8 @@ struct CircuitPoint {
   double box_gain = 0;            // |H|
   double eq_gain = 1;             // |E|
   // arg(H * E) as a continuous function of frequency: 0 at infinite
-  // frequency, rising toward low frequencies (360 degrees for the bare box).
+  // frequency, rising toward low frequencies (toward 360 degrees far below a
+  // vented box's tuning, 180 for a closed box; 180 more with an equalizer).
   double phase_deg = 0;
   double group_delay_s = 0;        // -d arg(H * E) / d w
   std::complex<double> impedance;  // ohm
