@@ -1,17 +1,19 @@
 #include "model/analysis.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "model/box_circuit.h"
-#include "model/physics_constants.h"
 #include "model/true_cutoff.h"
+#include "model/units.h"
 #include "records/number_format.h"
 
 namespace sono {
 
 namespace {
 
+constexpr double kPi = std::numbers::pi;
 constexpr double kRadToDeg = 180.0 / kPi;
 // 20 log10(x) = kDbPerNeper ln(x); the natural logarithm is the quicker one.
 const double kDbPerNeper = 20 / std::log(10.0);

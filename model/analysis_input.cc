@@ -1,16 +1,18 @@
 #include "model/analysis_input.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
-#include "model/physics_constants.h"
 #include "model/simulation.h"
+#include "model/units.h"
 #include "records/number_format.h"
 
 namespace sono {
 
 namespace {
 
+constexpr double kPi = std::numbers::pi;
 Status MustBePositive(const char* name, double value) {
   if (std::isfinite(value) && value > 0) return Status::Ok();
   return Status::Error(std::string("Cannot analyse: ") + name + " must be above 0 (it is " +
@@ -54,22 +56,22 @@ Status AnalysisInputFromDesign(const DesignState& d, AnalysisInput* in) {
     a.qms = 1.0 / (1.0 / d.Qts - 1.0 / d.Qes);
   }
   if (Status s = MustBePositive("Qms", a.qms); !s.ok()) return s;
-  a.vas_m3 = d.VasFt3 * kFt3ToM3;
+  a.vas_m3 = d.VasFt3 * kCubicMetresPerFt3;
   a.re_ohm = d.Re;
   a.power_rating_w = d.PowerRating;
-  a.xmax_m = d.XmaxIn * kInToM;
+  a.xmax_m = d.XmaxIn * kMetresPerIn;
 
   // The dual-driver values give the pair twice one driver's diameter; the
   // cones themselves are as large as one driver's.
   const bool two = TwoDrivers(d);
   const bool wired = d.DualWiring == 1 || d.DualWiring == 2;
-  const double one_diameter_m = (two && wired ? 0.5 : 1.0) * d.PistonDiameterIn * kInToM;
+  const double one_diameter_m = (two && wired ? 0.5 : 1.0) * d.PistonDiameterIn * kMetresPerIn;
   const double one_area_m2 = 0.25 * kPi * one_diameter_m * one_diameter_m;
   a.piston_area_m2 = two && d.DualConfig != 3 ? 2 * one_area_m2 : one_area_m2;
   a.inductance_factor = !two ? 1.0 : d.DualWiring == 1 ? 0.5 : d.DualWiring == 2 ? 2.0 : 1.0;
 
   a.closed = IsClosedBox(d.SystemOrder);
-  a.vb_m3 = d.Vb * kFt3ToM3;
+  a.vb_m3 = d.Vb * kCubicMetresPerFt3;
   if (a.closed) {
     a.fb_hz = a.fs_hz / 10000;
     a.default_leakage_q = 10000;

@@ -1,17 +1,20 @@
 #include "model/analysis.h"
 
 #include <cmath>
+#include <numbers>
 #include <complex>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "model/driver_values.h"
-#include "model/physics_constants.h"
+#include "model/units.h"
 #include "model/simulation.h"
 
 namespace sono {
 namespace {
+
+constexpr double kPi = std::numbers::pi;
 
 // The tests' driver: Fs 25 Hz, Qes 0.4, Qms 4 (Qts 4/11), Vas 2.78125 ft^3,
 // Re 6 ohms, a 10 in piston, Xmax 0.2 in, 80 W. In a 1 ft^3 closed box alpha

@@ -26,6 +26,8 @@ constexpr double kMetresPerIn = 0.0254;
 // Air, for the analysis, as the model's pressure and excursion factors imply them.
 constexpr double kAirDensityKgM3 = 1.18;
 constexpr double kSpeedOfSoundMS = 345;
+// Sound pressure levels are in dB re 20 micropascal.
+constexpr double kReferencePressurePa = 20e-6;
 
 }  // namespace sono
 
