@@ -64,11 +64,14 @@ Status AnalysisInputFromDesign(const DesignState& d, AnalysisInput* in) {
   // The dual-driver values give the pair twice one driver's diameter; the
   // cones themselves are as large as one driver's.
   const bool two = TwoDrivers(d);
-  const bool wired = d.DualWiring == 1 || d.DualWiring == 2;
+  const bool wired = d.DualWiring == kWiringParallel || d.DualWiring == kWiringSeries;
   const double one_diameter_m = (two && wired ? 0.5 : 1.0) * d.PistonDiameterIn * kMetresPerIn;
   const double one_area_m2 = 0.25 * kPi * one_diameter_m * one_diameter_m;
-  a.piston_area_m2 = two && d.DualConfig != 3 ? 2 * one_area_m2 : one_area_m2;
-  a.inductance_factor = !two ? 1.0 : d.DualWiring == 1 ? 0.5 : d.DualWiring == 2 ? 2.0 : 1.0;
+  a.piston_area_m2 = two && d.DualConfig != kDualIsobaric ? 2 * one_area_m2 : one_area_m2;
+  a.inductance_factor = !two                                ? 1.0
+                        : d.DualWiring == kWiringParallel ? 0.5
+                        : d.DualWiring == kWiringSeries   ? 2.0
+                                                          : 1.0;
 
   a.closed = IsClosedBox(d.SystemOrder);
   a.vb_m3 = d.Vb * kCubicMetresPerFt3;
