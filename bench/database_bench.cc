@@ -14,7 +14,7 @@
 #include "dbmerge/dbmerge.h"
 #include "dborder/dborder.h"
 #include "records/driver_record.h"
-#include "testing/test_files.h"
+#include "testing/test_support.h"
 
 namespace sono {
 namespace {

@@ -1,7 +1,7 @@
 // The update tool on real files in a temporary folder: screens read back
 // from the 25x80 screen, files compared byte for byte.
 #include "dbmerge/dbmerge.h"
-#include "testing/test_files.h"
+#include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

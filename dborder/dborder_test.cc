@@ -1,7 +1,7 @@
 // The sort tool on real files in a temporary folder: the copy compared byte
 // for byte with the order a plain bubble sort gives, the screen read back.
 #include "dborder/dborder.h"
-#include "testing/test_files.h"
+#include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 #include "model/simulation.h"
-#include "testing/worked_design.h"
+#include "testing/test_support.h"
 
 #include <cmath>
 #include <complex>

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "printing/printer.h"
+#include "testing/test_support.h"
 
 namespace sono {
 namespace {
@@ -67,15 +68,10 @@ class PdfPrinterTest : public testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
-    std::string pattern = (fs::temp_directory_path() / "sonopdf-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  fs::path dir_;
+  TempDir temp_{"sonopdf"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(PdfPrinterTest, CondensedReportOfTwoPages) {

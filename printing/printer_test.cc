@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/test_support.h"
+
 namespace sono {
 namespace {
 
@@ -90,25 +92,16 @@ TEST(Printer, NothingIsWrittenWithoutASuccessfulBegin) {
 
 class PrinterDeviceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "/printer_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
-    path_ = dir_ + "/LPT1.PRN";
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  std::string ReadFile() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadFile() const { return ReadBytes(path_); }
   static struct sigaction SigpipeAction() {
     struct sigaction now {};
     sigaction(SIGPIPE, nullptr, &now);
     return now;
   }
 
-  std::string dir_;
-  std::string path_;
+  TempDir temp_{"printer"};
+  std::string dir_ = temp_.path();
+  std::string path_ = temp_.File("LPT1.PRN");
 };
 
 TEST_F(PrinterDeviceTest, FileGetsEachPrintoutAppended) {

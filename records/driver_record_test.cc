@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/test_support.h"
+
 namespace sono {
 namespace {
 
@@ -140,25 +142,15 @@ TEST(DriverRecord, DeletedOnlyByExactCapitalsAtTheStart) {
 
 class RecordFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "/records_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
-    path_ = dir_ + "/SPKRLIB";
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  TempDir temp_{"records"};
 
-  void WriteFile(const std::string& bytes) {
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-  std::string ReadFile() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void WriteFile(const std::string& bytes) { WriteBytes(path_, bytes); }
+  std::string ReadFile() const { return ReadBytes(path_); }
   static std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-  std::string dir_;
-  std::string path_;
+  std::string dir_ = temp_.path();
+  std::string path_ = temp_.File("SPKRLIB");
+
   std::mt19937 rng_{42};
 };
 

@@ -1,5 +1,5 @@
 #include "sonosim/sonosim.h"
-#include "testing/test_files.h"
+#include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

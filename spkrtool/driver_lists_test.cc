@@ -1,5 +1,5 @@
 #include "spkrtool/driver_lists.h"
-#include "testing/test_files.h"
+#include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

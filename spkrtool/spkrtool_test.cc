@@ -15,7 +15,7 @@
 
 #include "spkrtool/convert.h"
 #include "spkrtool/csv.h"
-#include "testing/test_files.h"
+#include "testing/test_support.h"
 
 namespace sono {
 namespace {

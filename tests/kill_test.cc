@@ -24,7 +24,6 @@ constexpr int kKills = 30;
 constexpr int kMaxDelayMs = 30;
 constexpr std::chrono::seconds kTimeout(20);
 
-std::string Bytes(const DriverRecord& r) { return std::string(r.bytes().begin(), r.bytes().end()); }
 DriverRecord FromBytes(const std::string& bytes) {
   std::array<uint8_t, kRecordSize> b;
   std::copy(bytes.begin(), bytes.end(), b.begin());

@@ -69,17 +69,6 @@ void WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-  char name[] = "/tmp/sono-hostile-XXXXXX";
-  if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = name;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 std::string ReadFileBytes(const std::string& path, bool* exists) {
   std::ifstream f(path, std::ios::binary);
   if (exists) *exists = f.is_open();

@@ -10,22 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.h"
+
 namespace sono {
 
-// A fresh folder under /tmp, removed with everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+// A fresh folder, removed with everything in it at the end.
+using ScratchDir = TempDir;
 
 // The whole file, or "" when it cannot be read; `exists` tells which.
 std::string ReadFileBytes(const std::string& path, bool* exists = nullptr);

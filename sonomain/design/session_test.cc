@@ -16,6 +16,7 @@
 #include "model/simulation.h"
 #include "sonomain/design/design_screens.h"
 #include "sonomain/session/test_session.h"
+#include "testing/test_support.h"
 
 namespace sono {
 namespace {
@@ -101,12 +102,6 @@ TEST(SimulationScreen, DatabaseDriverStaysLoadedAfterTheVentLengths) {
 // The built program, in a temporary folder, answers from a file.
 class ProgramRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/sonomain-session-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(name));
-    dir_ = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   int Run(const std::vector<std::string>& answers, const std::string& options = "") {
     std::ofstream in(dir_ + "/answers");
@@ -131,25 +126,14 @@ class ProgramRun : public ::testing::Test {
     if (at != std::string::npos) pos_ = at + text.size();
   }
 
-  std::string dir_, out_, err_;
+  TempDir temp_{"sonomain-session"};
+  const std::string dir_ = temp_.path();
+  std::string out_, err_;
   size_t pos_ = 0;
 };
 
 TEST_F(ProgramRun, WholeSessionTitleToQuit) {
-  const int status = Run({
-      "",                                                    // title
-      "2",                                                   // typed driver
-      "30", "-0.4", "3", "",                                 // refused, RETURN
-      "30", "0.4", "3", "0.44", "4.4", "", "0.2", "", "",    // the driver
-      "4", "3", "30",                                        // vented box
-      "8", "",                                               // redraw, change menu
-      "1", "3", "5", "", "", "25",                           // 1 refused; all: order 5
-      "7.4", "5", "3",                                       // choices, new driver? output
-      "", "5", "",                                           // change menu, no new driver
-      "",                                                    // vent lengths
-      "3", "",                                               // database location
-      "4.6",                                                 // quit
-  });
+  const int status = Run(WorkedSessionAnswers());
   EXPECT_EQ(0, status) << err_;
   EXPECT_EQ("", err_);
   ExpectNext("   ////////////////////// S O N O B U I L D E R (tm.) //////////////////////");

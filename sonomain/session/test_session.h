@@ -10,7 +10,7 @@
 #include "printing/printer.h"
 #include "printing/shell.h"
 #include "sonomain/session/session.h"
-#include "testing/worked_design.h"
+#include "testing/test_support.h"
 
 namespace sono {
 
