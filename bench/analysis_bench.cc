@@ -7,7 +7,7 @@
 #include "model/analysis.h"
 #include "model/plot_scan.h"
 #include "model/simulation.h"
-#include "testing/worked_design.h"
+#include "testing/test_support.h"
 
 namespace sono {
 namespace {
