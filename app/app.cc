@@ -59,7 +59,14 @@ std::string CommonOptionsHelp(bool with_printer) {
 
 std::unique_ptr<Console> MakeConsole(const CommonOptions& options) {
   std::unique_ptr<Console> console;
-  if (!options.plain && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+  bool terminal = !options.plain && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (terminal) {
+    if (std::optional<std::string> why = TerminalUnusable()) {
+      std::fprintf(stderr, "%s: %s; using plain text.\n", program_invocation_short_name, why->c_str());
+      terminal = false;
+    }
+  }
+  if (terminal) {
     console = MakeTerminalConsole();
   } else {
     console = std::make_unique<PlainConsole>(STDIN_FILENO, stdout);

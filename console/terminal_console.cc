@@ -23,10 +23,12 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "console/line_editor.h"
 #include "records/code_page.h"
 
 namespace sono {
@@ -121,7 +123,8 @@ class TerminalConsole : public Console {
   void OnPrompt() override { Draw(); }
 
  private:
-  void SkipEscapeSequence();
+  std::optional<LineEditor::Key> ReadEscapeSequence();
+  bool WindowTooSmall() const;
   void Draw();
   void DrawScreen();
   void DrawSmallWindowNotice();
@@ -147,7 +150,7 @@ class TerminalConsole : public Console {
   std::map<std::pair<short, short>, short> pairs_;
   // The line being typed, drawn over the screen from the cursor on.
   bool reading_ = false;
-  std::string input_;
+  LineEditor editor_{kMaxLine};
 };
 
 TerminalConsole::TerminalConsole() {
@@ -281,13 +284,15 @@ char32_t TerminalConsole::BrailleCell(int row, int col) const {
 }
 
 // The typed line runs on from the cursor, over the following rows; when it
-// is longer than the rest of the screen, its end is what shows.
+// is longer than the rest of the screen, its end is what shows, or as much
+// before it as keeps the cursor in view.
 TerminalConsole::InputView TerminalConsole::Input() const {
   InputView view;
+  const std::string& text = editor_.text();
   view.start = std::min((row() - 1) * kCols + (std::min(col(), kCols + 1) - 1), kRows * kCols - 1);
   int room = std::max(1, kRows * kCols - 1 - view.start);
-  view.length = std::min(static_cast<int>(input_.size()), room);
-  view.skip = static_cast<int>(input_.size()) - view.length;
+  view.length = std::min(static_cast<int>(text.size()), room);
+  view.skip = std::min(static_cast<int>(text.size()) - view.length, static_cast<int>(editor_.cursor()));
   return view;
 }
 
@@ -296,9 +301,15 @@ Shown TerminalConsole::Wanted(int row, int col) const {
   if (reading_) {
     InputView view = Input();
     if (index >= view.start && index < view.start + view.length) {
-      auto ch = static_cast<uint8_t>(input_[view.skip + index - view.start]);
+      auto ch = static_cast<uint8_t>(editor_.text()[view.skip + index - view.start]);
       if (graphics_mode()) return Shown{ConsoleCharToUnicode(ch), 15, 0};
       return Shown{ConsoleCharToUnicode(ch), static_cast<uint8_t>(foreground()), static_cast<uint8_t>(background())};
+    }
+    // The rest of the answer's row is blank while it is typed, as it will
+    // be once the answer is read.
+    const int row_end = (view.start / kCols + 1) * kCols;
+    if (!graphics_mode() && index >= view.start + view.length && index < row_end) {
+      return Shown{U' ', static_cast<uint8_t>(foreground()), static_cast<uint8_t>(background())};
     }
   }
   if (graphics_mode()) {
@@ -313,7 +324,8 @@ Shown TerminalConsole::Wanted(int row, int col) const {
 
 void TerminalConsole::PlaceInputCursor() {
   InputView view = Input();
-  int pos = std::min(view.start + (reading_ ? view.length : 0), kRows * kCols - 1);
+  int at = reading_ ? static_cast<int>(editor_.cursor()) - view.skip : 0;
+  int pos = std::min(view.start + at, kRows * kCols - 1);
   move(pos / kCols, pos % kCols);
 }
 
@@ -340,6 +352,8 @@ void TerminalConsole::DrawScreen() {
     erase();
     InvalidateAll();
     small_notice_shown_ = false;
+    // Keys typed while the notice was shown were meant for no prompt.
+    flushinp();
   }
   for (int r = 1; r <= kRows; ++r) {
     for (int c = 1; c <= kCols; ++c) {
@@ -355,7 +369,7 @@ void TerminalConsole::DrawScreen() {
 
 void TerminalConsole::Draw() {
   if (!g_saved.active) return;
-  if (LINES < kRows || COLS < kCols) {
+  if (WindowTooSmall()) {
     DrawSmallWindowNotice();
   } else {
     DrawScreen();
@@ -400,14 +414,34 @@ void TerminalConsole::Break() {
 // A key whose sequence the terminal description does not know (Home as
 // ESC [ 1 ~ under a TERM that expects ESC O H, say) reaches us byte by byte;
 // its bytes are already waiting, so take them now rather than type "[1~".
-void TerminalConsole::SkipEscapeSequence() {
+// The editing keys among them are returned; the others are dropped.
+std::optional<LineEditor::Key> TerminalConsole::ReadEscapeSequence() {
+  using Key = LineEditor::Key;
+  std::optional<Key> result;
   nodelay(stdscr, TRUE);
   wint_t key = 0;
   int kind = get_wch(&key);
   if (kind == OK && (key == '[' || key == 'O')) {
     const bool csi = key == '[';
     // CSI: parameter and intermediate bytes, then one final byte; SS3: one byte.
-    while ((kind = get_wch(&key)) == OK && csi && key >= 0x20 && key <= 0x3F) {
+    std::string params;
+    while ((kind = get_wch(&key)) == OK && csi && key >= 0x20 && key <= 0x3F) params += static_cast<char>(key);
+    if (kind == OK) {
+      const std::string number = params.substr(0, params.find(';'));
+      switch (key) {
+        case 'A': result = Key::kUp; break;
+        case 'B': result = Key::kDown; break;
+        case 'C': result = Key::kRight; break;
+        case 'D': result = Key::kLeft; break;
+        case 'H': result = Key::kHome; break;
+        case 'F': result = Key::kEnd; break;
+        case '~':
+          if (number == "1" || number == "7") result = Key::kHome;
+          if (number == "4" || number == "8") result = Key::kEnd;
+          if (number == "3") result = Key::kDelete;
+          break;
+        default: break;
+      }
     }
   } else if (kind == KEY_CODE_YES) {
     ungetch(static_cast<int>(key));  // ESC alone, then a known key
@@ -415,11 +449,31 @@ void TerminalConsole::SkipEscapeSequence() {
     unget_wch(static_cast<wchar_t>(key));  // ESC alone, then an ordinary key (Alt+key)
   }
   nodelay(stdscr, FALSE);
+  return result;
 }
 
+// The editing key that a key code of the terminal description stands for.
+std::optional<LineEditor::Key> EditingKey(wint_t code) {
+  using Key = LineEditor::Key;
+  switch (code) {
+    case KEY_LEFT: return Key::kLeft;
+    case KEY_RIGHT: return Key::kRight;
+    case KEY_HOME: return Key::kHome;
+    case KEY_END: return Key::kEnd;
+    case KEY_BACKSPACE: return Key::kBackspace;
+    case KEY_DC: return Key::kDelete;
+    case KEY_UP: return Key::kUp;
+    case KEY_DOWN: return Key::kDown;
+    default: return std::nullopt;
+  }
+}
+
+bool TerminalConsole::WindowTooSmall() const { return LINES < kRows || COLS < kCols; }
+
 std::optional<std::string> TerminalConsole::ReadLine() {
+  using Key = LineEditor::Key;
   reading_ = true;
-  input_.clear();
+  editor_.Begin();
   Draw();
   int errors = 0;
   for (;;) {
@@ -434,27 +488,29 @@ std::optional<std::string> TerminalConsole::ReadLine() {
       continue;
     }
     errors = 0;
+    if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
+      // Redraw everything: the terminal may have been resized.
+      clear();
+      InvalidateAll();
+      Draw();
+      continue;
+    }
+    // The prompt is not in view while the notice asks for a larger window:
+    // what is typed then answers nothing.
+    if (WindowTooSmall()) continue;
+    std::optional<Key> edit;
     bool changed = true;
     if (kind == KEY_CODE_YES) {
-      if (key == KEY_RESIZE) {
-        // Redraw everything: the terminal may have been resized.
-        clear();
-        InvalidateAll();
-        small_notice_shown_ = false;
-      } else if (key == KEY_BACKSPACE) {
-        if (!input_.empty()) input_.pop_back();
-      } else if (key == KEY_ENTER) {
-        break;
-      } else {
-        changed = false;
-      }
+      if (key == KEY_ENTER) break;
+      edit = EditingKey(key);
+      changed = edit.has_value();
     } else if (key == 27) {
-      SkipEscapeSequence();
-      changed = false;
+      edit = ReadEscapeSequence();
+      changed = edit.has_value();
     } else if (key == 3) {
       Break();
     } else if (key == 4) {
-      if (input_.empty()) {
+      if (editor_.text().empty()) {
         reading_ = false;
         Draw();
         return std::nullopt;
@@ -463,23 +519,35 @@ std::optional<std::string> TerminalConsole::ReadLine() {
     } else if (key == '\r' || key == '\n') {
       break;
     } else if (key == 8 || key == 127) {
-      if (!input_.empty()) input_.pop_back();
+      edit = Key::kBackspace;
     } else if (key == 21) {  // Ctrl+U: start the line again
-      input_.clear();
-    } else if (uint8_t ch = UnicodeToConsoleChar(static_cast<char32_t>(key)); ch != 0 && input_.size() < kMaxLine) {
-      input_ += static_cast<char>(ch);
+      edit = Key::kClear;
+    } else if (uint8_t ch = UnicodeToConsoleChar(static_cast<char32_t>(key)); ch != 0) {
+      editor_.Insert(static_cast<char>(ch));
     } else {
       changed = false;
     }
+    if (edit) editor_.Press(*edit);
     if (changed) Draw();
   }
-  std::string line = std::move(input_);
-  input_.clear();
+  std::string line = editor_.Finish();
   reading_ = false;
   return line;
 }
 
 }  // namespace
+
+std::optional<std::string> TerminalUnusable() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return "TERM is not set";
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return std::string("the terminal type ") + term + " is not known";
+  const bool addressable = !TermString("cup").empty();
+  del_curterm(cur_term);
+  cur_term = nullptr;
+  if (!addressable) return std::string("the terminal type ") + term + " cannot place the cursor";
+  return std::nullopt;
+}
 
 std::unique_ptr<Console> MakeTerminalConsole() { return std::make_unique<TerminalConsole>(); }
 

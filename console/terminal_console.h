@@ -5,10 +5,17 @@
 #define CONSOLE_TERMINAL_CONSOLE_H_
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "console/console.h"
 
 namespace sono {
+
+// Why the terminal on standard output cannot show the console ("TERM is not
+// set", a type without cursor addressing such as dumb, a type not known);
+// nothing when it can.
+std::optional<std::string> TerminalUnusable();
 
 // Takes over the terminal; the destructor (and any fatal signal) gives it
 // back as it was found.
