@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "console/word_wrap.h"
 #include "records/number_format.h"
 
 namespace sono {
@@ -55,6 +56,7 @@ void Console::Clear() {
   if (graphics_mode_) graphics_.Clear();
   row_ = 1;
   col_ = 1;
+  answer_row_ = 0;
   OnClear();
   OnChange();
 }
@@ -94,6 +96,7 @@ void Console::LineFeed() {
 }
 
 void Console::Scroll() {
+  ++scrolls_;
   for (int r = 1; r < kRows; ++r)
     for (int c = 1; c <= kCols; ++c) screen_.at(r, c) = screen_.at(r + 1, c);
   for (int c = 1; c <= kCols; ++c)
@@ -156,9 +159,24 @@ void Console::NextZone() {
 
 void Console::PrintNumber(double value) { Print(FormatNumber(value)); }
 
+void Console::PrintWrapped(std::string_view text) {
+  if (col_ > kCols) LineFeed();
+  const int start_col = col_;
+  bool first = true;
+  for (const std::string& line : WrapWords(text, static_cast<size_t>(kCols - start_col + 1))) {
+    if (!first) {
+      NewLine();
+      Column(start_col);
+    }
+    Print(line);
+    first = false;
+  }
+}
+
 void Console::Notice(std::string_view text) {
   if (col_ != 1) NewLine();
-  PrintLine(text);
+  PrintWrapped(text);
+  NewLine();
 }
 
 std::string Console::ReadAnswer(std::string_view prompt, Ask ask) {
@@ -170,9 +188,41 @@ std::string Console::ReadAnswer(std::string_view prompt, Ask ask) {
   std::optional<std::string> line = ReadLine();
   if (!line) throw InputClosed();
   if (line->size() > kMaxLine) line->resize(kMaxLine);
+  // The answer's row is cleared from where the answer starts, so that what
+  // stood there before (an earlier answer, a longer text) does not read as
+  // part of it. Elsewhere the screen keeps what it shows.
+  if (col_ > kCols) LineFeed();
+  answer_row_ = row_;
+  answer_col_ = col_;
+  const int to_row_end = kCols - col_ + 1;
+  const int typed = static_cast<int>(line->size());
+  answer_cells_ = typed <= to_row_end ? to_row_end : to_row_end + ((typed - to_row_end + kCols - 1) / kCols) * kCols;
+  if (!graphics_mode_) BlankCells(answer_row_, answer_col_, to_row_end);
+  answer_scrolls_ = scrolls_;
   Print(*line);
   NewLine();
   return *line;
+}
+
+void Console::BlankCells(int row, int col, int count) {
+  if (row < 1) {
+    count -= (1 - row) * kCols;
+    row = 1;
+  }
+  int index = (row - 1) * kCols + (col - 1);
+  for (; count > 0 && index < kRows * kCols; --count, ++index) {
+    screen_.cells[index] = Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+    if (graphics_mode_) graphics_.DrawCharacter(index / kCols + 1, index % kCols + 1, ' ');
+  }
+  OnChange();
+}
+
+void Console::RubOutAnswer() {
+  if (answer_row_ == 0) return;
+  // Scrolling since has moved the answer up with the rest of the screen.
+  const long moved = scrolls_ - answer_scrolls_;
+  if (moved >= kRows) return;
+  BlankCells(answer_row_ - static_cast<int>(moved), answer_col_, answer_cells_);
 }
 
 float Console::InputNumber(std::string_view prompt, Ask ask) {

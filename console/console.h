@@ -107,6 +107,12 @@ class Console {
   // Whole line as typed (cut to 255 characters); no question mark is added.
   std::string InputLine(std::string_view prompt);
 
+  // Blanks what the last answer shows on the screen, from where it starts to
+  // the end of its row (and any further cells it ran into), for a screen
+  // that asks again at the same place: the next answer is then not typed
+  // over the refused one's tail. The cursor does not move.
+  void RubOutAnswer();
+
   // A wait of `count` steps (40 us each, at most 0.4 s): short on a terminal, nothing
   // in the plain stream and in tests.
   virtual void Pause(long count) { (void)count; }
@@ -128,8 +134,14 @@ class Console {
   void set_graphics_dir(std::string dir) { graphics_dir_ = std::move(dir); }
   void LogScreen(std::string_view why);
 
+  // Text printed from the cursor and broken at blanks so that no word is
+  // split at the end of a row; each further line starts in the column where
+  // the text started. Only a word longer than the room is broken. No line
+  // end after it.
+  void PrintWrapped(std::string_view text);
+
   // A message outside the screen's own texts (a printer that failed, ...):
-  // printed as a line of the screen.
+  // printed on lines of its own, wrapped between words.
   void Notice(std::string_view text);
 
   // Give the real terminal to a child process and take it back afterwards.
@@ -157,6 +169,9 @@ class Console {
   void LineFeed();
   void Scroll();
   void SaveGraphics();
+  // Blanks count cells from (row, col) on, in the current colours, without
+  // telling the stream back ends: what they wrote stays written.
+  void BlankCells(int row, int col, int count);
 
   ScreenImage screen_;
   GraphicsScreen graphics_;
@@ -169,6 +184,11 @@ class Console {
   int border_ = 0;
   std::string screen_log_;
   std::string graphics_dir_;
+  int answer_row_ = 0;  // where the last answer starts; 0 before the first
+  int answer_col_ = 0;
+  int answer_cells_ = 0;  // cells it covers, from its start to the end of its last row
+  long answer_scrolls_ = 0;  // scrolls_ when it was read
+  long scrolls_ = 0;         // rows scrolled off the top so far
   int graphics_saved_ = 0;
   uint64_t graphics_saved_version_ = ~0ull;
 };

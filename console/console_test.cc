@@ -104,6 +104,72 @@ TEST(Console, PromptForms) {
   EXPECT_EQ("Enter the Driver Record Number (999 to quit)? 7.6", con.Row(4));
 }
 
+// The answer's row is cleared from the answer's start: what stood there
+// does not read as part of it; text before the answer stays.
+TEST(Console, AnswerClearsItsRowFromWhereItStarts) {
+  ScriptedConsole con({"0.2", "2"});
+  con.Locate(5, 1);
+  con.Print("Driver PEAK EXCURSION in inches.(Xmax) (Driver SUSPENSION COMPLIANCE duration.)");
+  con.Locate(5, 1);
+  con.InputNumber("Driver PEAK EXCURSION in inches.(Xmax) ", Ask::kQuestion);
+  EXPECT_EQ("Driver PEAK EXCURSION in inches.(Xmax) ? 0.2", con.Row(5));
+  con.Locate(8, 40);
+  con.Print("? 23   tail");
+  con.Locate(8, 1);
+  con.Print("left");
+  con.Locate(8, 40);
+  con.InputNumber("", Ask::kQuestion);
+  EXPECT_EQ("left" + std::string(35, ' ') + "? 2", con.Row(8));
+}
+
+// A screen that asks again in place rubs out the refused answer, however
+// far it ran; the cursor stays, the rest of the screen too.
+TEST(Console, RubOutAnswerBlanksTheRefusedAnswer) {
+  ScriptedConsole con({"77777", std::string(100, '9')});
+  con.Locate(23, 20);
+  con.InputNumber("Your choice ...(1) ", Ask::kNoQuestion);
+  con.Locate(24, 1);
+  con.Print("below");
+  con.Locate(23, 20);
+  con.RubOutAnswer();
+  EXPECT_EQ(std::string(19, ' ') + "Your choice ...(1)", con.Row(23));
+  EXPECT_EQ("below", con.Row(24));
+  EXPECT_EQ(23, con.row());
+  EXPECT_EQ(20, con.col());
+  con.Locate(1, 70);
+  con.InputText("", Ask::kNoQuestion);  // runs on over row 2 and into row 3
+  con.RubOutAnswer();
+  EXPECT_EQ("", con.Row(1));
+  EXPECT_EQ("", con.Row(2));
+  EXPECT_EQ("", con.Row(3));
+}
+
+TEST(Console, RubOutAnswerFollowsScrolling) {
+  ScriptedConsole con({"abc"});
+  con.Locate(25, 1);
+  con.InputText("x ", Ask::kNoQuestion);  // its line end scrolls the screen
+  EXPECT_EQ("x abc", con.Row(24));
+  con.RubOutAnswer();
+  EXPECT_EQ("x", con.Row(24));
+}
+
+TEST(Console, NoticesWrapBetweenWords) {
+  ScriptedConsole con;
+  con.Print("Your choice ? 3");
+  const std::string path = "/home/someone/speakers/" + std::string(70, 'd');
+  con.Notice("Printer problem: could not write to " + path + " because the disk is full of other printouts");
+  EXPECT_EQ("Printer problem: could not write to", con.Row(2));
+  EXPECT_EQ(path.substr(0, 80), con.Row(3));  // a word longer than the row is all that breaks
+  EXPECT_EQ(path.substr(80) + " because the disk is full of other printouts", con.Row(4));
+  EXPECT_EQ(5, con.row());
+  EXPECT_EQ(1, con.col());
+  con.Locate(10, 61);
+  con.PrintWrapped("twenty characters wide is the room here");
+  EXPECT_EQ(std::string(60, ' ') + "twenty characters", con.Row(10));
+  EXPECT_EQ(std::string(60, ' ') + "wide is the room", con.Row(11));
+  EXPECT_EQ(std::string(60, ' ') + "here", con.Row(12));
+}
+
 TEST(Console, NumberTooLargeForASingleIsSaidSo) {
   ScriptedConsole con({"1e99", "3"});
   EXPECT_EQ(3.0f, con.InputNumber("Fs ", Ask::kQuestion));

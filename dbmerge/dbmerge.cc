@@ -67,7 +67,8 @@ std::optional<std::string> FileProblem(const std::string& path, const std::strin
 
 void ShowProblem(Console& con, const std::string& message) {
   con.Locate(5, 5);
-  con.PrintLine(message);
+  con.PrintWrapped(message);
+  con.NewLine();
   con.NewLine();
   con.Column(5);
   con.PrintLine("Nothing was changed.");

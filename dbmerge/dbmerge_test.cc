@@ -55,6 +55,21 @@ std::string Rows(const ScreenImage& screen, int first, int last) {
   return text;
 }
 
+// Rows first..last from column col, each row's text without its blanks at
+// either end and the rows joined by one blank: a message wrapped between
+// words reads as one line.
+std::string WrappedText(const ScreenImage& screen, int first, int last, int col) {
+  std::string text;
+  for (int row = first; row <= last; ++row) {
+    std::string line = screen.Row(row);
+    line = line.size() >= static_cast<size_t>(col) ? line.substr(col - 1) : "";
+    if (line.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += line;
+  }
+  return text;
+}
+
 // Keeps the screen and the count of every pause: what a pause shows is
 // cleared before the next prompt.
 class PauseWatchingConsole : public ScriptedConsole {
@@ -268,7 +283,8 @@ TEST_F(DbmergeTest, MissingEmptyOrPartialFilesAreReportedAndNothingChanges) {
     EXPECT_EQ(1, RunDbmerge(con, MergeFiles{db_path, dir.path()}));
     std::string message = c.message;
     if (size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, up_path);
-    EXPECT_EQ(message, Rows(con.screen(), 5, 7).substr(4, message.size()));
+    // Wrapped between words, each further line in the message's column.
+    EXPECT_EQ(message, WrappedText(con.screen(), 5, 6, 5));
     EXPECT_NE(std::string::npos, con.screen().Text().find("    Nothing was changed.\n"));
     EXPECT_EQ(c.database.has_value(), fs::exists(db_path));
     EXPECT_EQ(c.update.has_value(), fs::exists(up_path));

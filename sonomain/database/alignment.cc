@@ -145,6 +145,7 @@ Screen AlignmentLoadSave(Session& s) {
       choice = con.InputNumber("    Your choice is...  (3)  ", Ask::kQuestion);
       if (choice == 0) choice = 3;
       if (choice == 1 || choice == 2 || choice == 3) break;
+      con.RubOutAnswer();
     }
     if (choice == 3) return Screen::kOutputMenu;
     if (choice == 1) {

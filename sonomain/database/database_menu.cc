@@ -1,9 +1,34 @@
 // The database menu. The file is opened only to count its records.
+#include <filesystem>
+#include <system_error>
+
+#include "console/word_wrap.h"
 #include "records/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
 
 namespace sono {
+
+namespace {
+
+// Why there are no records when there is no file at all: the path in use,
+// as the folder it stands for, and the missing "/" when that is the cause.
+std::string MissingFileText(const std::string& spec) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path path = fs::absolute(spec, ec);
+  if (ec) path = spec;
+  std::string text = "No SPKRLIB at " + path.lexically_normal().string();
+  const std::string prefix = spec.substr(0, spec.size() - std::min<size_t>(spec.size(), 7));
+  if (spec.ends_with("SPKRLIB") && !prefix.empty() && !prefix.ends_with('/')) {
+    text += ": type the folder with its final /";
+  } else {
+    text += "; STORE (choice 3) starts one.";
+  }
+  return text;
+}
+
+}  // namespace
 
 Screen DatabaseMenu(Session& s) {
   Console& con = s.console;
@@ -23,6 +48,10 @@ Screen DatabaseMenu(Session& s) {
     st.RecordCount = status.ok() ? file.RecordCount() : 0;
     if (!status.ok()) problem = "The driver file cannot be used: " + status.message();
   }
+  std::error_code missing;
+  if (problem.empty() && !std::filesystem::exists(st.DatabaseFileSpec, missing)) {
+    problem = MissingFileText(st.DatabaseFileSpec);
+  }
 
   con.Locate(2, 5);
   con.Print("Automatic Parameter Entry");
@@ -38,9 +67,10 @@ Screen DatabaseMenu(Session& s) {
   con.Locate(7, 2);
   con.Print("different Drivers can be stored.                   |  in the SPKRLIB file.");
   if (!problem.empty()) {
-    // Below the prompt, where nothing else stands.
+    // Below the prompt, where nothing else stands; a long path is shown by
+    // its end.
     con.Locate(25, 1);
-    con.Print(problem.substr(0, Console::kCols - 1));
+    con.Print(ShortenToFit(problem, Console::kCols - 1));
   }
   s.SetColour(st.PromptColour);
   con.Locate(9, 20);
@@ -64,6 +94,7 @@ Screen DatabaseMenu(Session& s) {
     s.SetColour(st.ChoicesColour);
     if (choice == 0) choice = 1;
     if (choice >= 1 && choice <= 6) break;
+    con.RubOutAnswer();
   }
   switch (RoundChoice(choice)) {
     case 1: return Screen::kListing;

@@ -64,6 +64,34 @@ TEST_F(DatabaseMenuTest, MissingFileHasNoRecordsAndIsNotCreated) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST_F(DatabaseMenuTest, MissingFileIsNamedOnTheMenu) {
+  const std::string folder = path.substr(0, path.size() - 8);  // without "/SPKRLIB"
+  const struct {
+    std::string spec, says;
+  } kCases[] = {
+      {path, "No SPKRLIB at " + path + "; STORE (choice 3) starts one."},
+      // Opening choice 3 with a folder typed without its final "/".
+      {folder + "SPKRLIB", "No SPKRLIB at " + folder + "SPKRLIB: type the folder with its final /"},
+  };
+  for (const auto& c : kCases) {
+    testing::DbSession t(c.spec, {"6"});
+    EXPECT_EQ(Screen::kStartNewDesign, DatabaseMenu(t.session));
+    EXPECT_EQ(0u, t.console.prompts()[0].Row(25).find(c.says.substr(0, 79))) << t.console.prompts()[0].Row(25);
+    EXPECT_LE(t.console.prompts()[0].Row(25).size(), 79u);
+  }
+  WriteRecords(path, NumberedRecords(1));
+  testing::DbSession t(path, {"6"});
+  DatabaseMenu(t.session);
+  EXPECT_EQ("", t.console.prompts()[0].Row(25));
+}
+
+TEST_F(DatabaseMenuTest, RefusedChoiceIsRubbedOutBeforeItIsAskedAgain) {
+  testing::DbSession t(path, {"77777", "2"});
+  EXPECT_EQ(Screen::kRetrieval, DatabaseMenu(t.session));
+  EXPECT_EQ(std::string(19, ' ') + "Your choice ...(1)", t.console.PromptText(1));
+  EXPECT_EQ(std::string(19, ' ') + "Your choice ...(1) 2", t.console.Row(23));
+}
+
 TEST_F(DatabaseMenuTest, UnopenableFileIsNamedOnTheMenu) {
   std::filesystem::create_directory(path);  // a folder where the file should be
   testing::DbSession t(path, {"6"});

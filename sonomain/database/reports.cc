@@ -214,6 +214,7 @@ Screen ReportsMenu(Session& s) {
     choice = con.InputNumber("Your choice ... (3)", Ask::kQuestion);
     if (choice == 0) choice = 3;
     if (choice <= 3) break;
+    con.RubOutAnswer();
   }
   switch (RoundChoice(choice)) {
     case 3: return Screen::kDatabaseMenu;

@@ -93,6 +93,7 @@ Screen RecordDisplay(Session& s) {
                                      Ask::kQuestion);
     if (st.DriverCount == 0) st.DriverCount = 1;
     if (st.DriverCount >= 0 && st.DriverCount <= 2) break;
+    con.RubOutAnswer();
   }
   return st.DriverCount == 1 ? Screen::kBeginDesign : Screen::kDualDrivers;
 }

@@ -32,6 +32,7 @@ Screen DualDrivers(Session& s) {
     s.SetColour(st.ChoicesColour);
     if (st.DualConfig == 0) st.DualConfig = kDualStandard;
     if (st.DualConfig >= 0 && st.DualConfig <= 3) break;
+    con.RubOutAnswer();
   }
   con.Locate(14, 1);
   con.PrintLine("   How are they going to be wired?  (1)");
@@ -43,6 +44,7 @@ Screen DualDrivers(Session& s) {
     s.SetColour(st.PromptColour);
     if (st.DualWiring == 0) st.DualWiring = kWiringParallel;
     if (st.DualWiring >= 0 && st.DualWiring <= 2) break;
+    con.RubOutAnswer();
   }
 
   ApplyDualDrivers(st);

@@ -72,6 +72,11 @@ TEST(DualDrivers, OutOfRangeAnswersAreAskedAgain) {
   // Asked again, the wiring lines stand in the prompt colour.
   EXPECT_EQ(14, t.console.prompts()[3].at(16, 2).fg);
   EXPECT_EQ(10, t.console.prompts()[4].at(16, 2).fg);
+  // Each refused answer is rubbed out before the question is asked again.
+  EXPECT_EQ("   Pick the type of Dual Woofer system you want. (1)", t.console.PromptText(1));
+  EXPECT_EQ("   Pick the type of Dual Woofer system you want. (1)", t.console.PromptText(2));
+  EXPECT_EQ(" (2.) for SERIES.", t.console.PromptText(4));
+  EXPECT_EQ(" (2.) for SERIES. 2", t.console.Row(17));
 }
 
 TEST(DualDrivers, FractionalWiringChangesOnlyVas) {
