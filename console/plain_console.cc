@@ -6,7 +6,8 @@
 
 namespace sono {
 
-PlainConsole::PlainConsole(int in_fd, std::FILE* out) : in_fd_(in_fd), out_(out) {}
+PlainConsole::PlainConsole(int in_fd, std::FILE* out)
+    : in_fd_(in_fd), out_(out), input_is_terminal_(isatty(in_fd) == 1) {}
 
 PlainConsole::~PlainConsole() {
   if (line_open_) std::fputc('\n', out_);
@@ -25,6 +26,11 @@ void PlainConsole::MoveTo(int row, int col) {
 }
 
 void PlainConsole::OnText(int row, int col, std::string_view text) {
+  if (echoed_by_terminal_) {
+    out_row_ = this->row();
+    out_col_ = this->col();
+    return;
+  }
   MoveTo(row, col);
   std::fwrite(text.data(), 1, text.size(), out_);
   line_open_ = true;
@@ -33,7 +39,11 @@ void PlainConsole::OnText(int row, int col, std::string_view text) {
 }
 
 void PlainConsole::OnLineEnd() {
-  std::fputc('\n', out_);
+  if (echoed_by_terminal_) {
+    echoed_by_terminal_ = false;
+  } else {
+    std::fputc('\n', out_);
+  }
   line_open_ = false;
   out_row_ = row();
   out_col_ = 1;
@@ -64,6 +74,8 @@ std::optional<std::string> PlainConsole::ReadLine() {
     if (line.size() < 4096) line += ch;  // the console cuts to its own limit
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  // A terminal has echoed the line and its end as it was typed.
+  echoed_by_terminal_ = input_is_terminal_;
   // The answer is echoed after the prompt by the console's own printing;
   // the stream then shows prompt and answer on one line.
   return line;

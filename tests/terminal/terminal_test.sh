@@ -6,7 +6,12 @@
 # placement, colour sequences and UTF-8 braille, and that Ctrl+C leaves the
 # terminal as it found it.
 #
-#   terminal_test.sh BIN_DIR SPKRLIB sonomain|filtdraw|dbmerge
+#   terminal_test.sh BIN_DIR SPKRLIB CASE
+#
+# CASE is sonomain, filtdraw or dbmerge (the program's own walk-through),
+# sonomain-keys (answers typed over old text, answers asked again, line
+# editing and recall, keys typed under the small-window notice),
+# sonomain-term-unset or filtdraw-term-dumb (the plain-text fallback).
 #
 # Exit status 0 passes, 1 fails (the pane is printed), 77 skips (no tmux).
 set -uo pipefail
@@ -15,6 +20,15 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8  # ${line:col:n} counts characters, not bytes
 bin_dir=${1:?usage: terminal_test.sh BIN_DIR SPKRLIB sonomain|filtdraw}
 spkrlib=${2:?SPKRLIB path}
 program=${3:?sonomain, filtdraw or dbmerge}
+exe=${program%%-*}
+# What the pane's shell does to TERM before the program starts, and where
+# the program's standard error goes.
+term_setup=':'
+stderr_to=''
+case $program in
+  *-term-unset) term_setup='unset TERM' stderr_to=' 2>stderr' ;;
+  *-term-dumb) term_setup='export TERM=dumb' stderr_to=' 2>stderr' ;;
+esac
 
 if ! command -v tmux >/dev/null 2>&1; then
   echo "SKIP: tmux is not installed"
@@ -167,8 +181,10 @@ cat >"$work/run.sh" <<EOF
 trap 'true' INT
 cd '$work'
 stty -g >stty.before
-'$bin_dir/$program'
+$term_setup
+'$bin_dir/$exe'$stderr_to
 echo \$? >status
+export TERM=xterm-256color
 stty -g >stty.after
 export PS1='sono-test\$ '
 exec bash --norc --noprofile -i
@@ -322,6 +338,138 @@ LABELS
     expect_at 5 5 'The update file DATAUP.DAT was not found.'
     expect_at 7 5 'Nothing was changed.'
     cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed"
+    ;;
+
+  sonomain-keys)
+    wait_for 'Press RETURN to begin'
+    type_line ''
+    # The database menu asks again in place: the refused answer is gone.
+    wait_for 'ENTER (1) For AUTOMATIC Parameter Entry.'
+    type_line 1
+    wait_for 'Your choice ...(1)'
+    type_line 77777
+    sleep 0.3
+    capture
+    [[ ${screen[22]} == "$(printf '%19s' '')Your choice ...(1)" ]] || fail "refused answer left standing: '${screen[22]}'"
+    tm send-keys -t sono -l 6
+    sleep 0.3
+    capture
+    [[ ${screen[22]} == "$(printf '%19s' '')Your choice ...(1) 6" ]] || fail "typed over the refused answer: '${screen[22]}'"
+    tm send-keys -t sono Enter
+    wait_for 'ENTER (1) For AUTOMATIC Parameter Entry.'
+    type_line 2
+    wait_for 'Driver FREE AIR RESONANCE (Fs) ?'
+    type_line x
+    wait_for 'Please type a number.'
+    type_line 23
+    wait_for 'Driver Q TOTAL'
+    type_line 0.4
+    # Vas is asked at the row where Fs was asked again: its old answer is
+    # not read as part of the new one, neither while it is typed nor after.
+    wait_for 'Driver Vas (Ft^3)'
+    tm send-keys -t sono -l 2
+    sleep 0.3
+    capture
+    [[ ${screen[2]} == 'Driver Vas (Ft^3)               ? 2' ]] || fail "Vas typed over the old answer: '${screen[2]}'"
+    tm send-keys -t sono Enter
+    wait_for 'Driver ELECTRICAL Q (Qes)'
+    capture
+    [[ ${screen[2]} == 'Driver Vas (Ft^3)               ? 2' ]] || fail "Vas read over the old answer: '${screen[2]}'"
+    # Editing within the answer: 044, Left Left, "." gives 0.44; Home,
+    # Delete, "0" keeps it; End, "9", Backspace too.
+    tm send-keys -t sono -l 044
+    tm send-keys -t sono Left Left
+    tm send-keys -t sono -l .
+    tm send-keys -t sono Home DC
+    tm send-keys -t sono -l 0
+    tm send-keys -t sono End
+    tm send-keys -t sono -l 9
+    tm send-keys -t sono BSpace Enter
+    wait_for 'Driver MECHANICAL Q (Qms)'
+    capture
+    [[ ${screen[12]} == ' Driver ELECTRICAL Q (Qes)       ? 0.44' ]] || fail "edited Qes: '${screen[12]}'"
+    # Up recalls the earlier answers, newest first, Down goes back: Up Up
+    # Down is 0.44 again; Home Delete Delete Right "." makes it 4.4.
+    tm send-keys -t sono Up Up
+    sleep 0.3
+    capture
+    [[ ${screen[13]} == ' Driver MECHANICAL Q (Qms)       ? 2' ]] || fail "Up Up did not recall the Vas answer: '${screen[13]}'"
+    tm send-keys -t sono Down Home DC DC Right
+    tm send-keys -t sono -l .
+    tm send-keys -t sono Enter
+    wait_for 'Driver THERMAL POWER RATING'
+    capture
+    [[ ${screen[13]} == ' Driver MECHANICAL Q (Qms)       ? 4.4' ]] || fail "recalled and edited Qms: '${screen[13]}'"
+    type_line 75
+    # Xmax is asked over the longer text of an earlier line.
+    wait_for '(Xmax) ?'
+    tm send-keys -t sono -l 0.2
+    sleep 0.3
+    capture
+    [[ ${screen[8]} == ' Driver PEAK EXCURSION in inches.(Xmax) ? 0.2' ]] || fail "Xmax typed over old text: '${screen[8]}'"
+    tm send-keys -t sono Enter
+    wait_for 'Driver D.C. RESISTANCE (Re)'
+    capture
+    [[ ${screen[8]} == ' Driver PEAK EXCURSION in inches.(Xmax) ? 0.2' ]] || fail "Xmax read over old text: '${screen[8]}'"
+    type_line 5.5
+    wait_for 'Driver PISTON DIAMETER IN INCHES'
+    type_line 9.5
+    # A window too small: what is typed under the notice answers nothing.
+    wait_for 'Enter System Order =>'
+    tm resize-window -t sono -x 60 -y 20 >/dev/null
+    wait_for 'Please make the window at least 80 x 25'
+    type_line 5
+    sleep 0.3
+    tm resize-window -t sono -x 80 -y 25 >/dev/null
+    wait_for 'Enter System Order =>'
+    sleep 0.3
+    capture
+    for row in "${screen[@]}"; do
+      if [[ $row == *'Enter System Order =>'* && $row != *'Enter System Order =>' ]]; then
+        fail "keys typed under the notice reached the prompt: '$row'"
+      fi
+    done
+    # The order is still to be chosen: 4, a box and its tuning, then the
+    # output menu (order 5 would ask for its equalizer first).
+    type_line 4
+    wait_for 'BOX VOLUME'
+    type_line 3
+    wait_for 'BOX VENT FREQUENCY (Hz.) ?'
+    type_line 30
+    wait_for 'Choose the type of OUTPUT that you want...'
+    check_terminal_after_ctrl_c
+    ;;
+
+  sonomain-term-unset)
+    # No TERM: the plain stream on the terminal, said in one line on stderr,
+    # each answer shown once (as the terminal echoed it).
+    wait_for 'Press RETURN to begin'
+    [[ $(tm display-message -p -t sono '#{alternate_on}') == 0 ]] || fail "the plain stream is on the alternate screen"
+    type_line ''
+    wait_for 'ENTER (1) For AUTOMATIC Parameter Entry.'
+    type_line 5
+    wait_file "$work/status"
+    [[ $(<"$work/status") == 0 ]] || fail "exit status is $(<"$work/status"), expected 0"
+    [[ $(<"$work/stderr") == 'sonomain: TERM is not set; using plain text.' ]] ||
+      fail "standard error: '$(<"$work/stderr")'"
+    cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed"
+    ;;
+
+  filtdraw-term-dumb)
+    wait_for 'D (Damping factor [.2--1.414]?'
+    type_line 0.5
+    wait_for 'EQ Center frequency, Hz.)'
+    capture
+    # The answer once, as typed (the value below it is filtdraw's own).
+    expect_at 3 1 "$(printf '%44s' '')D (Damping factor [.2--1.414]? 0.5"
+    [[ ${screen[2]} == *'? 0.5' ]] || fail "the answer is shown twice: '${screen[2]}'"
+    expect_at 5 45 'EQ Center frequency, Hz.)    ?'
+    [[ $(printf '%s\n' "${screen[@]}" | grep -c $'\e') == 0 ]] || fail "escape sequences in the plain stream"
+    tm send-keys -t sono C-c
+    wait_file "$work/status"
+    [[ $(<"$work/status") == 130 ]] || fail "exit status after Ctrl+C is $(<"$work/status"), expected 130"
+    [[ $(<"$work/stderr") == 'filtdraw: the terminal type dumb cannot place the cursor; using plain text.' ]] ||
+      fail "standard error: '$(<"$work/stderr")'"
     ;;
 
   *)
