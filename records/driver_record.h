@@ -48,6 +48,24 @@ struct FieldSpan {
 FieldSpan Span(TextField field);
 FieldSpan Span(NumberField field);
 constexpr FieldSpan kSpareA{172, 6};
+
+// The alignment a newly stored driver starts with, whichever program stores
+// it: 1 ft^3, 20 Hz, order 4, equalizer at 20 Hz, D factor 0.
+struct FieldValue {
+  NumberField field;
+  float value;
+};
+constexpr FieldValue kNewRecordAlignment[] = {
+    {NumberField::kVb, 1}, {NumberField::kFb, 20}, {NumberField::kSystemOrder, 4},
+    {NumberField::kEqFrequency, 20}, {NumberField::kEqDamping, 0},
+};
+// The value kNewRecordAlignment gives `field`; 0 for the driver's fields.
+constexpr float NewRecordValue(NumberField field) {
+  for (const FieldValue& v : kNewRecordAlignment) {
+    if (v.field == field) return v.value;
+  }
+  return 0;
+}
 constexpr FieldSpan kSpareB{178, 15};
 
 class DriverRecord {

@@ -53,11 +53,11 @@ const std::vector<Quantity>& Quantities() {
        true, 0, false},
       {NumberField::kPowerRating, {{"power_w", Unit::kAsStored}}, true, 0, false},
       // The alignment of a newly stored driver when the columns are missing.
-      {NumberField::kVb, {{"vb_ft3", Unit::kAsStored}}, false, 1, false},
-      {NumberField::kFb, {{"fb_hz", Unit::kAsStored}}, false, 20, false},
-      {NumberField::kSystemOrder, {{"system_order", Unit::kAsStored}}, false, 4, false},
-      {NumberField::kEqFrequency, {{"eq_frequency_hz", Unit::kAsStored}}, false, 20, false},
-      {NumberField::kEqDamping, {{"eq_damping", Unit::kAsStored}}, false, 0, false},
+      {NumberField::kVb, {{"vb_ft3", Unit::kAsStored}}, false, NewRecordValue(NumberField::kVb), false},
+      {NumberField::kFb, {{"fb_hz", Unit::kAsStored}}, false, NewRecordValue(NumberField::kFb), false},
+      {NumberField::kSystemOrder, {{"system_order", Unit::kAsStored}}, false, NewRecordValue(NumberField::kSystemOrder), false},
+      {NumberField::kEqFrequency, {{"eq_frequency_hz", Unit::kAsStored}}, false, NewRecordValue(NumberField::kEqFrequency), false},
+      {NumberField::kEqDamping, {{"eq_damping", Unit::kAsStored}}, false, NewRecordValue(NumberField::kEqDamping), false},
   };
   return kQuantities;
 }

@@ -17,12 +17,6 @@ namespace sono {
 
 namespace {
 
-// The alignment of a newly stored driver.
-constexpr std::pair<NumberField, float> kNewAlignment[] = {
-    {NumberField::kVb, 1}, {NumberField::kFb, 20}, {NumberField::kSystemOrder, 4},
-    {NumberField::kEqFrequency, 20}, {NumberField::kEqDamping, 0},
-};
-
 constexpr char kLineBreakByte = '\xA4';
 
 struct NumberKey {
@@ -78,7 +72,7 @@ std::string RecordText(const DriverRecord& r, TextField f) {
 
 DriverRecord NewRecord() {
   DriverRecord record;
-  for (const auto& [field, value] : kNewAlignment) (void)record.SetNumber(field, value);
+  for (const auto& [field, value] : kNewRecordAlignment) (void)record.SetNumber(field, value);
   return record;
 }
 

@@ -76,11 +76,12 @@ inline DriverRecord MakeRecord(const TestDriver& d) {
       {NumberField::kQes, d.qes},         {NumberField::kQms, d.qms},
       {NumberField::kPowerRating, d.power_w}, {NumberField::kRe, d.re},
       {NumberField::kXmaxIn, d.xmax_in},  {NumberField::kPistonDiameterIn, d.piston_in},
-      {NumberField::kQts, d.qts},         {NumberField::kVb, 1},
-      {NumberField::kFb, 20},             {NumberField::kSystemOrder, 4},
-      {NumberField::kEqFrequency, 20},    {NumberField::kEqDamping, 0},
+      {NumberField::kQts, d.qts},
   };
   for (const auto& [field, value] : kNumbers) {
+    if (!r.SetNumber(field, value).ok()) throw std::invalid_argument("a test record value cannot be stored");
+  }
+  for (const auto& [field, value] : kNewRecordAlignment) {
     if (!r.SetNumber(field, value).ok()) throw std::invalid_argument("a test record value cannot be stored");
   }
   return r;

@@ -40,13 +40,6 @@ Status FillRecord(const NewDriver& d, const std::string& comment, DriverRecord* 
       {NumberField::kXmaxIn, d.xmax_in, "Xmax"},
       {NumberField::kPistonDiameterIn, d.piston_in, "the piston diameter"},
       {NumberField::kQts, d.qts, "Qts"},
-      // The alignment a new record starts with: 1 ft^3, 20 Hz, order 4,
-      // equalizer at 20 Hz, D factor 0.
-      {NumberField::kVb, 1, "Vb"},
-      {NumberField::kFb, 20, "Fb"},
-      {NumberField::kSystemOrder, 4, "the order"},
-      {NumberField::kEqFrequency, 20, "the equalizer frequency"},
-      {NumberField::kEqDamping, 0, "the D factor"},
   };
   for (const auto& n : kNumbers) {
     if (!out.SetNumber(n.field, n.value).ok()) {
@@ -54,6 +47,7 @@ Status FillRecord(const NewDriver& d, const std::string& comment, DriverRecord* 
                            " cannot be kept in the driver file; nothing was stored.");
     }
   }
+  for (const auto& [field, value] : kNewRecordAlignment) (void)out.SetNumber(field, value);
   *record = out;
   return Status::Ok();
 }
