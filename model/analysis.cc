@@ -61,56 +61,74 @@ void Largest(const std::vector<double>& v, const std::vector<double>& f, std::op
 
 Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out) {
   if (Status s = CheckOptions(in, options); !s.ok()) return s;
-  Analysis a;
-  if (Status s = GridFrequencies(options.grid, &a.frequency_hz); !s.ok()) return s;
+  std::vector<double> frequencies;
+  if (Status s = GridFrequencies(options.grid, &frequencies); !s.ok()) return s;
+  // From here on nothing fails. The result's vectors keep their storage, so
+  // a caller that analyses design after design does not allocate for each.
+  Analysis& a = *out;
+  a.frequency_hz.swap(frequencies);
   a.leakage_q = options.leakage_q.value_or(in.default_leakage_q);
   const BoxCircuit circuit(in, a.leakage_q, options.le_mh);
-
   const size_t n = a.frequency_hz.size();
-  for (auto* v : {&a.response_db, &a.phase_deg, &a.group_delay_ms, &a.impedance_ohm, &a.impedance_phase_deg,
-                  &a.max_spl_peak_db, &a.max_power_peak_w}) {
-    v->reserve(n);
-  }
-  a.response.reserve(n);
   const bool at_power = options.input_power_w.has_value();
   const bool vent = options.vent_diameter_m.has_value();
-  const double vin = at_power ? std::sqrt(*options.input_power_w * in.re_ohm) : 0;
-  if (at_power) {
-    for (auto* v : {&a.spl_db, &a.driver_power_w, &a.excursion_mm}) v->reserve(n);
+  a.response.resize(n);
+  for (auto* v : {&a.response_db, &a.phase_deg, &a.group_delay_ms, &a.impedance_ohm, &a.impedance_phase_deg,
+                  &a.max_spl_db, &a.max_power_w, &a.max_spl_peak_db, &a.max_power_peak_w}) {
+    v->resize(n);
   }
-  const double vent_area_m2 = vent ? 0.25 * kPi * *options.vent_diameter_m * *options.vent_diameter_m : 0;
-  if (vent) a.vent_velocity_m_s.reserve(n);
+  for (auto* v : {&a.spl_db, &a.driver_power_w, &a.excursion_mm}) v->resize(at_power ? n : 0);
+  a.vent_velocity_m_s.resize(vent ? n : 0);
 
-  // Pressure per volt over the reference: SPL = 20 log10(k |H E| V).
+  const double vin = at_power ? std::sqrt(*options.input_power_w * in.re_ohm) : 0;
+  const double vent_area_m2 = vent ? 0.25 * kPi * *options.vent_diameter_m * *options.vent_diameter_m : 0;
+  // SPL = 20 log10(k |H| V) with V at the driver, k the passband pressure
+  // per volt over the reference pressure.
   const double k = circuit.passband_pressure_pa_per_v() / kReferencePressurePa;
   const double rated_v = std::sqrt(in.power_rating_w * in.re_ohm);
+  const double rated_db = kDbPerNeper * std::log(k * rated_v);
+  // The model's cone moves less per volt by its larger area.
+  const double model_area_ratio = in.model_piston_area_m2 / in.piston_area_m2;
+  const double model_area_db = kDbPerNeper * std::log(model_area_ratio);
+  const double sqrt2_db = kDbPerNeper * std::log(kSqrt2);
   // SPL at the power is the response level raised by the drive's level.
-  const double drive_db = at_power ? 20 * std::log10(k * vin) : 0;
-  for (double f : a.frequency_hz) {
-    const CircuitPoint p = circuit.At(f);
+  const double drive_db = at_power ? kDbPerNeper * std::log(k * vin) : 0;
+  const double inv_re = 1 / in.re_ohm;
+
+  for (size_t i = 0; i < n; ++i) {
+    const CircuitPoint p = circuit.At(a.frequency_hz[i]);
     const double gain = p.box_gain * p.eq_gain;
-    a.response.push_back(p.response);
-    a.response_db.push_back(kDbPerNeper * std::log(gain));
-    a.phase_deg.push_back(p.phase_deg);
-    a.group_delay_ms.push_back(1000 * p.group_delay_s);
+    const double gain_db = kDbPerNeper * std::log(gain);
+    const double box_db = in.equalized ? kDbPerNeper * std::log(p.box_gain) : gain_db;
+    a.response[i] = p.response;
+    a.response_db[i] = gain_db;
+    a.phase_deg[i] = p.phase_deg;
+    a.group_delay_ms[i] = 1000 * p.group_delay_s;
     const double z_re = p.impedance.real(), z_im = p.impedance.imag();
-    a.impedance_ohm.push_back(std::sqrt(z_re * z_re + z_im * z_im));
+    a.impedance_ohm[i] = std::sqrt(z_re * z_re + z_im * z_im);
     // The real part of a passive impedance is positive.
-    a.impedance_phase_deg.push_back(kRadToDeg * std::atan(z_im / z_re));
+    a.impedance_phase_deg[i] = kRadToDeg * std::atan(z_im / z_re);
 
     // The limits at the driver; a tie is thermal, as in the design model.
-    const double excursion_v = in.xmax_m / (kSqrt2 * p.excursion_m_per_v);
-    const double driver_v = excursion_v < rated_v ? excursion_v : rated_v;
-    const double max_in_v = driver_v / p.eq_gain;
-    a.max_power_peak_w.push_back(max_in_v * max_in_v / in.re_ohm);
-    a.max_spl_peak_db.push_back(kDbPerNeper * std::log(k * p.box_gain * driver_v));
+    const double excursion_v = in.xmax_m / p.excursion_m_per_v;
+    const double model_v = excursion_v * model_area_ratio, peak_v = excursion_v / kSqrt2;
+    const bool model_by_excursion = model_v < rated_v, peak_by_excursion = peak_v < rated_v;
+    const double excursion_db =
+        model_by_excursion || peak_by_excursion ? kDbPerNeper * std::log(k * p.box_gain * excursion_v) : 0;
+    const double inv_eq2 = 1 / (p.eq_gain * p.eq_gain);
+    const double model_drive = model_by_excursion ? model_v : rated_v;
+    const double peak_drive = peak_by_excursion ? peak_v : rated_v;
+    a.max_spl_db[i] = model_by_excursion ? excursion_db + model_area_db : box_db + rated_db;
+    a.max_power_w[i] = model_drive * model_drive * inv_eq2 * inv_re;
+    a.max_spl_peak_db[i] = peak_by_excursion ? excursion_db - sqrt2_db : box_db + rated_db;
+    a.max_power_peak_w[i] = peak_drive * peak_drive * inv_eq2 * inv_re;
 
     if (!at_power) continue;
     const double v = vin * p.eq_gain;
-    a.spl_db.push_back(a.response_db.back() + drive_db);
-    a.driver_power_w.push_back(v * v / in.re_ohm);
-    a.excursion_mm.push_back(1000 * kSqrt2 * p.excursion_m_per_v * v);
-    if (vent) a.vent_velocity_m_s.push_back(kSqrt2 * p.vent_flow_m3_s_per_v * v / vent_area_m2);
+    a.spl_db[i] = gain_db + drive_db;
+    a.driver_power_w[i] = v * v * inv_re;
+    a.excursion_mm[i] = 1000 * kSqrt2 * p.excursion_m_per_v * v;
+    if (vent) a.vent_velocity_m_s[i] = kSqrt2 * p.vent_flow_m3_s_per_v * v / vent_area_m2;
   }
 
   const double kLevels[] = {-3, -6, -10};
@@ -119,9 +137,12 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
   a.f3_hz = cutoffs[0];
   a.f6_hz = cutoffs[1];
   a.f10_hz = cutoffs[2];
+  a.max_excursion_mm.reset();
+  a.max_excursion_hz.reset();
+  a.max_vent_velocity_m_s.reset();
+  a.max_vent_velocity_hz.reset();
   Largest(a.excursion_mm, a.frequency_hz, &a.max_excursion_mm, &a.max_excursion_hz);
   Largest(a.vent_velocity_m_s, a.frequency_hz, &a.max_vent_velocity_m_s, &a.max_vent_velocity_hz);
-  *out = std::move(a);
   return Status::Ok();
 }
 

@@ -51,8 +51,14 @@ struct Analysis {
   std::vector<double> impedance_ohm;
   std::vector<double> impedance_phase_deg;
 
-  // The largest drive with Xmax as the one-way peak excursion or the power
-  // rating, whichever limits first, referred to the equalizer's input.
+  // The largest drive the excursion or the power rating allows, whichever
+  // limits first, referred to the equalizer's input, as SPL and input power.
+  // The design model's own limits on this grid: Xmax taken as the rms
+  // excursion and, for two drivers, the area of twice one diameter; equal
+  // to MaxSplDb and MaxInputPowerW to their rounding.
+  std::vector<double> max_spl_db;
+  std::vector<double> max_power_w;
+  // With Xmax as the one-way peak excursion of each cone itself.
   std::vector<double> max_spl_peak_db;
   std::vector<double> max_power_peak_w;
 

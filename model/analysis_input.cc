@@ -68,6 +68,8 @@ Status AnalysisInputFromDesign(const DesignState& d, AnalysisInput* in) {
   const double one_diameter_m = (two && wired ? 0.5 : 1.0) * d.PistonDiameterIn * kMetresPerIn;
   const double one_area_m2 = 0.25 * kPi * one_diameter_m * one_diameter_m;
   a.piston_area_m2 = two && d.DualConfig != kDualIsobaric ? 2 * one_area_m2 : one_area_m2;
+  const double model_diameter_m = d.PistonDiameterIn * kMetresPerIn;
+  a.model_piston_area_m2 = 0.25 * kPi * model_diameter_m * model_diameter_m;
   a.inductance_factor = !two                                ? 1.0
                         : d.DualWiring == kWiringParallel ? 0.5
                         : d.DualWiring == kWiringSeries   ? 2.0

@@ -23,6 +23,9 @@ struct AnalysisInput {
   // The area whose displacement is each cone's: both cones of a standard or
   // push-pull pair, one cone of an isobaric pair.
   double piston_area_m2 = 0;
+  // The area the design model's own limits take: that of PistonDiameterIn,
+  // which for two drivers is twice one driver's diameter.
+  double model_piston_area_m2 = 0;
   // One driver's voice-coil inductance times this is the pair's: 0.5 for two
   // in parallel, 2 in series, 1 for one driver.
   double inductance_factor = 1;

@@ -91,7 +91,7 @@ size_t IndexOf(const Analysis& a, double f) {
   return 0;
 }
 
-TEST(Analysis, ModulusIsTheDescribedResponseForEveryDesign) {
+TEST(Analysis, ResponseAndLimitsAreTheDescribedOnesForEveryDesign) {
   struct Case {
     float order, vb, fb;
     float count, mounting, wiring;
@@ -119,6 +119,11 @@ TEST(Analysis, ModulusIsTheDescribedResponseForEveryDesign) {
       EXPECT_NEAR(d.RelativeResponseDb[f], a.response_db[i], 0.0051)
           << "order " << c.order << ", " << c.count << " drivers, at " << f << " Hz";
       EXPECT_NEAR(std::pow(10, a.response_db[i] / 20), std::abs(a.response[i]), 1e-12);
+      // The pressure and excursion factors' 753 and 0.3535 are four digits
+      // of rho0 and c: 0.0004 dB, 1e-4 of the power.
+      EXPECT_NEAR(d.MaxSplDb[f], a.max_spl_db[i], 0.006) << "order " << c.order << " at " << f << " Hz";
+      EXPECT_NEAR(d.MaxInputPowerW[f], a.max_power_w[i], 0.0051 + 2e-4 * a.max_power_w[i])
+          << "order " << c.order << ", " << c.count << " drivers, at " << f << " Hz";
     }
   }
 }
@@ -477,6 +482,22 @@ TEST(Analysis, VentAirSpeedFromTheRadiatedPressure) {
     ASSERT_TRUE(a.max_vent_velocity_m_s && a.max_vent_velocity_hz);
     EXPECT_EQ(a.max_vent_velocity_m_s, a.vent_velocity_m_s[IndexOf(a, *a.max_vent_velocity_hz)]);
   }
+}
+
+TEST(Analysis, AResultAnalysedAgainHoldsOnlyTheNewRun) {
+  const DesignState d = Design(TestDriver(), 4, 3, 30);
+  AnalysisOptions o;
+  o.input_power_w = 5;
+  o.vent_diameter_m = 0.075;
+  o.grid = FrequencyGrid::PerOctave(5, 500, 6);
+  Analysis a = Analyse(d, o);
+  ASSERT_TRUE(a.max_excursion_mm && a.max_vent_velocity_m_s);
+  ASSERT_TRUE(AnalyzeDesign(d, {}, &a).ok());
+  const Analysis fresh = Analyse(d);
+  EXPECT_EQ(fresh.frequency_hz, a.frequency_hz);
+  EXPECT_EQ(fresh.max_spl_peak_db, a.max_spl_peak_db);
+  EXPECT_TRUE(a.spl_db.empty() && a.excursion_mm.empty() && a.vent_velocity_m_s.empty());
+  EXPECT_FALSE(a.max_excursion_mm || a.max_excursion_hz || a.max_vent_velocity_m_s || a.max_vent_velocity_hz);
 }
 
 TEST(Analysis, LeakageQIsThieleBoxLoss) {

@@ -19,8 +19,6 @@ struct C {
 };
 C Mul(C a, C b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 double Norm(C a) { return a.re * a.re + a.im * a.im; }
-// Re(a / b).
-double RealOfRatio(C a, C b) { return (a.re * b.re + a.im * b.im) / Norm(b); }
 
 // The argument in [0, 2 pi). atan is about twice as quick as atan2.
 double ArgFrom0(C p) {
@@ -94,28 +92,27 @@ CircuitPoint BoxCircuit::At(double f_hz) const {
   n.re -= alpha_ws2_ * w2;
   C nm = Mul(am, b);
   nm.re -= alpha_ws2_ * w2;
-  const double n_norm = Norm(n), n_abs = std::sqrt(n_norm);
+  const double inv_n_norm = 1 / Norm(n), inv_n_abs = std::sqrt(inv_n_norm);
 
   // H = w^4 / N = w^4 conj(N) / |N|^2.
-  std::complex<double> h(w4 * n.re / n_norm, -w4 * n.im / n_norm);
-  p.box_gain = w4 / n_abs;
-  // The numerator s^4 (s^2 with the equalizer) leads by 360 (540) degrees.
-  double phase;
+  std::complex<double> h(w4 * n.re * inv_n_norm, -w4 * n.im * inv_n_norm);
+  p.box_gain = w4 * inv_n_abs;
   // d arg N / d w = Re(N'(s) / N(s)), N' = A' B + A B' + 2 alpha ws^2 s.
   C dn = Mul(C{ws_qts_, 2 * w}, b);
   const C adb = Mul(a, C{wb_ql_, 2 * w});
   dn.re += adb.re;
   dn.im += adb.im + 2 * alpha_ws2_ * w;
-  double delay = RealOfRatio(dn, n);
+  double delay = (dn.re * n.re + dn.im * n.im) * inv_n_norm;
+  // The numerator s^4 (s^6 with the equalizer) leads by 360 (540) degrees.
+  double phase;
   if (equalized_) {
     const C q{we2_ - w2, d_we_ * w};
-    const double q_norm = Norm(q);
+    const double inv_q_norm = 1 / Norm(q);
     // E = -w^2 / Q = -w^2 conj(Q) / |Q|^2.
-    const std::complex<double> e(-w2 * q.re / q_norm, w2 * q.im / q_norm);
-    h *= e;
-    p.eq_gain = w2 / std::sqrt(q_norm);
+    h *= std::complex<double>(-w2 * q.re * inv_q_norm, w2 * q.im * inv_q_norm);
+    p.eq_gain = w2 * std::sqrt(inv_q_norm);
     phase = 3 * kPi - ArgOfProduct(n, q);
-    delay += RealOfRatio(C{d_we_, 2 * w}, q);
+    delay += (d_we_ * q.re + 2 * w * q.im) * inv_q_norm;
   } else {
     phase = 2 * kPi - ArgFrom0(n);
   }
@@ -125,13 +122,13 @@ CircuitPoint BoxCircuit::At(double f_hz) const {
 
   // Z = Re + (Re ws / Qes) j w B / Nm + j w Le.
   const C jwb{-w * b.im, w * b.re};
-  const double nm_norm = Norm(nm);
-  const double z_re = (jwb.re * nm.re + jwb.im * nm.im) / nm_norm;
-  const double z_im = (jwb.im * nm.re - jwb.re * nm.im) / nm_norm;
-  p.impedance = {re_ + re_ws_qes_ * z_re, re_ws_qes_ * z_im + w * le_h_};
+  const double inv_nm_norm = re_ws_qes_ / Norm(nm);
+  const double z_re = (jwb.re * nm.re + jwb.im * nm.im) * inv_nm_norm;
+  const double z_im = (jwb.im * nm.re - jwb.re * nm.im) * inv_nm_norm;
+  p.impedance = {re_ + z_re, z_im + w * le_h_};
 
-  p.excursion_m_per_v = x_scale_ * std::sqrt(Norm(b)) / n_abs;
-  p.vent_flow_m3_s_per_v = flow_scale_ * w / n_abs;
+  p.excursion_m_per_v = x_scale_ * std::sqrt(Norm(b)) * inv_n_abs;
+  p.vent_flow_m3_s_per_v = flow_scale_ * w * inv_n_abs;
   return p;
 }
 
