@@ -1,9 +1,10 @@
 // What a builder reads off a design beside the design model's own results:
 // the complex response with its phase and group delay, the voice-coil
 // impedance, SPL, driver power, cone excursion and vent air speed at a chosen
-// input power, the maximum SPL and power with Xmax as a one-way peak, and the
-// true -3, -6 and -10 dB frequencies. Double precision, on any frequency
-// grid; it only reads the design and changes nothing of the model's results.
+// input power, the maximum SPL and power as the design model takes them and
+// with Xmax as a one-way peak, and the true -3, -6 and -10 dB frequencies.
+// Double precision, on any frequency grid; it only reads the design and
+// changes nothing of the model's results.
 //
 // Conventions: excursion and vent air speed are one-way peaks of a sine; the
 // input power P is taken at the equalizer's input, P = Vin^2 / Re, so the
