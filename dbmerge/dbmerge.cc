@@ -4,10 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "records/driver_record.h"
+#include "records/locked_file.h"
 #include "records/number_format.h"
 
 namespace sono {
@@ -123,72 +127,121 @@ bool ConfirmOverwrite(Console& con) {
   return yes;
 }
 
-// One pass over the update file. The merge is one change of the database
-// file: it reaches the file at the end, as a whole, so a merge that is
-// stopped leaves the database as it was. The count shown is of the records
-// that reached the file.
-int MergeRecords(Console& con, RecordFile& database, const RecordFile& update, MergeMode mode) {
-  const bool append = mode == MergeMode::kAppend;
-  const int database_count = database.RecordCount();
-  const int update_count = update.RecordCount();
-  Status failure = Status::Ok();
+// What the merge did with one record of the update file.
+struct MergeStep {
+  int source_record;
+  int target_record;  // where it went; 0 when skipped
+  int last_searched;  // the append's search: the last old record it read
+};
 
-  // The model numbers the database had before the merge, read once: the
-  // search never looks at records this merge adds, so two equal new models
-  // are both appended. Each maps to the first record that holds it, where
-  // the record-by-record search would stop.
-  std::unordered_map<std::string, int> first_record_of;
-  if (append) {
-    for (int j = 1; j <= database_count && failure.ok(); ++j) {
-      DriverRecord record;
-      failure = database.Read(j, &record);
-      if (failure.ok()) first_record_of.emplace(record.Text(TextField::kModelNumber), j);
-    }
+// The merge on the database as it is now (`bytes`, under the file's lock):
+// the update's records appended after the database's own (new model numbers
+// only) or written over them from record 1 on.
+Status Merge(std::string* bytes, const std::string& update, MergeMode mode, std::vector<MergeStep>* steps) {
+  if (const size_t extra = bytes->size() % kRecordSize; extra != 0) {
+    return Status::Error("SPKRLIB ends in a partial record of " + std::to_string(extra) + " bytes");
   }
-
+  const bool append = mode == MergeMode::kAppend;
+  const int database_count = static_cast<int>(bytes->size() / kRecordSize);
+  const int update_count = static_cast<int>(update.size() / kRecordSize);
+  auto model_of = [](const char* record) {
+    const FieldSpan span = Span(TextField::kModelNumber);
+    return std::string_view(record + span.offset, span.width);
+  };
+  // The model numbers the database had before the merge: the search never
+  // looks at records this merge adds, so two equal new models are both
+  // appended. Each maps to the first record that holds it, where the
+  // record-by-record search would stop.
+  std::unordered_map<std::string_view, int> first_record_of;
+  const std::string old = append ? *bytes : std::string();
+  if (append) {
+    first_record_of.reserve(static_cast<size_t>(database_count));
+    for (int j = 1; j <= database_count; ++j) {
+      first_record_of.emplace(model_of(old.data() + static_cast<size_t>(j - 1) * kRecordSize), j);
+    }
+    bytes->reserve(bytes->size() + update.size());
+  }
+  steps->clear();
+  steps->reserve(static_cast<size_t>(update_count));
   int target_record = append ? database_count + 1 : 1;
-  int added_count = 0;
-  if (failure.ok()) failure = database.BeginChanges();
-  for (int source_record = 1; source_record <= update_count && failure.ok(); ++source_record) {
-    con.Locate(11, 41);
-    con.PrintLine(std::string(41, ' '));
-    con.Locate(11, 20);
-    con.PrintLine("Reading NEW record # " + FormatNumber(source_record));
-    DriverRecord record;
-    failure = update.Read(source_record, &record);
-    if (!failure.ok()) break;
-
+  for (int source_record = 1; source_record <= update_count; ++source_record) {
+    const char* record = update.data() + static_cast<size_t>(source_record - 1) * kRecordSize;
+    MergeStep step{source_record, 0, 0};
     if (append && database_count > 0) {
-      // The search shows its position at every record it reads; only the
-      // last one searched stays on the screen, so only that one is printed.
-      const auto found = first_record_of.find(record.Text(TextField::kModelNumber));
-      const int last_searched = found == first_record_of.end() ? database_count : found->second;
-      con.Locate(5, 5);
-      con.PrintLine("Appending at Record # : " + FormatNumber(target_record));
-      con.Locate(6, 5);
-      con.PrintLine("Searching for identical model #'s in OLD file at " + FormatNumber(last_searched));
+      const auto found = first_record_of.find(model_of(record));
+      step.last_searched = found == first_record_of.end() ? database_count : found->second;
       if (found != first_record_of.end()) {
-        con.Locate(13, 20);
-        con.PrintLine("The NEW Record " + FormatNumber(source_record) + " was skipped due to redundancy.");
+        steps->push_back(step);
         continue;
       }
     }
+    const size_t at = static_cast<size_t>(target_record - 1) * kRecordSize;
+    if (at == bytes->size()) {
+      bytes->append(record, kRecordSize);
+    } else {
+      bytes->replace(at, kRecordSize, record, kRecordSize);
+    }
+    step.target_record = target_record++;
+    steps->push_back(step);
+  }
+  return Status::Ok();
+}
 
+// The pauses of an append add up to at most about one second (25,000 counts
+// on a terminal), however many records it writes.
+constexpr long kPausePerRecord = 4000;
+constexpr long kPausesInAll = 25000;
+
+// The merge is one change of the database file, made under its lock on the
+// records it holds now; it reaches the file as a whole, or not at all, so a
+// merge that fails or is stopped leaves the database as it was. The screen
+// then shows the merge record by record.
+int MergeRecords(Console& con, const std::string& database_path, const std::string& update_path, MergeMode mode) {
+  const bool append = mode == MergeMode::kAppend;
+  std::vector<MergeStep> steps;
+  int database_count = 0;
+  std::string update;
+  Status failure = ReadWholeFile(update_path, &update);
+  if (failure.ok()) {
+    update.resize(update.size() / kRecordSize * kRecordSize);
+    failure = ChangeFile(database_path, [&](std::string* bytes) {
+      database_count = static_cast<int>(bytes->size() / kRecordSize);
+      return Merge(bytes, update, mode, &steps);
+    });
+  }
+  int added_count = 0;
+  if (failure.ok()) {
+    for (const MergeStep& step : steps) added_count += step.target_record > 0;
+  } else {
+    steps.clear();
+  }
+  const long pause = added_count > 0 ? std::min(kPausePerRecord, kPausesInAll / added_count) : 0;
+
+  int next_target = database_count + 1;  // where an append writes next
+  for (const MergeStep& step : steps) {
+    con.Locate(11, 41);
+    con.PrintLine(std::string(41, ' '));
+    con.Locate(11, 20);
+    con.PrintLine("Reading NEW record # " + FormatNumber(step.source_record));
+    if (append && database_count > 0) {
+      // The search shows its position at every record it reads; only the
+      // last one searched stays on the screen, so only that one is printed.
+      con.Locate(5, 5);
+      con.PrintLine("Appending at Record # : " + FormatNumber(next_target));
+      con.Locate(6, 5);
+      con.PrintLine("Searching for identical model #'s in OLD file at " + FormatNumber(step.last_searched));
+      if (step.target_record == 0) {
+        con.Locate(13, 20);
+        con.PrintLine("The NEW Record " + FormatNumber(step.source_record) + " was skipped due to redundancy.");
+        continue;
+      }
+    }
     con.Locate(11, 46);
-    con.PrintLine("Writing to record # " + FormatNumber(target_record));
-    if (append) con.Pause(4000);
+    con.PrintLine("Writing to record # " + FormatNumber(step.target_record));
+    if (append) con.Pause(pause);
     con.Locate(11, 46);
     con.PrintLine(std::string(25, ' '));
-    failure = database.Write(target_record, record);
-    if (!failure.ok()) break;
-    ++added_count;
-    ++target_record;
-  }
-  // What was written before a failure is kept; if even that cannot be
-  // committed, nothing reached the file.
-  if (Status committed = database.CommitChanges(); !committed.ok()) {
-    if (failure.ok()) failure = committed;
-    added_count = 0;
+    next_target = step.target_record + 1;
   }
 
   con.Locate(15, 1);
@@ -197,7 +250,7 @@ int MergeRecords(Console& con, RecordFile& database, const RecordFile& update, M
   con.PrintLine(FormatNumber(added_count) + " Records have been added to your SPKRLIB file.");
   if (!failure.ok()) {
     con.Locate(17, 1);
-    con.PrintLine("The merge stopped: " + failure.message());
+    con.PrintLine("The merge stopped: " + failure.message() + "; nothing was changed.");
   }
   con.Locate(20, 19);
   con.PrintLine(kThanks);
@@ -235,10 +288,10 @@ int RunDbmerge(Console& con, const MergeFiles& files) {
     }
     if (choice == 1) {
       con.Clear();
-      return MergeRecords(con, database, update, MergeMode::kAppend);
+      return MergeRecords(con, files.database, update_path, MergeMode::kAppend);
     }
     if (choice != 2) return 0;  // a fraction: the program ends at once, silently
-    if (ConfirmOverwrite(con)) return MergeRecords(con, database, update, MergeMode::kOverwrite);
+    if (ConfirmOverwrite(con)) return MergeRecords(con, files.database, update_path, MergeMode::kOverwrite);
   }
 }
 

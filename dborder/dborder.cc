@@ -1,8 +1,6 @@
 #include "dborder/dborder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +9,7 @@
 
 #include "dborder/bubble_order.h"
 #include "records/driver_record.h"
+#include "records/locked_file.h"
 
 namespace sono {
 
@@ -22,12 +21,20 @@ std::string KeyText(const SortKey& key, size_t offset) {
 std::string Manufacturer(const SortKey& key) { return KeyText(key, 0); }
 std::string ModelNumber(const SortKey& key) { return KeyText(key, 20); }
 
-SortKey KeyOf(const DriverRecord& record) {
+SortKey KeyOf(const char* record) {
   SortKey key;
   const FieldSpan maker = Span(TextField::kManufacturer), model = Span(TextField::kModelNumber);
-  std::memcpy(key.data(), record.bytes().data() + maker.offset, maker.width);
-  std::memcpy(key.data() + maker.width, record.bytes().data() + model.offset, model.width);
+  std::memcpy(key.data(), record + maker.offset, maker.width);
+  std::memcpy(key.data() + maker.width, record + model.offset, model.width);
   return key;
+}
+
+// "DELETE" at the start of the model number or the manufacturer.
+bool IsDeleted(const char* record) {
+  for (TextField field : {TextField::kModelNumber, TextField::kManufacturer}) {
+    if (std::memcmp(record + Span(field).offset, "DELETE", 6) == 0) return true;
+  }
+  return false;
 }
 
 // "ITEM BEING READ" and "ITEM WRITTEN": the label, the number right after
@@ -48,27 +55,22 @@ int NoCopy(Console& con, const std::string& why) {
   return 1;
 }
 
-// An empty file to build the copy in, replacing what an earlier run left.
-Status CreateEmpty(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::Error("could not create " + path + ": " + std::strerror(errno));
-  ::close(fd);
-  return Status::Ok();
-}
-
 }  // namespace
 
 int RunDborder(Console& con, const SortFiles& files) {
+  // The whole database in one read; the records are sorted and written from
+  // it, so each is read once.
   struct stat st;
   if (::stat(files.database.c_str(), &st) != 0) {
     con.Locate(5, 5);
     return NoCopy(con, errno == ENOENT ? "SPKRLIB was not found."
                                        : "Could not look at SPKRLIB: " + std::string(std::strerror(errno)) + ".");
   }
-  RecordFile database;
-  if (Status status = database.Open(files.database); !status.ok()) return NoCopy(con, status.message());
-  const int sort_count = database.RecordCount();
-  const long long partial_bytes = static_cast<long long>(st.st_size) % static_cast<long long>(kRecordSize);
+  std::string database;
+  if (Status status = ReadWholeFile(files.database, &database); !status.ok()) return NoCopy(con, status.message());
+  const int sort_count = static_cast<int>(database.size() / kRecordSize);
+  const size_t partial_bytes = database.size() % kRecordSize;
+  auto record_at = [&](int index) { return database.data() + static_cast<size_t>(index) * kRecordSize; };
 
   con.Locate(5, 5);
   con.Print("Your current SPKRLIB file has ");
@@ -79,15 +81,8 @@ int RunDborder(Console& con, const SortFiles& files) {
     return NoCopy(con, "There is nothing to sort.");
   }
 
-  // Only the two names of each record are kept; the copy reads every
-  // record again when it is written.
-  std::vector<SortKey> keys;
-  keys.reserve(sort_count);
-  for (int i = 1; i <= sort_count; ++i) {
-    DriverRecord record;
-    if (Status status = database.Read(i, &record); !status.ok()) return NoCopy(con, status.message());
-    keys.push_back(KeyOf(record));
-  }
+  std::vector<SortKey> keys(static_cast<size_t>(sort_count));
+  for (int i = 0; i < sort_count; ++i) keys[static_cast<size_t>(i)] = KeyOf(record_at(i));
   // The read loop shows every record it reads on the same line; the last one
   // is what stays, so only that is printed.
   con.Locate(3, 3);
@@ -114,47 +109,30 @@ int RunDborder(Console& con, const SortFiles& files) {
     con.PrintLine(std::string(17, ' '));
   }
 
-  // The copy is built in full under another name and then takes the place
-  // of SPKRLIB.SRT: no record of an older, longer copy can remain, and an
-  // interrupted run leaves the old copy as it was.
-  const std::string building = files.sorted + ".tmp";
-  if (Status status = CreateEmpty(building); !status.ok()) return NoCopy(con, status.message());
-  RecordFile copy;
-  Status status = copy.Open(building);
-  // The copy is written as one change; the rename below makes it the copy.
-  if (status.ok()) status = copy.BeginChanges();
-  int output_record = 1;
+  // The sorted copy in memory, then written as one change: it replaces
+  // SPKRLIB.SRT whole, so no record of an older, longer copy can remain, and
+  // a run that fails or is stopped leaves the old copy as it was.
+  std::string copy;
+  copy.reserve(database.size());
   int last_written = 0;  // sorted position, from 1; 0 while none
-  for (int sorted_index = 1; sorted_index <= sort_count && status.ok(); ++sorted_index) {
-    DriverRecord record;
-    status = database.Read(sorted.order[sorted_index - 1] + 1, &record);
-    if (!status.ok() || record.IsDeleted()) continue;
-    status = copy.Write(output_record, record);
-    if (status.ok()) {
-      ++output_record;
-      last_written = sorted_index;
-    }
+  for (int sorted_index = 1; sorted_index <= sort_count; ++sorted_index) {
+    const char* record = record_at(sorted.order[static_cast<size_t>(sorted_index - 1)]);
+    if (IsDeleted(record)) continue;
+    copy.append(record, kRecordSize);
+    last_written = sorted_index;
   }
-  if (status.ok()) status = copy.CommitChanges();
-  copy.Close();
-  database.Close();
-  if (status.ok() && std::rename(building.c_str(), files.sorted.c_str()) != 0) {
-    status = Status::Error("could not rename " + building + " to " + files.sorted + ": " + std::strerror(errno));
-  }
+  const Status status = ReplaceFile(files.sorted, copy);
   // Like the read loop, the write loop leaves only its last record shown.
   if (last_written > 0) {
-    const int source = sorted.order[last_written - 1];
+    const int source = sorted.order[static_cast<size_t>(last_written - 1)];
     con.Locate(12, 10);
     con.Print("SAVING SORTED RECORD # ");
     con.PrintNumber(last_written);
     con.NewLine();
     con.Locate(14, 1);
-    PrintItem(con, "ITEM WRITTEN", source + 1, keys[source]);
+    PrintItem(con, "ITEM WRITTEN", source + 1, keys[static_cast<size_t>(source)]);
   }
-  if (!status.ok()) {
-    ::unlink(building.c_str());
-    return NoCopy(con, status.message());
-  }
+  if (!status.ok()) return NoCopy(con, status.message());
 
   con.PrintLine("     Sorting is complete.");
   con.PrintLine();

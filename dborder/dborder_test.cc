@@ -187,10 +187,11 @@ TEST_F(DborderTest, AnOlderLongerCopyIsReplacedWhole) {
   WriteBytes(sorted_, std::string(20 * kRecordSize + 7, 'x'));
   const std::string db = Record("B", "1", "b") + Record("A", "1", "a");
   WriteBytes(database_, db);
-  WriteBytes(sorted_ + ".tmp", "left by a stopped run");
+  const std::string left = dir_.File(".SPKRLIB.SRT.x1Y2z3");
+  WriteBytes(left, "left by a stopped run");
   EXPECT_EQ(0, Run());
   EXPECT_EQ(Nth(db, 2) + Nth(db, 1), ReadBytes(sorted_));
-  EXPECT_FALSE(fs::exists(sorted_ + ".tmp"));
+  EXPECT_FALSE(fs::exists(left));
 }
 
 TEST_F(DborderTest, MissingOrEmptyDatabaseWritesNoCopy) {

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (record.Text(sono::TextField::kComment).size() != 40) __builtin_trap();
     sono::DriverRecord before = record;
-    if (!file.Write(r, record).ok()) __builtin_trap();
+    if (!file.Replace(r, record).ok()) __builtin_trap();
     if (!file.Read(r, &record).ok() || record.bytes() != before.bytes()) __builtin_trap();
   }
   file.Close();

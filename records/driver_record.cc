@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "records/locked_file.h"
 #include "records/mbf.h"
 
 namespace sono {
@@ -67,43 +68,37 @@ RecordFile::~RecordFile() { Close(); }
 Status RecordFile::Open(const std::string& path) {
   Close();
   path_ = path;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0 && errno == ENOENT) {
-    // No file yet: no records, and the first write creates it.
-    open_ = true;
-    return Status::Ok();
-  }
-  // A file we may not change can still be listed; Write() reports why not.
-  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  if (fd_ < 0) return Status::Error(SystemError("could not open " + path));
   open_ = true;
+  Status status = Reopen();
+  if (!status.ok()) open_ = false;
+  return status;
+}
+
+Status RecordFile::Reopen() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0 && errno == ENOENT) return Status::Ok();  // no file yet: no records
+  if (fd_ < 0) return Status::Error(SystemError("could not open " + path_));
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EISDIR;
+    return Status::Error(SystemError("could not open " + path_));
+  }
   return Status::Ok();
 }
 
-void RecordFile::DropChanges() {
-  if (copy_fd_ >= 0) {
-    ::close(copy_fd_);
-    ::unlink(copy_path_.c_str());
-  }
-  copy_fd_ = -1;
-  copy_path_.clear();
-  in_changes_ = false;
-}
-
 void RecordFile::Close() {
-  DropChanges();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   open_ = false;
 }
 
 int RecordFile::RecordCount() const {
-  const int fd = current_fd();
-  if (fd < 0) return 0;
+  if (fd_ < 0) return 0;
   struct stat st;
-  if (::fstat(fd, &st) != 0) return 0;
+  if (::fstat(fd_, &st) != 0) return 0;
   return static_cast<int>(st.st_size / static_cast<off_t>(kRecordSize));
 }
 
@@ -115,7 +110,7 @@ Status RecordFile::Read(int r, DriverRecord* record) const {
                          std::to_string(count) + " records");
   }
   std::array<uint8_t, kRecordSize> bytes;
-  const ssize_t n = ::pread(current_fd(), bytes.data(), kRecordSize, static_cast<off_t>(r - 1) * kRecordSize);
+  const ssize_t n = ::pread(fd_, bytes.data(), kRecordSize, static_cast<off_t>(r - 1) * kRecordSize);
   if (n < 0) return Status::Error(SystemError("could not read record " + std::to_string(r) + " of " + path_));
   if (static_cast<size_t>(n) != kRecordSize) {
     return Status::Error("record " + std::to_string(r) + " of " + path_ + " is incomplete");
@@ -124,139 +119,49 @@ Status RecordFile::Read(int r, DriverRecord* record) const {
   return Status::Ok();
 }
 
-namespace {
-
-// Copies all of `from` into `to`.
-bool CopyAll(int from, int to) {
-  std::array<char, 65536> buf;
-  off_t at = 0;
-  for (;;) {
-    const ssize_t n = ::pread(from, buf.data(), buf.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::pwrite(to, buf.data() + done, static_cast<size_t>(n - done), at + done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      done += w;
-    }
-    at += n;
-  }
-}
-
-}  // namespace
-
-Status RecordFile::BeginChanges() {
+Status RecordFile::Append(const DriverRecord& record, int* stored_as, int max_records) {
   if (!open_) return Status::Error("the driver file is not open");
-  DropChanges();
-  const std::string what = "could not change " + path_;
-  if (fd_ >= 0 && (::fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY) {
-    // Opened read-only; ask again so that the message gives the real reason.
-    const int rw = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (rw < 0) return Status::Error(SystemError(what));
-    ::close(fd_);
-    fd_ = rw;
-  }
-  in_changes_ = true;
-  struct stat st;
-  mode_t mode = 0666;
-  if (fd_ >= 0) {
-    if (::fstat(fd_, &st) != 0) return Status::Error(SystemError(what));
-    if (!S_ISREG(st.st_mode)) return Status::Ok();  // a device: written in place
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  // The copy lives beside the file it replaces, so that rename() is one step.
-  char* real = fd_ >= 0 ? ::realpath(path_.c_str(), nullptr) : nullptr;
-  target_ = real ? real : path_;
-  std::free(real);
-  const size_t slash = target_.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  std::string pattern = dir + "." + name + ".XXXXXX";
-  const int copy = ::mkstemp(pattern.data());
-  if (copy < 0) {
-    // A folder we may not write: the changes go into the file itself.
-    if (fd_ >= 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) return Status::Ok();
-    in_changes_ = false;
-    return Status::Error(SystemError(what));
-  }
-  copy_fd_ = copy;
-  copy_path_ = pattern;
-  if (::fchmod(copy_fd_, mode) != 0 || (fd_ >= 0 && !CopyAll(fd_, copy_fd_))) {
-    const Status error = Status::Error(SystemError(what));
-    DropChanges();
-    return error;
-  }
-  return Status::Ok();
-}
-
-Status RecordFile::CommitChanges() {
-  if (!in_changes_) return Status::Ok();
-  if (copy_fd_ < 0) {
-    in_changes_ = false;
+  int number = 0;
+  Status status = ChangeFile(path_, [&](std::string* bytes) {
+    const size_t count = bytes->size() / kRecordSize;
+    if (count >= static_cast<size_t>(max_records)) {
+      return Status::Error(path_ + " is full: it holds " + std::to_string(count) + " records");
+    }
+    bytes->resize(count * kRecordSize);
+    bytes->append(reinterpret_cast<const char*>(record.bytes().data()), kRecordSize);
+    number = static_cast<int>(count + 1);
     return Status::Ok();
-  }
-  const std::string what = "could not write " + path_;
-  if (::fsync(copy_fd_) != 0 || ::rename(copy_path_.c_str(), target_.c_str()) != 0) {
-    const Status error = Status::Error(SystemError(what));
-    DropChanges();
-    return error;
-  }
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = copy_fd_;
-  copy_fd_ = -1;
-  copy_path_.clear();
-  in_changes_ = false;
-  return Status::Ok();
+  });
+  if (!status.ok()) return status;
+  *stored_as = number;
+  return Reopen();
 }
 
-Status RecordFile::WriteAt(int fd, int r, const DriverRecord& record, const std::string& what) {
-  const ssize_t n = ::pwrite(fd, record.bytes().data(), kRecordSize, static_cast<off_t>(r - 1) * kRecordSize);
-  if (n < 0) return Status::Error(SystemError(what));
-  if (static_cast<size_t>(n) != kRecordSize) {
-    return Status::Error(what + ": only " + std::to_string(n) + " of " + std::to_string(kRecordSize) +
-                         " bytes were written");
-  }
-  return Status::Ok();
+Status RecordFile::Replace(int r, const DriverRecord& record) {
+  return Update(r, [&](DriverRecord* current) {
+    *current = record;
+    return Status::Ok();
+  });
 }
 
-Status RecordFile::Write(int r, const DriverRecord& record) {
+Status RecordFile::Update(int r, const std::function<Status(DriverRecord*)>& change, DriverRecord* result) {
   if (!open_) return Status::Error("the driver file is not open");
-  const std::string what = "could not write record " + std::to_string(r) + " of " + path_;
-  const int count = RecordCount();
-  if (r < 1 || r > count + 1) {
-    return Status::Error(what + ": it holds " + std::to_string(count) + " records");
-  }
-  const bool single = !in_changes_;
-  if (single) {
-    if (Status status = BeginChanges(); !status.ok()) return Status::Error(what + ": " + status.message());
-  }
-  int fd = current_fd();
-  if (fd < 0) {
-    // No file, and a folder we may not write: create it in place.
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
-      const Status error = Status::Error(SystemError(what));
-      DropChanges();
-      return error;
+  DriverRecord changed;
+  Status status = ChangeFile(path_, [&](std::string* bytes) {
+    const size_t count = bytes->size() / kRecordSize;
+    if (r < 1 || static_cast<size_t>(r) > count) {
+      return Status::Error("could not write record " + std::to_string(r) + " of " + path_ + ": it holds " +
+                           std::to_string(count) + " records now");
     }
-    fd = fd_;
-  }
-  // A trailing partial record is overwritten by an appended one.
-  Status status = WriteAt(fd, r, record, what);
-  if (!status.ok()) {
-    if (single) DropChanges();
-    return status;
-  }
-  if (single) {
-    if (Status commit = CommitChanges(); !commit.ok()) return Status::Error(what + ": " + commit.message());
-  }
-  return Status::Ok();
+    uint8_t* at = reinterpret_cast<uint8_t*>(bytes->data()) + static_cast<size_t>(r - 1) * kRecordSize;
+    std::copy(at, at + kRecordSize, changed.mutable_bytes().begin());
+    if (Status refused = change(&changed); !refused.ok()) return refused;
+    std::copy(changed.bytes().begin(), changed.bytes().end(), at);
+    return Status::Ok();
+  });
+  if (!status.ok()) return status;
+  if (result) *result = changed;
+  return Reopen();
 }
 
 }  // namespace sono

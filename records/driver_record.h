@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -95,17 +96,15 @@ class DriverRecord {
   std::array<uint8_t, kRecordSize> bytes_;
 };
 
-// A record file opened for random access. A missing file has 0 records and
-// is created by the first write; a trailing partial record is not counted
-// and is replaced by the next record appended.
+// A record file opened for reading, and changed through the safe write path
+// (records/locked_file.h). A missing file has 0 records and is created by the
+// first append; a trailing partial record is not counted and is replaced by
+// the next record appended.
 //
-// Changes reach a regular file as a whole: they are made in a copy beside it
-// (".NAME.XXXXXX" in the same folder), which then takes the file's place by
-// rename. A program stopped at any moment, even by SIGKILL, leaves the old
-// file or the new one, never a torn or partial record. (A single write of a
-// record that spans a page boundary is not safe that way: the kernel may stop
-// it between pages.) A file that is not a regular file, or whose folder we
-// may not write, is written in place.
+// Reads see the file as it was at Open() or at this object's last change.
+// A change takes the file's lock, applies itself to the file as it is at its
+// path then (so that what other programs changed meanwhile stays), and
+// renames the result into place; afterwards this object reads the new file.
 class RecordFile {
  public:
   RecordFile() = default;
@@ -114,37 +113,34 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   Status Open(const std::string& path);
-  // Closes the file; changes not yet committed are dropped.
   void Close();
   bool is_open() const { return open_; }
   const std::string& path() const { return path_; }
 
-  // Whole records in the file now (with the changes made so far).
+  // Whole records in the file as this object sees it.
   int RecordCount() const;
   // Record r, 1 <= r <= RecordCount(); an error names the record otherwise.
   Status Read(int r, DriverRecord* record) const;
-  // 1 <= r <= RecordCount() + 1 (the count + 1 appends). Outside
-  // BeginChanges()/CommitChanges() the record has reached the file when Ok
-  // is returned.
-  Status Write(int r, const DriverRecord& record);
 
-  // Many writes as one change (a merge): they are seen by Read and
-  // RecordCount at once and reach the file together at CommitChanges().
-  Status BeginChanges();
-  Status CommitChanges();
+  // Adds the record after the last whole record the file holds now (other
+  // programs may have added some since Open); *stored_as gets its number.
+  // Refused when the file already holds max_records records.
+  Status Append(const DriverRecord& record, int* stored_as, int max_records = kNoRecordLimit);
+  // Replaces the bytes of record r of the file as it is now; every other
+  // byte stays. Refused when the file holds no record r.
+  Status Replace(int r, const DriverRecord& record);
+  // Record r as it is in the file now, changed by `change` (a refusal leaves
+  // the file as it is) and written back; *result, if given, gets it.
+  Status Update(int r, const std::function<Status(DriverRecord*)>& change, DriverRecord* result = nullptr);
+
+  static constexpr int kNoRecordLimit = 1 << 30;
 
  private:
-  Status WriteAt(int fd, int r, const DriverRecord& record, const std::string& what);
-  void DropChanges();
-  int current_fd() const { return copy_fd_ >= 0 ? copy_fd_ : fd_; }
+  Status Reopen();
 
   std::string path_;
   int fd_ = -1;
   bool open_ = false;
-  bool in_changes_ = false;
-  int copy_fd_ = -1;       // the copy being changed, when not in place
-  std::string copy_path_;
-  std::string target_;     // the file the copy replaces (symbolic links followed)
 };
 
 }  // namespace sono

@@ -160,11 +160,13 @@ TEST_F(RecordFileTest, MissingFileHasNoRecordsAndIsCreatedByTheFirstWrite) {
   EXPECT_EQ(0, file.RecordCount());
   DriverRecord record;
   EXPECT_FALSE(file.Read(1, &record).ok());
-  EXPECT_FALSE(file.Write(2, record).ok());
+  EXPECT_FALSE(file.Replace(1, record).ok());
   EXPECT_NE(0, access(path_.c_str(), F_OK)) << "a refused write must not create the file";
 
   const DriverRecord first(RandomBytes(rng_));
-  ASSERT_TRUE(file.Write(1, first).ok());
+  int stored_as = 0;
+  ASSERT_TRUE(file.Append(first, &stored_as).ok());
+  EXPECT_EQ(1, stored_as);
   EXPECT_EQ(1, file.RecordCount());
   file.Close();
   EXPECT_EQ(AsString(first.bytes()), ReadFile());
@@ -176,7 +178,9 @@ TEST_F(RecordFileTest, EmptyFileGetsRecordOneFirst) {
   ASSERT_TRUE(file.Open(path_).ok());
   EXPECT_EQ(0, file.RecordCount());
   const DriverRecord first(RandomBytes(rng_));
-  ASSERT_TRUE(file.Write(1, first).ok());
+  int stored_as = 0;
+  ASSERT_TRUE(file.Append(first, &stored_as).ok());
+  EXPECT_EQ(1, stored_as);
   file.Close();
   EXPECT_EQ(AsString(first.bytes()), ReadFile());
 }
@@ -192,7 +196,7 @@ TEST_F(RecordFileTest, ReadingAndWritingBackKeepsEveryByte) {
     DriverRecord record;
     ASSERT_TRUE(file.Read(r, &record).ok());
     EXPECT_EQ(original.substr((r - 1) * kRecordSize, kRecordSize), AsString(record.bytes()));
-    ASSERT_TRUE(file.Write(r, record).ok());
+    ASSERT_TRUE(file.Replace(r, record).ok());
   }
   EXPECT_EQ(3, file.RecordCount());
   file.Close();
@@ -208,7 +212,7 @@ TEST_F(RecordFileTest, RewritingOneRecordTouchesOnlyItsBytes) {
   DriverRecord record;
   ASSERT_TRUE(file.Read(2, &record).ok());
   ASSERT_TRUE(record.SetNumber(NumberField::kVb, 1.0f).ok());
-  ASSERT_TRUE(file.Write(2, record).ok());
+  ASSERT_TRUE(file.Replace(2, record).ok());
   file.Close();
   std::string expected = original;
   expected.replace(kRecordSize + 142, 6, std::string("\x00\x00\x00\x81  ", 6));
@@ -225,7 +229,9 @@ TEST_F(RecordFileTest, TrailingPartialRecordIsNotCountedAndIsReplacedByTheNextAp
   EXPECT_FALSE(file.Read(3, &record).ok());
 
   const DriverRecord appended(RandomBytes(rng_));
-  ASSERT_TRUE(file.Write(3, appended).ok());
+  int stored_as = 0;
+  ASSERT_TRUE(file.Append(appended, &stored_as).ok());
+  EXPECT_EQ(3, stored_as);
   EXPECT_EQ(3, file.RecordCount());
   file.Close();
   EXPECT_EQ(AsString(a) + AsString(b) + AsString(appended.bytes()), ReadFile());
@@ -241,8 +247,8 @@ TEST_F(RecordFileTest, RecordNumbersOutsideTheFileAreRefusedByNumber) {
     ASSERT_FALSE(read.ok()) << r;
     EXPECT_NE(std::string::npos, read.message().find("record " + std::to_string(r))) << read.message();
   }
-  for (int r : {0, 4, 10}) {
-    const Status write = file.Write(r, record);
+  for (int r : {0, 3, 10}) {
+    const Status write = file.Replace(r, record);
     ASSERT_FALSE(write.ok()) << r;
     EXPECT_NE(std::string::npos, write.message().find("record " + std::to_string(r))) << write.message();
   }
@@ -261,7 +267,7 @@ TEST_F(RecordFileTest, ReadOnlyFileCanBeReadButWriteSaysWhy) {
   DriverRecord record;
   ASSERT_TRUE(file.Read(1, &record).ok());
   EXPECT_EQ(a, record.bytes());
-  const Status write = file.Write(1, record);
+  const Status write = file.Replace(1, record);
   ASSERT_FALSE(write.ok());
   EXPECT_NE(std::string::npos, write.message().find("Permission denied")) << write.message();
 }
@@ -279,38 +285,6 @@ TEST_F(RecordFileTest, ADirectoryIsNotARecordFile) {
 namespace sono {
 namespace {
 
-TEST_F(RecordFileTest, ChangesReachTheFileWholeAtCommit) {
-  const Bytes a = RandomBytes(rng_), b = RandomBytes(rng_);
-  WriteFile(AsString(a));
-  RecordFile file;
-  ASSERT_TRUE(file.Open(path_).ok());
-  ASSERT_TRUE(file.BeginChanges().ok());
-  ASSERT_TRUE(file.Write(1, DriverRecord(b)).ok());
-  ASSERT_TRUE(file.Write(2, DriverRecord(a)).ok());
-  EXPECT_EQ(2, file.RecordCount());  // the changes are seen at once...
-  DriverRecord read;
-  ASSERT_TRUE(file.Read(1, &read).ok());
-  EXPECT_EQ(b, read.bytes());
-  EXPECT_EQ(AsString(a), ReadFile());  // ...but the file is as it was
-  ASSERT_TRUE(file.CommitChanges().ok());
-  EXPECT_EQ(AsString(b) + AsString(a), ReadFile());
-  file.Close();
-  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), {})) << "no copy is left";
-}
-
-TEST_F(RecordFileTest, ChangesNotCommittedAreDropped) {
-  const Bytes a = RandomBytes(rng_);
-  WriteFile(AsString(a));
-  {
-    RecordFile file;
-    ASSERT_TRUE(file.Open(path_).ok());
-    ASSERT_TRUE(file.BeginChanges().ok());
-    ASSERT_TRUE(file.Write(2, DriverRecord(a)).ok());
-  }
-  EXPECT_EQ(AsString(a), ReadFile());
-  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), {}));
-}
-
 TEST_F(RecordFileTest, AWriteThroughALinkKeepsTheLinkAndTheMode) {
   const Bytes a = RandomBytes(rng_), b = RandomBytes(rng_);
   const std::string real = dir_ + "/real";
@@ -319,7 +293,7 @@ TEST_F(RecordFileTest, AWriteThroughALinkKeepsTheLinkAndTheMode) {
   ASSERT_EQ(0, symlink("real", path_.c_str()));
   RecordFile file;
   ASSERT_TRUE(file.Open(path_).ok());
-  ASSERT_TRUE(file.Write(1, DriverRecord(b)).ok());
+  ASSERT_TRUE(file.Replace(1, DriverRecord(b)).ok());
   file.Close();
   EXPECT_TRUE(std::filesystem::is_symlink(path_));
   EXPECT_EQ(AsString(b), ReadFile());

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "model/units.h"
+#include "records/locked_file.h"
 #include "spkrtool/csv.h"
 
 namespace sono {
@@ -297,33 +298,7 @@ std::string CsvFromRecords(const std::vector<DriverRecord>& records) {
   return out;
 }
 
-Status WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  std::string temp = path + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Status::Error("cannot write " + path + ": " + std::strerror(errno));
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  (void)::fchmod(fd, 0666 & ~mask);
-  size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return Status::Error("cannot write " + path + ": " + std::strerror(error));
-  }
-  return Status::Ok();
-}
+Status WriteFileAtomically(const std::string& path, std::string_view bytes) { return ReplaceFile(path, bytes); }
 
 Status ReadFileBytes(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);

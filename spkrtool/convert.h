@@ -61,8 +61,9 @@ Status ReadFileBytes(const std::string& path, std::string* out);
 // number of records.
 Status ReadLibrary(const std::string& lib_path, std::vector<DriverRecord>* records);
 
-// Writes `bytes` to a temporary file in the folder of `path` and renames it
-// over `path`.
+// The whole file at `path` replaced by `bytes` through the safe write path
+// (records/locked_file.h): links followed, devices, FIFOs and "-" written
+// directly.
 Status WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace sono

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "records/locked_file.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/units.h"
 
@@ -267,21 +268,23 @@ std::string WdrFileName(const DriverRecord& record, int record_number) {
 
 namespace {
 
+// Under the database's lock, after the records it holds now (another
+// program may be storing drivers at the same time).
 Status AppendRecords(const std::string& lib_path, const std::vector<DriverRecord>& added) {
-  std::vector<DriverRecord> records;
-  struct stat st;
-  if (::stat(lib_path.c_str(), &st) == 0) {
-    if (Status status = ReadLibrary(lib_path, &records); !status.ok()) return status;
-  }
-  if (records.size() + added.size() > kMaxCsvDrivers) {
-    return Status::Error(lib_path + " would hold " + std::to_string(records.size() + added.size()) +
-                         " drivers; the main program reaches records 1 to " + std::to_string(kMaxCsvDrivers) +
-                         " only");
-  }
-  records.insert(records.end(), added.begin(), added.end());
-  std::string bytes;
-  for (const DriverRecord& r : records) bytes.append(r.bytes().begin(), r.bytes().end());
-  return WriteFileAtomically(lib_path, bytes);
+  return ChangeFile(lib_path, [&](std::string* bytes) {
+    if (bytes->size() % kRecordSize != 0) {
+      return Status::Error(lib_path + " is " + std::to_string(bytes->size()) +
+                           " bytes long, not a whole number of " + std::to_string(kRecordSize) + "-byte records");
+    }
+    const size_t count = bytes->size() / kRecordSize;
+    if (count + added.size() > kMaxCsvDrivers) {
+      return Status::Error(lib_path + " would hold " + std::to_string(count + added.size()) +
+                           " drivers; the main program reaches records 1 to " + std::to_string(kMaxCsvDrivers) +
+                           " only");
+    }
+    for (const DriverRecord& r : added) bytes->append(r.bytes().begin(), r.bytes().end());
+    return Status::Ok();
+  });
 }
 
 }  // namespace

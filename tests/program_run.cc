@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,8 +54,13 @@ void WriteAll(int fd, const std::string& bytes) {
 // In the child: the folder, the descriptors and the environment, then the
 // program. Its own process group, so that the kill also ends whatever it
 // started.
-[[noreturn]] void Exec(const std::string& dir, const std::vector<std::string>& args, int in, int out, int err) {
+[[noreturn]] void Exec(const std::string& dir, const std::vector<std::string>& args, int in, int out, int err,
+                       long file_size_limit = 0) {
   setpgid(0, 0);
+  if (file_size_limit > 0) {
+    const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
   if (chdir(dir.c_str()) != 0) _exit(126);
   dup2(in, 0);
   dup2(out, 1);
@@ -91,18 +97,37 @@ std::string RunResult::Describe() const {
 }
 
 RunResult RunProgram(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
-                     std::chrono::milliseconds timeout) {
+                     std::chrono::milliseconds timeout, long file_size_limit) {
   const int in = MemoryFile("stdin"), out = MemoryFile("stdout"), err = MemoryFile("stderr");
   WriteAll(in, input);
   lseek(in, 0, SEEK_SET);
+  // Under a file-size limit the output goes through a pipe, which the limit
+  // does not count, and is kept in the memory files here.
+  int pipe_fds[2] = {-1, -1};
+  if (file_size_limit > 0 && pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) Exec(dir, args, in, out, err);
+  if (pid == 0) {
+    if (file_size_limit > 0) Exec(dir, args, in, pipe_fds[1], pipe_fds[1], file_size_limit);
+    Exec(dir, args, in, out, err);
+  }
+  if (file_size_limit > 0) {
+    close(pipe_fds[1]);
+    fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+  }
+  auto drain = [&] {
+    if (pipe_fds[0] < 0) return;
+    char buffer[65536];
+    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+      WriteAll(out, std::string(buffer, static_cast<size_t>(n)));
+    }
+  };
 
   RunResult result;
   int status = 0;
   for (;;) {
+    drain();
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (std::chrono::steady_clock::now() - start > timeout) {
@@ -115,6 +140,8 @@ RunResult RunProgram(const std::string& dir, const std::vector<std::string>& arg
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  drain();
+  if (pipe_fds[0] >= 0) close(pipe_fds[0]);
   if (!result.timed_out) {
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
@@ -158,6 +185,23 @@ bool PipedProgram::Write(const std::string& text) {
   }
   sigaction(SIGPIPE, &saved, nullptr);
   return ok;
+}
+
+int PipedProgram::Finish(std::chrono::milliseconds timeout) {
+  if (pid_ <= 0 || reaped_) return -1;
+  close(in_fd_);
+  in_fd_ = -1;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) != pid_) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      Kill();
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  reaped_ = true;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool PipedProgram::Kill() {

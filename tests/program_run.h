@@ -38,9 +38,11 @@ struct RunResult {
 // Runs `args` (args[0] is the program's path) in `dir` with `input` as its
 // whole standard input. The child gets SHELL=/bin/true, so that a shell the
 // program starts returns at once instead of reading the remaining answers as
-// commands. Killed (and reported as timed out) after `timeout`.
+// commands. Killed (and reported as timed out) after `timeout`. A
+// file_size_limit above 0 is set as the child's RLIMIT_FSIZE (its output is
+// then read through a pipe, stderr and stdout together in `out`).
 RunResult RunProgram(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
-                     std::chrono::milliseconds timeout);
+                     std::chrono::milliseconds timeout, long file_size_limit = 0);
 
 // A program started with its standard input on a pipe that stays open, and
 // its output thrown away: it works through what is written and then waits,
@@ -56,6 +58,9 @@ class PipedProgram {
   // Everything is written (the answers fit the pipe's buffer or the program
   // reads them); false when the program is gone.
   bool Write(const std::string& text);
+  // Closes its input and waits for it to end: its exit status, or -1 when
+  // a signal ended it or it was killed after the timeout.
+  int Finish(std::chrono::milliseconds timeout);
   // SIGKILL, then waits for it. True when the kill ended it; false when it
   // had already exited by itself.
   bool Kill();

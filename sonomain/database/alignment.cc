@@ -152,8 +152,10 @@ Screen AlignmentLoadSave(Session& s) {
       LoadAlignment(s, rec);
       return Screen::kOutputMenu;
     }
-    Status saved = PutAlignment(st, &rec);
-    if (saved.ok()) saved = file.Write(st.RecordNumber, rec);
+    // Only the alignment fields change, in the record as it is in the file
+    // now: what another program changed in it meanwhile stays.
+    const Status saved =
+        file.Update(st.RecordNumber, [&](DriverRecord* current) { return PutAlignment(st, current); });
     if (!saved.ok()) ShowProblem(s, saved.message());
   }
 }

@@ -47,6 +47,14 @@ void ShowRecord(Session& s, const DriverRecord& record) {
   con.PrintLine("(12) .. Comment =>" + record.Text(TextField::kComment));
 }
 
+// The bytes that item 1..12 occupies in the record.
+FieldSpan ItemSpan(int item) {
+  if (item == 1) return Span(TextField::kManufacturer);
+  if (item == 2) return Span(TextField::kModelNumber);
+  if (item == 12) return Span(TextField::kComment);
+  return Span(kNumberItems[item - 3].field);
+}
+
 // Asks for the new value of item 1..12 and puts it into the record; an
 // empty answer (0 for a number) keeps the old value.
 Status ChangeItem(Console& con, int item, DriverRecord* record) {
@@ -119,13 +127,22 @@ Screen EditDriver(Session& s) {
       if (choice < 1 || choice > 12) break;
 
       DriverRecord changed = record;
-      Status status = ChangeItem(con, static_cast<int>(RoundChoice(choice)), &changed);
-      if (status.ok()) status = file.Write(st.RecordNumber, changed);
+      const int item = static_cast<int>(RoundChoice(choice));
+      Status status = ChangeItem(con, item, &changed);
+      // Only the item's bytes go into the record as it is in the file now,
+      // so that what another program changed in it meanwhile stays.
       if (status.ok()) {
-        record = changed;
-      } else {
-        ShowProblem(s, status.message());
+        const FieldSpan span = ItemSpan(item);
+        status = file.Update(
+            st.RecordNumber,
+            [&](DriverRecord* current) {
+              std::copy_n(changed.bytes().begin() + span.offset, span.width,
+                          current->mutable_bytes().begin() + span.offset);
+              return Status::Ok();
+            },
+            &record);
       }
+      if (!status.ok()) ShowProblem(s, status.message());
     }
   }
 }

@@ -149,10 +149,14 @@ Screen StoreDriver(Session& s) {
     ShowProblem(s, status.message());
     return Screen::kDatabaseMenu;
   }
-  if (Status status = file.Write(st.RecordNumber, record); !status.ok()) {
+  // At the real end of the file: another program may have stored drivers
+  // since the number above was shown.
+  int stored_as = 0;
+  if (Status status = file.Append(record, &stored_as, kMaxDrivers); !status.ok()) {
     ShowProblem(s, status.message() + "; nothing was stored.");
     return Screen::kDatabaseMenu;
   }
+  st.RecordNumber = static_cast<int16_t>(stored_as);
 
   s.SetColour(st.PromptColour);
   const std::string answer = con.InputText("Do you want to use these parameters now? (Y) ", Ask::kQuestion);

@@ -1,0 +1,322 @@
+#include "records/locked_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <thread>
+
+namespace sono {
+
+namespace {
+
+constexpr std::chrono::milliseconds kLockPoll{5};
+constexpr int kMaxLinks = 40;
+
+std::string Failure(const std::string& path, int error) {
+  return "could not write " + path + ": " + std::strerror(error);
+}
+
+// "dir/" and "NAME" of a path; the folder is "" for a bare name.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes, off_t at, bool positioned) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = positioned ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done))
+                                 : ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The whole file behind fd, whose size is `size` now.
+bool ReadAll(int fd, off_t size, std::string* out) {
+  out->resize(static_cast<size_t>(size) + 1);  // room to see the end at once
+  size_t done = 0;
+  for (;;) {
+    if (done == out->size()) out->resize(out->size() + 65536);  // the file may have grown
+    const ssize_t n = ::pread(fd, out->data() + done, out->size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  out->resize(done);
+  return true;
+}
+
+// Holds the exclusive lock of one file until it goes out of scope. The lock
+// file exists only while it is held: the holder removes it before letting
+// go, and a program that got the lock on a file already removed (or
+// replaced by a newer lock file) tries again.
+class WriteLock {
+ public:
+  ~WriteLock() {
+    if (fd_.get() >= 0 && !lock_path_.empty()) ::unlink(lock_path_.c_str());
+  }
+
+  Status Take(const std::string& real, const std::string& shown) {
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+      lock_path_ = LockFilePath(real);
+      fd_.Reset(::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+      if (fd_.get() < 0) {
+        // A folder we may not write: the file itself is locked (it is then
+        // written in place, so it keeps its inode).
+        lock_path_.clear();
+        fd_.Reset(::open(real.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd_.get() < 0) {
+          if (errno == ENOENT) return Status::Ok();  // no folder: the write itself says so
+          return Status::Error(Failure(shown, errno));
+        }
+      }
+      while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+          const Status error = Status::Error(Failure(shown, errno));
+          fd_.Reset();
+          return error;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+          fd_.Reset();
+          return Status::Error(shown + " is busy: another program is changing it");
+        }
+        std::this_thread::sleep_for(kLockPoll);
+      }
+      if (lock_path_.empty()) return Status::Ok();
+      struct stat held, now;
+      if (::fstat(fd_.get(), &held) == 0 && ::stat(lock_path_.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+          held.st_dev == now.st_dev) {
+        return Status::Ok();
+      }
+      fd_.Reset();  // the lock file of a writer that has finished: again
+    }
+  }
+
+ private:
+  Fd fd_;  // closing it releases the lock
+  std::string lock_path_;
+};
+
+// ".NAME." followed by the six characters mkstemp chose.
+bool IsLeftoverCopy(const std::string& entry, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < entry.size(); ++i) {
+    const char c = entry[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Only the holder of the lock makes copies, so under the lock a copy beside
+// the file was left by a writer that was killed.
+void RemoveLeftoverCopies(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    if (IsLeftoverCopy(e->d_name, name)) ::unlink((dir + e->d_name).c_str());
+  }
+  ::closedir(d);
+}
+
+Status WriteDirectly(int fd, const std::string& shown, std::string_view bytes) {
+  if (!WriteAll(fd, bytes, 0, false)) return Status::Error(Failure(shown, errno));
+  return Status::Ok();
+}
+
+// A regular file whose folder we may not write: the new bytes over the old.
+Status WriteInPlace(const std::string& real, const std::string& shown, std::string_view bytes) {
+  Fd fd(::open(real.c_str(), O_WRONLY | O_CLOEXEC));
+  if (fd.get() < 0) return Status::Error(Failure(shown, errno));
+  if (!WriteAll(fd.get(), bytes, 0, true) || ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 ||
+      ::fsync(fd.get()) != 0) {
+    return Status::Error(Failure(shown, errno));
+  }
+  return Status::Ok();
+}
+
+Status ChangeRegularFile(const std::string& real, const std::string& shown, const FileChange& change,
+                         bool read_old) {
+  WriteLock lock;
+  if (Status status = lock.Take(real, shown); !status.ok()) return status;
+  const auto [dir, name] = SplitPath(real);
+  RemoveLeftoverCopies(dir, name);
+
+  // The file as it is now, read under the lock.
+  std::string bytes;
+  struct stat st;
+  bool exists = false;
+  {
+    Fd old(::open(real.c_str(), O_RDONLY | O_CLOEXEC));
+    if (old.get() < 0 && errno != ENOENT) return Status::Error(Failure(shown, errno));
+    if (old.get() >= 0) {
+      if (::fstat(old.get(), &st) != 0) return Status::Error(Failure(shown, errno));
+      if (!S_ISREG(st.st_mode)) {
+        // Became something else meanwhile: written directly after all.
+        old.Reset();
+        Fd out(::open(real.c_str(), O_WRONLY | O_CLOEXEC));
+        if (out.get() < 0) return Status::Error(Failure(shown, errno));
+        bytes.clear();
+        if (Status status = change(&bytes); !status.ok()) return status;
+        return WriteDirectly(out.get(), shown, bytes);
+      }
+      // A file made read-only is not replaced, though its folder allows it.
+      if (::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) return Status::Error(Failure(shown, errno));
+      exists = true;
+      if (read_old && !ReadAll(old.get(), st.st_size, &bytes)) {
+        return Status::Error("could not read " + shown + ": " + std::strerror(errno));
+      }
+    }
+  }
+  if (Status status = change(&bytes); !status.ok()) return status;
+
+  std::string copy_path = dir + "." + name + ".XXXXXX";
+  Fd copy(::mkstemp(copy_path.data()));
+  if (copy.get() < 0) {
+    const int error = errno;
+    if (exists && (error == EACCES || error == EPERM || error == EROFS)) return WriteInPlace(real, shown, bytes);
+    return Status::Error(Failure(shown, error));
+  }
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(copy.get(), st.st_uid, st.st_gid);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  int error = 0;
+  if (::fchmod(copy.get(), mode) != 0 || !WriteAll(copy.get(), bytes, 0, true) || ::fsync(copy.get()) != 0) {
+    error = errno;
+  }
+  if (::close(copy.Release()) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(copy_path.c_str(), real.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(copy_path.c_str());
+    return Status::Error(Failure(shown, error));
+  }
+  return Status::Ok();
+}
+
+Status Change(const std::string& path, const FileChange& change, bool read_old) {
+  IgnoreFileSizeSignal();
+  if (path == "-") {
+    std::string bytes;
+    if (Status status = change(&bytes); !status.ok()) return status;
+    return WriteDirectly(STDOUT_FILENO, "standard output", bytes);
+  }
+  const std::string real = RealFilePath(path);
+  struct stat st;
+  if (::stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return Status::Error(Failure(path, EISDIR));
+    // A device or FIFO: written as it is, with nothing to rename.
+    Fd out(::open(real.c_str(), O_WRONLY | O_CLOEXEC));
+    if (out.get() < 0) return Status::Error(Failure(path, errno));
+    std::string bytes;
+    if (Status status = change(&bytes); !status.ok()) return status;
+    return WriteDirectly(out.get(), path, bytes);
+  }
+  return ChangeRegularFile(real, path, change, read_old);
+}
+
+}  // namespace
+
+Status ChangeFile(const std::string& path, const FileChange& change) { return Change(path, change, true); }
+
+Status ReplaceFile(const std::string& path, std::string_view bytes) {
+  return Change(
+      path,
+      [&](std::string* current) {
+        current->assign(bytes);
+        return Status::Ok();
+      },
+      false);
+}
+
+Status AppendToFile(const std::string& path, std::string_view bytes) {
+  return Change(
+      path,
+      [&](std::string* current) {
+        current->append(bytes);
+        return Status::Ok();
+      },
+      true);
+}
+
+Status ReadWholeFile(const std::string& path, std::string* bytes) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !ReadAll(fd.get(), S_ISREG(st.st_mode) ? st.st_size : 0, bytes)) {
+    return Status::Error("could not read " + path + ": " + std::strerror(errno));
+  }
+  return Status::Ok();
+}
+
+std::string RealFilePath(const std::string& path) {
+  std::string p = path;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+    if (n < 0) return p;
+    target.resize(static_cast<size_t>(n));
+    p = target.front() == '/' ? target : SplitPath(p).first + target;
+  }
+  return p;
+}
+
+std::string LockFilePath(const std::string& path) {
+  const auto [dir, name] = SplitPath(RealFilePath(path));
+  return dir + "." + name + ".lock";
+}
+
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+}  // namespace sono

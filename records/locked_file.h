@@ -1,0 +1,90 @@
+// The one way files that users keep are written: the driver database and its
+// update and sorted files, exported lists, LPT1.PRN, the results file and the
+// PDF printouts.
+//
+// ChangeFile(path, change) does, in this order:
+//  1. follows symbolic links to the real file (a link to a shared database
+//     stays a link, and the shared file is what changes);
+//  2. takes an exclusive lock on ".NAME.lock" beside the real file (flock on
+//     a file of its own, so the lock stays whatever file the renames put at
+//     the path; it exists only while a writer holds it). The lock is waited
+//     for up to kLockWait; then the answer is "PATH is busy: another program
+//     is changing it" and nothing is changed;
+//  3. reads the file as it is at its path now, under the lock, and hands its
+//     bytes to `change`, which applies only the caller's own change to them;
+//  4. writes the result to a copy ".NAME.XXXXXX" beside the real file,
+//     fsyncs it and renames it into place. Readers see the old file or the
+//     new one, never a part of either; a program killed at any moment leaves
+//     one of the two (and the next writer removes the copy it left).
+// On any failure (a refused change, a full disk, a file-size limit, which
+// gives "File too large" instead of SIGXFSZ) the copy is removed and the file
+// is as it was. A replaced file keeps its mode (and owner, where we may); a
+// new one gets 0666 less the umask.
+//
+// Devices, FIFOs and other files that are not regular files are written
+// directly, without lock or copy, and "-" means standard output; their
+// current bytes are taken as empty. A regular file in a folder we may not
+// write (no copy can be made beside it) is written in place under the lock.
+//
+// Another program stores a driver at the real end of SPKRLIB like this:
+//
+//   Status s = ChangeFile("SPKRLIB", [&](std::string* bytes) {
+//     bytes->resize(bytes->size() / kRecordSize * kRecordSize);  // whole records
+//     bytes->append(record_bytes, kRecordSize);
+//     return Status::Ok();
+//   });
+//
+// and replaces the bytes of record r (from 1), if it is still there:
+//
+//   Status s = ChangeFile("SPKRLIB", [&](std::string* bytes) {
+//     if (bytes->size() < r * kRecordSize) return Status::Error("record r is gone");
+//     bytes->replace((r - 1) * kRecordSize, kRecordSize, record_bytes, kRecordSize);
+//     return Status::Ok();
+//   });
+//
+// RecordFile (records/driver_record.h) does both for a DriverRecord:
+// AppendRecord() and ReplaceRecord().
+#ifndef RECORDS_LOCKED_FILE_H_
+#define RECORDS_LOCKED_FILE_H_
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "records/status.h"
+
+namespace sono {
+
+constexpr std::chrono::milliseconds kLockWait{5000};
+
+// Changes the file's current bytes into the new ones; an error leaves the
+// file unchanged and is returned by ChangeFile as it is.
+using FileChange = std::function<Status(std::string* bytes)>;
+
+Status ChangeFile(const std::string& path, const FileChange& change);
+
+// The whole file replaced by `bytes` (an export, a printout file).
+Status ReplaceFile(const std::string& path, std::string_view bytes);
+
+// `bytes` added at the real end of the file (a printout on LPT1.PRN).
+Status AppendToFile(const std::string& path, std::string_view bytes);
+
+// The whole file as it is at its path now; an error names it.
+Status ReadWholeFile(const std::string& path, std::string* bytes);
+
+// The file that a write to `path` changes: symbolic links followed, also a
+// link whose target does not exist yet.
+std::string RealFilePath(const std::string& path);
+
+// The lock file of `path`: ".NAME.lock" beside the real file.
+std::string LockFilePath(const std::string& path);
+
+// Makes an over-limit write fail with EFBIG ("File too large") instead of
+// ending the program with SIGXFSZ. ChangeFile does it itself; programs call
+// it first thing so that no other write of theirs is killed either.
+void IgnoreFileSizeSignal();
+
+}  // namespace sono
+
+#endif  // RECORDS_LOCKED_FILE_H_

@@ -1,0 +1,180 @@
+// Two programs changing one driver database at once, as real processes on
+// real files: every record stored, edited, merged or imported by either is
+// in the file afterwards. Each case counts the records lost, which must be 0.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "records/driver_record.h"
+#include "tests/program_run.h"
+
+namespace sono {
+namespace {
+
+constexpr std::chrono::seconds kTimeout(60);
+// Long enough for a started program to have opened the database and to wait
+// at the prompt its answers so far lead to.
+constexpr std::chrono::milliseconds kSettle(400);
+const std::string kQuit = "6\n5\n";  // database menu: back; opening: quit
+
+std::string Starter() { return ReadFileBytes(SONO_STARTER_DATABASE); }
+
+std::string Model(const std::string& record) {
+  std::string model = record.substr(0, 20);
+  model.erase(model.find_last_not_of(' ') + 1);
+  return model;
+}
+
+// How many times each model number is in the file.
+std::map<std::string, int> ModelCounts(const std::string& file) {
+  std::map<std::string, int> counts;
+  for (const std::string& r : Records(file)) ++counts[Model(r)];
+  return counts;
+}
+
+// The models of `wanted` that are not in the file exactly once.
+int Lost(const std::string& file, const std::vector<std::string>& wanted) {
+  const std::map<std::string, int> counts = ModelCounts(file);
+  int lost = 0;
+  for (const std::string& m : wanted) {
+    const auto it = counts.find(m);
+    if (it == counts.end() || it->second != 1) ++lost;
+  }
+  return lost;
+}
+
+std::vector<std::string> Names(const std::string& prefix, int n) {
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) names.push_back(prefix + std::to_string(i));
+  return names;
+}
+
+// sonomain's answers from the title to the database menu, then n stores of
+// the given models, each answered "N" (not used now).
+std::string StoreAnswers(const std::vector<std::string>& models) {
+  std::string a = "\n1\n";
+  for (const std::string& m : models) {
+    a += "3\n\n" + m + "\nRACE\nstored in a race\n30\n2.5\n0.375\n4.5\n0.34375\n100\n6.25\n8.5\n0.25\nN\n";
+  }
+  return a;
+}
+
+// To "EDIT WHICH ONE" on record r, from the title.
+std::string EditUpTo(int r) { return "\n1\n4\n" + std::to_string(r) + "\n"; }
+// Item 1, the manufacturer, then save and leave the edit.
+std::string EditMaker(const std::string& maker) { return "1\n" + maker + "\n\n\n"; }
+
+std::string Maker(const std::string& record) {
+  std::string maker = record.substr(20, 20);
+  maker.erase(maker.find_last_not_of(' ') + 1);
+  return maker;
+}
+
+// An update file of n drivers with new model numbers.
+std::string UpdateFile(const std::string& starter, const std::vector<std::string>& models) {
+  std::string update;
+  const std::vector<std::string> records = Records(starter);
+  for (size_t i = 0; i < models.size(); ++i) {
+    std::string r = records[i % records.size()];
+    r.replace(0, 20, (models[i] + std::string(20, ' ')).substr(0, 20));
+    update += r;
+  }
+  return update;
+}
+
+TEST(TwoWriters, EditAgainstMerge) {
+  ScratchDir dir;
+  const std::string starter = Starter();
+  WriteFileBytes(dir.File("SPKRLIB"), starter);
+  const std::vector<std::string> merged = Names("MERGED-", 50);
+  WriteFileBytes(dir.File("DATAUP.DAT"), UpdateFile(starter, merged));
+
+  PipedProgram edit(dir.path(), {ProgramPath("sonomain"), "--plain"});
+  ASSERT_TRUE(edit.Write(EditUpTo(1)));
+  std::this_thread::sleep_for(kSettle);
+  const RunResult merge = RunProgram(dir.path(), {ProgramPath("dbmerge"), "--plain"}, "\nY\n1\n", kTimeout);
+  ASSERT_EQ(0, merge.exit_code) << merge.Describe() << merge.out;
+  ASSERT_TRUE(edit.Write(EditMaker("EDITED") + kQuit));
+  ASSERT_EQ(0, edit.Finish(kTimeout));
+
+  const std::string file = ReadFileBytes(dir.File("SPKRLIB"));
+  EXPECT_EQ(0, Lost(file, merged)) << "merged records lost";
+  ASSERT_EQ(Records(starter).size() + merged.size(), Records(file).size());
+  EXPECT_EQ("EDITED", Maker(Records(file)[0]));
+  // Everything but the edited manufacturer is as it was.
+  std::string expected = starter.substr(0, kRecordSize);
+  expected.replace(20, 20, "EDITED" + std::string(14, ' '));
+  EXPECT_EQ(expected, Records(file)[0]);
+  EXPECT_EQ(starter.substr(kRecordSize), file.substr(kRecordSize, starter.size() - kRecordSize));
+}
+
+TEST(TwoWriters, EditAgainstEdit) {
+  ScratchDir dir;
+  const std::string starter = Starter();
+  WriteFileBytes(dir.File("SPKRLIB"), starter);
+  PipedProgram first(dir.path(), {ProgramPath("sonomain"), "--plain"});
+  PipedProgram second(dir.path(), {ProgramPath("sonomain"), "--plain"});
+  ASSERT_TRUE(first.Write(EditUpTo(1)));
+  ASSERT_TRUE(second.Write(EditUpTo(2)));
+  std::this_thread::sleep_for(kSettle);
+  ASSERT_TRUE(first.Write(EditMaker("FIRST") + kQuit));
+  ASSERT_EQ(0, first.Finish(kTimeout));
+  ASSERT_TRUE(second.Write(EditMaker("SECOND") + kQuit));
+  ASSERT_EQ(0, second.Finish(kTimeout));
+
+  const std::vector<std::string> records = Records(ReadFileBytes(dir.File("SPKRLIB")));
+  ASSERT_EQ(Records(starter).size(), records.size());
+  int lost = 0;
+  lost += Maker(records[0]) != "FIRST";
+  lost += Maker(records[1]) != "SECOND";
+  EXPECT_EQ(0, lost) << "edits lost: " << Maker(records[0]) << ", " << Maker(records[1]);
+}
+
+TEST(TwoWriters, TwoStoreLoops) {
+  ScratchDir dir;
+  const std::string starter = Starter();
+  WriteFileBytes(dir.File("SPKRLIB"), starter);
+  const std::vector<std::string> a = Names("LOOP-A-", 40), b = Names("LOOP-B-", 40);
+  PipedProgram first(dir.path(), {ProgramPath("sonomain"), "--plain"});
+  PipedProgram second(dir.path(), {ProgramPath("sonomain"), "--plain"});
+  ASSERT_TRUE(first.Write(StoreAnswers(a) + kQuit));
+  ASSERT_TRUE(second.Write(StoreAnswers(b) + kQuit));
+  ASSERT_EQ(0, first.Finish(kTimeout));
+  ASSERT_EQ(0, second.Finish(kTimeout));
+
+  const std::string file = ReadFileBytes(dir.File("SPKRLIB"));
+  EXPECT_EQ(0, Lost(file, a) + Lost(file, b));
+  EXPECT_EQ(starter, file.substr(0, starter.size()));
+  EXPECT_EQ(Records(starter).size() + a.size() + b.size(), Records(file).size());
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()), {})) << "something left beside it";
+}
+
+TEST(TwoWriters, StoreAgainstImport) {
+  ScratchDir dir;
+  const std::string starter = Starter();
+  WriteFileBytes(dir.File("SPKRLIB"), starter);
+  const std::vector<std::string> stored = Names("STORED-", 40), imported = Names("IMPORTED-", 40);
+  PipedProgram store(dir.path(), {ProgramPath("sonomain"), "--plain"});
+  ASSERT_TRUE(store.Write(StoreAnswers(stored) + kQuit));
+  for (const std::string& model : imported) {
+    WriteFileBytes(dir.File("one.tsv"),
+                   "Manufacturer\tModel\tfs\tQms\tQes\tQts\tRe\tVas[l]\tSd[cm2]\tPmax[W]\tXmax[mm]\n"
+                   "RACE\t" + model + "\t30\t4.4\t0.44\t0.4\t5.5\t84.9\t214\t60\t5\n");
+    const RunResult run =
+        RunProgram(dir.path(), {ProgramPath("spkrtool"), "import-tsv", "SPKRLIB", "one.tsv"}, "", kTimeout);
+    ASSERT_EQ(0, run.exit_code) << run.Describe() << run.out << run.err;
+  }
+  ASSERT_EQ(0, store.Finish(kTimeout));
+
+  const std::string file = ReadFileBytes(dir.File("SPKRLIB"));
+  EXPECT_EQ(0, Lost(file, stored) + Lost(file, imported));
+  EXPECT_EQ(Records(starter).size() + stored.size() + imported.size(), Records(file).size());
+}
+
+}  // namespace
+}  // namespace sono
