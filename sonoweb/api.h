@@ -1,0 +1,42 @@
+// The API's routes as functions of the request: a status and a JSON body.
+// The HTTP server only routes to them, so tests and the fuzzer call exactly
+// what a client reaches.
+#ifndef SONOWEB_API_H_
+#define SONOWEB_API_H_
+
+#include <string>
+#include <string_view>
+
+namespace sono {
+
+struct ApiResponse {
+  int status = 200;
+  std::string body;  // JSON
+};
+
+// GET /api/drivers?q=TEXT: {"drivers": [record, ...]}, deleted ones left out.
+ApiResponse ListDrivers(const std::string& database, const std::string& query);
+// GET /api/drivers/N: the record, 404 when the file does not hold it.
+ApiResponse GetDriver(const std::string& database, std::string_view number);
+// POST /api/simulate: {"driver": {...}, "design": {...}} in; sonosim --json's
+// object, with the plots' figures, out.
+ApiResponse Simulate(const std::string& database, std::string_view body);
+// POST /api/ideal: {"driver": {...}} in; EBP, suggested order, the ideal
+// vented alignment and the first-pass defaults out.
+ApiResponse Ideal(const std::string& database, std::string_view body);
+// POST /api/vent-lengths: as /api/simulate, for a vented order; the box
+// dimensions and the nine pipe sizes out.
+ApiResponse VentLengths(const std::string& database, std::string_view body);
+// POST /api/drivers: {"driver": {typed values, manufacturer, model,
+// comment}} stored as a new record; 201 with the record.
+ApiResponse StoreDriverRoute(const std::string& database, std::string_view body);
+// PUT /api/drivers/N/alignment: {"design": {...}} (and the driver's dual
+// mounting) simulated on record N and saved as its alignment.
+ApiResponse SaveAlignmentRoute(const std::string& database, std::string_view number, std::string_view body);
+
+// {"error": MESSAGE, "field": null} with `status`.
+ApiResponse ErrorResponse(int status, const std::string& message);
+
+}  // namespace sono
+
+#endif  // SONOWEB_API_H_

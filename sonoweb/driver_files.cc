@@ -1,0 +1,144 @@
+#include "sonoweb/driver_files.h"
+
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+
+#include "records/number_format.h"
+#include "model/driver_values.h"
+#include "model/simulation.h"
+
+namespace sono {
+
+namespace {
+
+// The server's own writers take turns; other programs are kept out by the
+// record file's lock.
+std::mutex write_mutex;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+Status OpenExisting(const std::string& database, RecordFile* file) {
+  if (!std::filesystem::exists(database)) return Status::Error("the driver database " + database + " does not exist");
+  return file->Open(database);
+}
+
+}  // namespace
+
+Status SearchDrivers(const std::string& database, const std::string& query, std::vector<NumberedRecord>* found) {
+  found->clear();
+  if (!std::filesystem::exists(database)) return Status::Ok();
+  RecordFile file;
+  if (Status status = file.Open(database); !status.ok()) return status;
+  std::vector<std::string> words;
+  std::istringstream in(Lower(query));
+  for (std::string w; in >> w;) words.push_back(w);
+  const int count = file.RecordCount();
+  for (int r = 1; r <= count; ++r) {
+    DriverRecord record;
+    if (Status status = file.Read(r, &record); !status.ok()) return status;
+    if (record.IsDeleted()) continue;
+    const std::string text =
+        Lower(record.Text(TextField::kManufacturer) + " " + record.Text(TextField::kModelNumber));
+    bool all = true;
+    for (const std::string& w : words) all = all && text.find(w) != std::string::npos;
+    if (all) found->push_back({r, record});
+  }
+  return Status::Ok();
+}
+
+Status ReadDriverRecord(const std::string& database, int n, DriverRecord* record, bool* missing) {
+  *missing = false;
+  RecordFile file;
+  if (!std::filesystem::exists(database)) {
+    *missing = true;
+    return Status::Error("there is no record " + std::to_string(n) + ": the database " + database + " does not exist");
+  }
+  if (Status status = file.Open(database); !status.ok()) return status;
+  const int count = file.RecordCount();
+  if (n < 1 || n > count) {
+    *missing = true;
+    return Status::Error("there is no record " + std::to_string(n) + ": the database holds " +
+                         (count == 0 ? std::string("no records") : "records 1 to " + std::to_string(count)));
+  }
+  return file.Read(n, record);
+}
+
+std::optional<RequestError> StoreDriver(const std::string& database, const DriverInput& in, int* number) {
+  if (in.model.empty()) return RequestError{"driver.model", "driver.model is missing (the model number)"};
+  if (in.manufacturer.empty()) return RequestError{"driver.manufacturer", "driver.manufacturer is missing"};
+  if (in.drivers != 1) return RequestError{"driver.drivers", "driver.drivers must be 1: a record holds one driver"};
+  DriverRecord record;
+  record.SetText(TextField::kModelNumber, in.model);
+  record.SetText(TextField::kManufacturer, in.manufacturer);
+  record.SetText(TextField::kComment, in.comment);
+  const float vas_ft3 = in.vas_l ? *in.vas_l * kLitresToFt3 : *in.vas_ft3;
+  const float xmax_in = in.xmax_mm ? *in.xmax_mm * kMmToIn : *in.xmax_in;
+  const float qes = in.qes.value_or(0), qms = in.qms.value_or(0);
+  const struct {
+    NumberField field;
+    float value;
+    const char* name;
+  } kNumbers[] = {
+      {NumberField::kFs, *in.fs_hz, "driver.fs_hz"},
+      {NumberField::kVasFt3, vas_ft3, in.vas_l ? "driver.vas_l" : "driver.vas_ft3"},
+      {NumberField::kQes, qes, "driver.qes"},
+      {NumberField::kQms, qms, "driver.qms"},
+      {NumberField::kPowerRating, in.power_w.value_or(75), "driver.power_w"},
+      {NumberField::kRe, in.re_ohm.value_or(5.5f), "driver.re_ohm"},
+      {NumberField::kXmaxIn, xmax_in, in.xmax_mm ? "driver.xmax_mm" : "driver.xmax_in"},
+      {NumberField::kPistonDiameterIn, in.piston_diameter_in.value_or(9.5f), "driver.piston_diameter_in"},
+      {NumberField::kQts, in.qts ? *in.qts : QtsFromQesQms(qes, qms), "driver.qts"},
+      {NumberField::kVb, 1, "Vb"},
+      {NumberField::kFb, 20, "Fb"},
+      {NumberField::kSystemOrder, 4, "the order"},
+      {NumberField::kEqFrequency, 20, "the equalizer frequency"},
+      {NumberField::kEqDamping, 0, "the D factor"},
+  };
+  for (const auto& n : kNumbers) {
+    if (!record.SetNumber(n.field, n.value).ok()) {
+      return RequestError{n.name, std::string(n.name) + " " + NumberDigits(n.value) +
+                                      " cannot be kept in the driver file; nothing was stored"};
+    }
+  }
+  std::lock_guard<std::mutex> lock(write_mutex);
+  RecordFile file;
+  if (Status status = file.Open(database); !status.ok()) return RequestError{"", status.message()};
+  const int r = file.RecordCount() + 1;
+  if (Status status = file.Write(r, record); !status.ok()) return RequestError{"", status.message()};
+  *number = r;
+  return std::nullopt;
+}
+
+std::optional<RequestError> SaveAlignment(const std::string& database, int n, const DesignState& d) {
+  std::lock_guard<std::mutex> lock(write_mutex);
+  RecordFile file;
+  if (Status status = OpenExisting(database, &file); !status.ok()) return RequestError{"", status.message()};
+  DriverRecord record;
+  if (n < 1 || n > file.RecordCount()) return RequestError{"record", "there is no record " + std::to_string(n)};
+  if (Status status = file.Read(n, &record); !status.ok()) return RequestError{"", status.message()};
+  const struct {
+    NumberField field;
+    float value;
+  } kFields[] = {
+      {NumberField::kVb, d.Vb},
+      {NumberField::kFb, d.Fb},
+      {NumberField::kSystemOrder, d.SystemOrder},
+      {NumberField::kEqFrequency, d.EqFrequency},
+      {NumberField::kEqDamping, d.EqDamping},
+  };
+  for (const auto& f : kFields) {
+    if (!record.SetNumber(f.field, f.value).ok()) {
+      return RequestError{"design", "the value " + NumberDigits(f.value) +
+                                        " cannot be kept in the driver file; nothing was saved"};
+    }
+  }
+  if (Status status = file.Write(n, record); !status.ok()) return RequestError{"", status.message()};
+  return std::nullopt;
+}
+
+}  // namespace sono

@@ -1,0 +1,58 @@
+// sonoweb: the page and the API on the address of the options, until
+// SIGINT or SIGTERM.
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sonoweb/options.h"
+#include "sonoweb/server.h"
+
+int main(int argc, char** argv) {
+  sono::ServerOptions options;
+  bool help = false;
+  if (sono::Status status = sono::ParseWebOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &help);
+      !status.ok()) {
+    fprintf(stderr, "sonoweb: %s\n", status.message().c_str());
+    return 2;
+  }
+  if (help) {
+    fputs(sono::WebHelpText().c_str(), stdout);
+    return 0;
+  }
+  // A write error is reported as one; a client gone away is not a reason to stop.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  // Every thread leaves SIGINT and SIGTERM to the one that waits for them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  sono::WebServer server(options);
+  if (sono::Status status = server.Bind(); !status.ok()) {
+    fprintf(stderr, "sonoweb: %s\n", status.message().c_str());
+    return 1;
+  }
+  const std::string host = options.listen.find(':') != std::string::npos ? "[" + options.listen + "]" : options.listen;
+  printf("sonoweb: open http://%s:%d/ (database %s)\n", host.c_str(), server.port(), options.database.c_str());
+  fflush(stdout);
+  std::thread waiter([&server, stop_signals] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    server.Stop();
+  });
+  sono::Status status = server.Run();
+  // Run() also ends when listening fails; wake the waiter so it can be joined.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  if (!status.ok()) {
+    fprintf(stderr, "sonoweb: %s\n", status.message().c_str());
+    return 1;
+  }
+  return 0;
+}

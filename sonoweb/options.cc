@@ -1,0 +1,54 @@
+#include "sonoweb/options.h"
+
+#include <charconv>
+
+namespace sono {
+
+Status ParseWebOptions(const std::vector<std::string>& args, ServerOptions* o, bool* help) {
+  *help = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i], value;
+    const bool has_value = name.find('=') != std::string::npos;
+    if (has_value) {
+      value = name.substr(name.find('=') + 1);
+      name = name.substr(0, name.find('='));
+    }
+    if (name == "--help" && !has_value) {
+      *help = true;
+      continue;
+    }
+    if (name != "--port" && name != "--listen" && name != "--database") {
+      return Status::Error("unknown option " + args[i] + " (see --help)");
+    }
+    if (!has_value) {
+      if (i + 1 >= args.size()) return Status::Error(name + " needs a value");
+      value = args[++i];
+    }
+    if (name == "--port") {
+      int port = -1;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+      if (ec != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535) {
+        return Status::Error("--port must be a whole number from 0 to 65535 (it is \"" + value + "\")");
+      }
+      o->port = port;
+    } else if (value.empty()) {
+      return Status::Error(name + " needs a value");
+    } else if (name == "--listen") {
+      o->listen = value;
+    } else {
+      o->database = value;
+    }
+  }
+  return Status::Ok();
+}
+
+std::string WebHelpText() {
+  return "usage: sonoweb [--port N] [--listen ADDR] [--database PATH]\n"
+         "The box designer as a page in the browser, with its JSON API.\n"
+         "  --port N         the port (default " + std::to_string(kDefaultPort) + "; 0 takes any free port)\n"
+         "  --listen ADDR    the address to listen on (default 127.0.0.1, this machine only)\n"
+         "  --database PATH  the driver database (default SPKRLIB in the current folder)\n"
+         "Open the address it prints in a browser; Ctrl+C stops it.\n";
+}
+
+}  // namespace sono

@@ -1,0 +1,137 @@
+#include "sonoweb/responses.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "model/simulation.h"
+#include "sonoweb/design_run.h"
+
+namespace sono {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// A record's text without its trailing blanks, as UTF-8: the record's 8-bit
+// characters are taken as Latin-1, so every byte shows as one character.
+std::string TextOf(const DriverRecord& r, TextField field) {
+  std::string text = r.Text(field);
+  text.erase(text.find_last_not_of(' ') + 1);
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+json SingleJson(float value) {
+  if (!std::isfinite(value)) return nullptr;
+  // The shortest decimal of the single, held as the double nearest to it:
+  // that double's own shortest form is the same decimal.
+  char buf[32];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+  double wide = 0;
+  std::from_chars(buf, r.ptr, wide);
+  return wide;
+}
+
+json SimulationJson(const DesignState& d) {
+  const float order = d.SystemOrder;
+  const bool second_order_eq = HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order);
+  json rows = json::array();
+  for (int f = 10; f < kResultSize; ++f) {
+    rows.push_back({{"frequency_hz", SingleJson(d.FrequencyHz[f])},
+                    {"response_db", SingleJson(d.RelativeResponseDb[f])},
+                    {"max_spl_db", SingleJson(d.MaxSplDb[f])},
+                    {"max_power_w", SingleJson(d.MaxInputPowerW[f])},
+                    {"vent_flow", SingleJson(d.VentFlow[f])}});
+  }
+  return {
+      {"driver",
+       {{"fs_hz", SingleJson(d.Fs)},
+        {"vas_ft3", SingleJson(d.VasFt3)},
+        {"qes", SingleJson(d.Qes)},
+        {"qms", SingleJson(d.Qms)},
+        {"qts", SingleJson(d.Qts)},
+        {"re_ohm", SingleJson(d.Re)},
+        {"xmax_in", SingleJson(d.XmaxIn)},
+        {"piston_diameter_in", SingleJson(d.PistonDiameterIn)},
+        {"power_w", SingleJson(d.PowerRating)}}},
+      {"order", SingleJson(order)},
+      {"vb_ft3", SingleJson(d.Vb)},
+      // EqDamping as the run left it: 10000 for the first-order equalizer.
+      {"fb_hz", IsClosedBox(order) ? json(nullptr) : SingleJson(d.Fb)},
+      {"eq_frequency_hz", HasEqualizer(order) ? SingleJson(d.EqFrequency) : json(nullptr)},
+      {"eq_damping", second_order_eq ? SingleJson(d.EqDamping) : json(nullptr)},
+      {"peak_vent_flow", SingleJson(d.PeakVentFlow)},
+      {"results", rows},
+      {"figures",
+       {{"minus_3db_hz", SingleJson(d.ThreeDbPoint)},
+        {"minus_10db_hz", SingleJson(d.TenDbPoint)},
+        {"hump_db", SingleJson(d.HumpDb)},
+        {"pmin_w", SingleJson(d.Pmin)},
+        {"spl_max_db", SingleJson(d.SPLmax)}}},
+  };
+}
+
+json IdealJson(const DesignState& d) {
+  const float ebp = Ebp(d);
+  return {
+      {"driver",
+       {{"fs_hz", SingleJson(d.Fs)},
+        {"vas_ft3", SingleJson(d.VasFt3)},
+        {"qes", SingleJson(d.Qes)},
+        {"qms", SingleJson(d.Qms)},
+        {"qts", SingleJson(d.Qts)},
+        {"re_ohm", SingleJson(d.Re)},
+        {"xmax_in", SingleJson(d.XmaxIn)},
+        {"piston_diameter_in", SingleJson(d.PistonDiameterIn)},
+        {"power_w", SingleJson(d.PowerRating)}}},
+      {"ebp", SingleJson(ebp)},
+      {"suggested_order", SuggestedOrder(ebp)},
+      {"ideal", {{"vb_ft3", SingleJson(d.DefaultVb)}, {"f3_hz", SingleJson(d.IdealF3)}, {"fb_hz", SingleJson(d.DefaultFb)}}},
+      {"defaults",
+       {{"order", SingleJson(d.DefaultOrder)},
+        {"vb_ft3", SingleJson(d.DefaultVb)},
+        {"fb_hz", SingleJson(d.DefaultFb)},
+        {"fb_hz_order6", SingleJson(d.DefaultFbOrder6)},
+        {"eq_frequency_hz", SingleJson(d.DefaultEqFrequency)},
+        {"eq_frequency_hz_order6", SingleJson(d.DefaultEqFrequencyOrder6)},
+        {"eq_damping", SingleJson(d.DefaultEqDamping)}}},
+  };
+}
+
+json RecordJson(int number, const DriverRecord& r) {
+  auto n = [&r](NumberField f) { return SingleJson(r.Number(f)); };
+  return {
+      {"record", number},
+      {"model", TextOf(r, TextField::kModelNumber)},
+      {"manufacturer", TextOf(r, TextField::kManufacturer)},
+      {"comment", TextOf(r, TextField::kComment)},
+      {"deleted", r.IsDeleted()},
+      {"fs_hz", n(NumberField::kFs)},
+      {"vas_ft3", n(NumberField::kVasFt3)},
+      {"qes", n(NumberField::kQes)},
+      {"qms", n(NumberField::kQms)},
+      {"qts", n(NumberField::kQts)},
+      {"re_ohm", n(NumberField::kRe)},
+      {"xmax_in", n(NumberField::kXmaxIn)},
+      {"piston_diameter_in", n(NumberField::kPistonDiameterIn)},
+      {"power_w", n(NumberField::kPowerRating)},
+      {"alignment",
+       {{"vb_ft3", n(NumberField::kVb)},
+        {"fb_hz", n(NumberField::kFb)},
+        {"order", n(NumberField::kSystemOrder)},
+        {"eq_frequency_hz", n(NumberField::kEqFrequency)},
+        {"eq_damping", n(NumberField::kEqDamping)}}},
+  };
+}
+
+}  // namespace sono

@@ -1,0 +1,32 @@
+// The JSON the API answers with. Numbers are the model's singles written in
+// the shortest form that reads back as the same single, as sonosim writes
+// them, so that the page, sonosim and a spreadsheet see the same digits.
+#ifndef SONOWEB_RESPONSES_H_
+#define SONOWEB_RESPONSES_H_
+
+#include <nlohmann/json.hpp>
+
+#include "records/driver_record.h"
+#include "model/design_state.h"
+
+namespace sono {
+
+// A single as the JSON number with its shortest digits.
+nlohmann::ordered_json SingleJson(float value);
+
+// sonosim --json of a simulated design: the driver as simulated, the design,
+// the peak vent flow and the rows 10..200 Hz; with "figures" beside them:
+// the -3 dB and -10 dB points, hump, Pmin and SPLmax as the plots find them.
+nlohmann::ordered_json SimulationJson(const DesignState& d);
+
+// The driver as the design takes it, its EBP and suggested order, and the
+// ideal vented alignment (vb_ft3, f3_hz, fb_hz as sonosim --ideal).
+nlohmann::ordered_json IdealJson(const DesignState& d);
+
+// One record of the database: its number, texts without their trailing
+// blanks, numbers, the saved alignment and whether it is deleted.
+nlohmann::ordered_json RecordJson(int number, const DriverRecord& record);
+
+}  // namespace sono
+
+#endif  // SONOWEB_RESPONSES_H_

@@ -1,0 +1,143 @@
+#include "sonoweb/server.h"
+
+#include <httplib.h>
+
+#include <string_view>
+
+#include "sonoweb/api.h"
+#include "sonoweb/assets.h"
+
+namespace sono {
+
+namespace {
+
+// Enough workers that fifty clients at once each have one.
+constexpr size_t kWorkers = 64;
+constexpr time_t kReadTimeoutSeconds = 5;
+
+void Send(httplib::Response& res, const ApiResponse& api) {
+  res.status = api.status;
+  res.set_content(api.body, "application/json");
+}
+
+bool IsWrite(const httplib::Request& req) { return req.method != "GET" && req.method != "HEAD"; }
+
+bool IsApi(const httplib::Request& req) { return req.path.rfind("/api/", 0) == 0; }
+
+}  // namespace
+
+WebServer::WebServer(ServerOptions options) : options_(std::move(options)), http_(new httplib::Server) {
+  http_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  http_->set_payload_max_length(kMaxBodyBytes);
+  http_->set_read_timeout(kReadTimeoutSeconds, 0);
+  http_->set_write_timeout(kReadTimeoutSeconds, 0);
+  http_->set_keep_alive_max_count(1000);
+  Routes();
+}
+
+WebServer::~WebServer() = default;
+
+Status WebServer::Bind() {
+  if (options_.port == 0) {
+    port_ = http_->bind_to_any_port(options_.listen);
+    if (port_ < 0) return Status::Error("cannot listen on " + options_.listen);
+  } else {
+    if (!http_->bind_to_port(options_.listen, options_.port)) {
+      return Status::Error("cannot listen on " + options_.listen + " port " + std::to_string(options_.port) +
+                           " (is another program using it? choose one with --port)");
+    }
+    port_ = options_.port;
+  }
+  return Status::Ok();
+}
+
+Status WebServer::Run() {
+  if (!http_->listen_after_bind()) return Status::Error("the server stopped listening");
+  return Status::Ok();
+}
+
+void WebServer::Stop() { http_->stop(); }
+
+bool WebServer::HostAllowed(const std::string& host) const {
+  const std::string port = ":" + std::to_string(port_);
+  for (const std::string& name : {options_.listen, std::string("127.0.0.1"), std::string("localhost")}) {
+    // An IPv6 address stands in brackets in a Host header.
+    const bool v6 = name.find(':') != std::string::npos;
+    if (host == (v6 ? "[" + name + "]" : name) + port) return true;
+  }
+  return false;
+}
+
+void WebServer::Routes() {
+  httplib::Server& s = *http_;
+  // Before any route: a Host that is not ours (DNS rebinding) and writes
+  // from another origin never reach the API.
+  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    const std::string host = req.get_header_value("Host");
+    if (!HostAllowed(host)) {
+      Send(res, ErrorResponse(421, "this server answers only to http://" +
+                                       (options_.listen == "::1" ? "[::1]" : options_.listen) + ":" +
+                                       std::to_string(port_) + "/, not to the host \"" + host + "\""));
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (IsWrite(req)) {
+      const std::string origin = req.get_header_value("Origin");
+      const std::string site = req.get_header_value("Sec-Fetch-Site");
+      if ((!origin.empty() && origin != "http://" + host) || (site == "cross-site" || site == "same-site")) {
+        Send(res, ErrorResponse(403, "changes are accepted only from this server's own page, not from " +
+                                         (origin.empty() ? "another site" : origin)));
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
+                   "frame-ancestors 'none'");
+  });
+  s.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    std::string message = "there is no " + req.method + " " + req.path;
+    if (res.status == 413) message = "the request body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+    if (res.status == 400) message = "the request is malformed";
+    if (res.status == 405) message = req.method + " is not accepted here";
+    Send(res, ErrorResponse(res.status, message));
+  });
+  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    Send(res, ErrorResponse(500, "the server could not answer this request"));
+  });
+
+  const std::string& db = options_.database;
+  s.Get("/api/drivers", [&db](const httplib::Request& req, httplib::Response& res) {
+    Send(res, ListDrivers(db, req.get_param_value("q")));
+  });
+  s.Get(R"(/api/drivers/([^/]+))", [&db](const httplib::Request& req, httplib::Response& res) {
+    Send(res, GetDriver(db, req.matches[1].str()));
+  });
+  s.Post("/api/drivers", [&db](const httplib::Request& req, httplib::Response& res) {
+    Send(res, StoreDriverRoute(db, req.body));
+  });
+  s.Put(R"(/api/drivers/([^/]+)/alignment)", [&db](const httplib::Request& req, httplib::Response& res) {
+    Send(res, SaveAlignmentRoute(db, req.matches[1].str(), req.body));
+  });
+  s.Post("/api/simulate", [&db](const httplib::Request& req, httplib::Response& res) {
+    Send(res, Simulate(db, req.body));
+  });
+  s.Post("/api/ideal", [&db](const httplib::Request& req, httplib::Response& res) { Send(res, Ideal(db, req.body)); });
+  s.Post("/api/vent-lengths", [&db](const httplib::Request& req, httplib::Response& res) {
+    Send(res, VentLengths(db, req.body));
+  });
+  s.Get(R"(/[^/]*)", [](const httplib::Request& req, httplib::Response& res) {
+    const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
+    if (!asset) {
+      res.status = 404;
+      return;
+    }
+    res.set_content(asset->bytes.data(), asset->bytes.size(), asset->content_type);
+  });
+}
+
+}  // namespace sono

@@ -1,0 +1,54 @@
+// sonoweb's HTTP server: the page's files and the JSON API over the model,
+// for one user on this machine. Requests whose Host is not the address the
+// server listens on are refused (a page elsewhere cannot reach it by DNS
+// rebinding), and so are writes sent from another origin; bodies are
+// limited in size and reads in time, so no request can hold a worker.
+#ifndef SONOWEB_SERVER_H_
+#define SONOWEB_SERVER_H_
+
+#include <memory>
+#include <string>
+
+#include "records/status.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace sono {
+
+constexpr int kDefaultPort = 8640;
+constexpr size_t kMaxBodyBytes = 64 * 1024;
+
+struct ServerOptions {
+  std::string listen = "127.0.0.1";
+  int port = kDefaultPort;  // 0: any free port
+  std::string database = "SPKRLIB";
+};
+
+class WebServer {
+ public:
+  explicit WebServer(ServerOptions options);
+  ~WebServer();
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  // Binds the address; port() is the port it got.
+  Status Bind();
+  int port() const { return port_; }
+  // Serves until Stop() (from another thread or a signal handler's thread).
+  Status Run();
+  void Stop();
+
+ private:
+  void Routes();
+  bool HostAllowed(const std::string& host) const;
+
+  ServerOptions options_;
+  int port_ = 0;
+  std::unique_ptr<httplib::Server> http_;
+};
+
+}  // namespace sono
+
+#endif  // SONOWEB_SERVER_H_
