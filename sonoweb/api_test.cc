@@ -1,0 +1,436 @@
+// The API through the built server: every route with its answers and its
+// refusals, the Host and Origin checks, and the numbers against sonosim's.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "records/driver_record.h"
+#include "sonoweb/test_server.h"
+
+namespace sono {
+namespace {
+
+using nlohmann::json;
+
+const char kTypedDriver[] = R"("fs_hz": 30, "qts": 0.4, "vas_ft3": 3, "qes": 0.44, "qms": 4.4, "xmax_in": 0.2)";
+const std::vector<std::string> kTypedArgs = {"--fs", "30",  "--qts", "0.4", "--vas-ft3", "3",
+                                             "--qes", "0.44", "--qms", "4.4", "--xmax-in", "0.2"};
+
+std::string Starter() { return ReadBytes(SONO_STARTER_DATABASE); }
+
+json Sonosim(std::vector<std::string> args) {
+  args.insert(args.begin(), SONO_BIN_DIR "/sonosim");
+  int status = -1;
+  const std::string out = RunToEnd(args, &status);
+  EXPECT_EQ(0, status) << out;
+  return json::parse(out, nullptr, false);
+}
+
+httplib::Headers Host(const std::string& host) { return {{"Host", host}}; }
+
+class ApiTest : public testing::Test {
+ protected:
+  ApiTest() : server_(Starter()), client_(server_.Client()) {}
+
+  httplib::Result Post(const std::string& path, const std::string& body) {
+    return client_->Post(path.c_str(), body, "application/json");
+  }
+  json PostJson(const std::string& path, const std::string& body, int want_status) {
+    httplib::Result r = Post(path, body);
+    EXPECT_TRUE(r) << path;
+    if (!r) return nullptr;
+    EXPECT_EQ(want_status, r->status) << path << " " << body << "\n" << r->body;
+    EXPECT_EQ("application/json", r->get_header_value("Content-Type"));
+    return json::parse(r->body, nullptr, false);
+  }
+  std::string Database() const { return ReadBytes(server_.database()); }
+
+  TestServer server_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+// Every number of sonosim's JSON, also in the answer, as the same single.
+void ExpectSameNumbers(const json& want, const json& got, const std::string& where) {
+  if (want.is_object()) {
+    for (auto it = want.begin(); it != want.end(); ++it) {
+      ASSERT_TRUE(got.contains(it.key())) << where << "." << it.key();
+      ExpectSameNumbers(*it, got[it.key()], where + "." + it.key());
+    }
+  } else if (want.is_array()) {
+    ASSERT_EQ(want.size(), got.size()) << where;
+    for (size_t i = 0; i < want.size(); ++i) ExpectSameNumbers(want[i], got[i], where + "[" + std::to_string(i) + "]");
+  } else {
+    EXPECT_EQ(want, got) << where;
+  }
+}
+
+TEST_F(ApiTest, SimulateGivesSonosimsNumbers) {
+  const struct {
+    std::string body;
+    std::vector<std::string> args;
+  } kCases[] = {
+      {std::string("{\"driver\": {") + kTypedDriver + "}}", {}},
+      {std::string("{\"driver\": {") + kTypedDriver + "}, \"design\": {\"order\": 2, \"vb_ft3\": 1.5}}",
+       {"--order", "2", "--vb", "1.5"}},
+      {std::string("{\"driver\": {") + kTypedDriver + "}, \"design\": {\"order\": 3, \"eq_frequency_hz\": 40}}",
+       {"--order", "3", "--eq-frequency", "40"}},
+      {std::string("{\"driver\": {") + kTypedDriver +
+           "}, \"design\": {\"order\": 3.5, \"eq_damping\": 0.7, \"eq_frequency_hz\": 35}}",
+       {"--order", "3.5", "--eq-damping", "0.7", "--eq-frequency", "35"}},
+      {std::string("{\"driver\": {") + kTypedDriver + "}, \"design\": {\"order\": 4, \"vb_ft3\": 3, \"fb_hz\": 30}}",
+       {"--order", "4", "--vb", "3", "--fb", "30"}},
+      {std::string("{\"driver\": {") + kTypedDriver + "}, \"design\": {\"order\": 5, \"fb_hz\": 25}}",
+       {"--order", "5", "--fb", "25"}},
+      {std::string("{\"driver\": {") + kTypedDriver + "}, \"design\": {\"order\": 6}}", {"--order", "6"}},
+      {R"({"driver": {"fs_hz": 25, "qts": 0.35, "vas_l": 120, "xmax_mm": 6, "re_ohm": 3.6, "power_w": 150}})",
+       {"--fs", "25", "--qts", "0.35", "--vas-l", "120", "--xmax-mm", "6", "--re", "3.6", "--power", "150"}},
+      {R"({"driver": {"record": 3, "drivers": 2, "mounting": "isobaric", "wiring": "series"},
+           "design": {"order": 6, "vb_ft3": 2.5}})",
+       {"--record", "3", "--drivers", "2", "--mounting", "isobaric", "--wiring", "series", "--order", "6", "--vb",
+        "2.5"}},
+      {R"({"driver": {"record": 7, "drivers": 2, "mounting": "push-pull"}})",
+       {"--record", "7", "--drivers", "2", "--mounting", "push-pull"}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = c.args;
+    if (c.body.find("\"record\"") == std::string::npos) {
+      args.insert(args.begin(), kTypedArgs.begin(), kTypedArgs.end());
+      if (c.body.find("vas_l") != std::string::npos) args.assign(c.args.begin(), c.args.end());
+    } else {
+      args.push_back("--database");
+      args.push_back(server_.database());
+    }
+    args.push_back("--json");
+    const json want = Sonosim(args);
+    const json got = PostJson("/api/simulate", c.body, 200);
+    SCOPED_TRACE(c.body);
+    ASSERT_TRUE(want.is_object());
+    ASSERT_EQ(191u, got["results"].size());
+    ExpectSameNumbers(want, got, "");
+  }
+}
+
+TEST_F(ApiTest, SimulateFiguresAreThosePlotsShow) {
+  // A vented box whose response shelves: the -3 dB point is one below the
+  // first whole hertz where the rounded response is at most -2.5 dB.
+  const json got = PostJson("/api/simulate", std::string("{\"driver\": {") + kTypedDriver + "}}", 200);
+  float three_db = 0, ten_db = 0, hump = 0;
+  for (const json& row : got["results"]) {
+    const float f = row["frequency_hz"].get<float>(), r = row["response_db"].get<float>();
+    if (r <= -2.5f) three_db = f - 1;
+    if (r <= -9.5f) ten_db = f - 1;
+    if (r >= 0) hump = std::max(hump, r);
+  }
+  EXPECT_EQ(three_db, got["figures"]["minus_3db_hz"].get<float>());
+  EXPECT_EQ(ten_db, got["figures"]["minus_10db_hz"].get<float>());
+  EXPECT_EQ(hump, got["figures"]["hump_db"].get<float>());
+}
+
+TEST_F(ApiTest, IdealGivesSonosimsAlignmentAndTheSuggestion) {
+  const json want = Sonosim({"--fs", "30", "--qts", "0.4", "--vas-ft3", "3", "--qes", "0.5", "--qms", "4.4",
+                             "--xmax-in", "0.2", "--ideal", "--json"});
+  const json got = PostJson(
+      "/api/ideal", R"({"driver": {"fs_hz": 30, "qts": 0.4, "vas_ft3": 3, "qes": 0.5, "qms": 4.4, "xmax_in": 0.2}})",
+      200);
+  ExpectSameNumbers(want, got["ideal"], "ideal");
+  // Fs 30 and Qes 0.5: EBP 60, a 4th-order system; Qes 0.6: 50, 2nd.
+  EXPECT_EQ(60, got["ebp"]);
+  EXPECT_EQ("4th", got["suggested_order"]);
+  EXPECT_EQ(4, got["defaults"]["order"]);
+  EXPECT_FLOAT_EQ(0.75f * got["ideal"]["fb_hz"].get<float>(), got["defaults"]["fb_hz_order6"].get<float>());
+  const json second =
+      PostJson("/api/ideal", R"({"driver": {"fs_hz": 30, "qes": 0.6, "qms": 4.4, "vas_ft3": 3, "xmax_in": 0.2}})", 200);
+  EXPECT_EQ(50, second["ebp"]);
+  EXPECT_EQ("2nd", second["suggested_order"]);
+}
+
+TEST_F(ApiTest, DriversAreSearchedByMakerAndModelWithoutDeletedOnes) {
+  // Record 2 deleted as sonomain deletes: its model begins with DELETE.
+  std::string bytes = Database();
+  const size_t count = bytes.size() / kRecordSize;
+  std::array<uint8_t, kRecordSize> raw;
+  std::copy_n(bytes.begin() + kRecordSize, kRecordSize, raw.begin());
+  DriverRecord second(raw);
+  const std::string maker = second.Text(TextField::kManufacturer);
+  second.SetText(TextField::kModelNumber, "DELETED");
+  std::copy_n(second.bytes().begin(), kRecordSize, bytes.begin() + kRecordSize);
+  WriteBytes(server_.database(), bytes);
+
+  httplib::Result all = client_->Get("/api/drivers");
+  ASSERT_TRUE(all);
+  const json list = json::parse(all->body)["drivers"];
+  EXPECT_EQ(count - 1, list.size());
+  for (const json& d : list) EXPECT_NE(2, d["record"]);
+
+  // Words in any order and case, each in the maker or the model.
+  httplib::Result found = client_->Get("/api/drivers?q=830657%20PEERLESS");
+  ASSERT_TRUE(found);
+  const json one = json::parse(found->body)["drivers"];
+  ASSERT_EQ(1u, one.size());
+  EXPECT_EQ("SDS-P830657", one[0]["model"]);
+  EXPECT_EQ(1, one[0]["record"]);
+  httplib::Result none = client_->Get("/api/drivers?q=nosuchmaker");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(0u, json::parse(none->body)["drivers"].size());
+  (void)maker;
+}
+
+TEST_F(ApiTest, OneDriverByNumber) {
+  httplib::Result r = client_->Get("/api/drivers/1");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(200, r->status);
+  const json d = json::parse(r->body);
+  EXPECT_EQ("SDS-P830657", d["model"]);
+  EXPECT_EQ(44.75, d["fs_hz"]);
+  EXPECT_EQ(4, d["alignment"]["order"]);
+  for (const char* path : {"/api/drivers/0", "/api/drivers/999", "/api/drivers/abc", "/api/drivers/-1",
+                           "/api/drivers/1x", "/api/drivers/99999999999999999999"}) {
+    httplib::Result missing = client_->Get(path);
+    ASSERT_TRUE(missing) << path;
+    EXPECT_EQ(404, missing->status) << path;
+    EXPECT_TRUE(json::parse(missing->body).contains("error")) << path;
+  }
+}
+
+TEST_F(ApiTest, BadRequestsNameTheirFieldAndChangeNothing) {
+  const std::string before = Database();
+  const std::string typed = std::string("{\"driver\": {") + kTypedDriver + "}";
+  const struct {
+    const char* path;
+    std::string body;
+    const char* field;  // nullptr: the body as a whole
+  } kCases[] = {
+      {"/api/simulate", "{\"driver\": ", nullptr},
+      {"/api/simulate", "[1, 2]", nullptr},
+      {"/api/simulate", "", nullptr},
+      {"/api/simulate", "{}", "driver"},
+      {"/api/simulate", R"({"driver": 3})", "driver"},
+      {"/api/simulate", R"({"driver": {"qts": 0.4, "vas_ft3": 3, "xmax_in": 0.2}})", "driver.fs_hz"},
+      {"/api/simulate", R"({"driver": {"fs_hz": "30", "qts": 0.4, "vas_ft3": 3, "xmax_in": 0.2}})", "driver.fs_hz"},
+      {"/api/simulate", R"({"driver": {"fs_hz": -30, "qts": 0.4, "vas_ft3": 3, "xmax_in": 0.2}})", "driver.fs_hz"},
+      {"/api/simulate", R"({"driver": {"fs_hz": 1e39, "qts": 0.4, "vas_ft3": 3, "xmax_in": 0.2}})", "driver.fs_hz"},
+      {"/api/simulate", R"({"driver": {"fs_hz": 30, "qts": 0.4, "vas_ft3": 3}})", "driver.xmax_in"},
+      {"/api/simulate", R"({"driver": {"fs_hz": 30, "vas_ft3": 3, "xmax_in": 0.2}})", "driver.qts"},
+      {"/api/simulate", R"({"driver": {"fs_hz": 30, "qts": 0.4, "vas_ft3": 3, "vas_l": 85, "xmax_in": 0.2}})",
+       "driver.vas_l"},
+      {"/api/simulate", R"({"driver": {"record": 1, "fs_hz": 30}})", "driver.record"},
+      {"/api/simulate", R"({"driver": {"record": 1.5}})", "driver.record"},
+      {"/api/simulate", R"({"driver": {"record": 500}})", "driver.record"},
+      {"/api/simulate", R"({"driver": {"record": 1, "mounting": "isobaric"}})", "driver.drivers"},
+      {"/api/simulate", R"({"driver": {"record": 1, "drivers": 3}})", "driver.drivers"},
+      {"/api/simulate", R"({"driver": {"record": 1, "drivers": 2, "wiring": "both"}})", "driver.wiring"},
+      {"/api/simulate", R"({"driver": {"record": 1, "colour": 1}})", "driver.colour"},
+      {"/api/simulate", typed + R"(, "design": {"order": 7}})", "design.order"},
+      {"/api/simulate", typed + R"(, "design": {"order": 1.9}})", "design.order"},
+      {"/api/simulate", typed + R"(, "design": {"vb_ft3": 20.1}})", "design.vb_ft3"},
+      {"/api/simulate", typed + R"(, "design": {"vb_ft3": -1}})", "design.vb_ft3"},
+      {"/api/simulate", typed + R"(, "design": {"vb_ft3": 0}})", "design.vb_ft3"},
+      {"/api/simulate", typed + R"(, "design": {"fb_hz": 9.9}})", "design.fb_hz"},
+      {"/api/simulate", typed + R"(, "design": {"fb_hz": 150.5}})", "design.fb_hz"},
+      {"/api/simulate", typed + R"(, "design": {"order": 6, "eq_damping": 1.81}})", "design.eq_damping"},
+      {"/api/simulate", typed + R"(, "design": {"order": 5, "eq_frequency_hz": 4}})", "design.eq_frequency_hz"},
+      {"/api/simulate", typed + R"(, "design": {"vb": 2}})", "design.vb"},
+      {"/api/simulate", typed + R"(, "design": [1]})", "design"},
+      {"/api/simulate", typed + R"(, "extra": 1})", "extra"},
+      {"/api/ideal", "{}", "driver"},
+      {"/api/vent-lengths", typed + R"(, "design": {"order": 2}})", "design.order"},
+      {"/api/drivers", typed + "}", "driver.model"},
+      {"/api/drivers", R"({"driver": {"record": 1}})", "driver.record"},
+      {"/api/drivers",
+       std::string("{\"driver\": {") + kTypedDriver + R"(, "model": "W1", "manufacturer": "M\u001b[2J"}})",
+       "driver.manufacturer"},
+      {"/api/drivers",
+       std::string("{\"driver\": {") + kTypedDriver + R"(, "model": "A MODEL NAME OF 21 CH", "manufacturer": "M"}})",
+       "driver.model"},
+  };
+  for (const auto& c : kCases) {
+    const json answer = PostJson(c.path, c.body, 400);
+    ASSERT_TRUE(answer.is_object()) << c.body;
+    ASSERT_TRUE(answer["error"].is_string()) << c.body;
+    if (c.field) {
+      EXPECT_EQ(c.field, answer["field"]) << c.body;
+      EXPECT_NE(std::string::npos, answer["error"].get<std::string>().find(c.field)) << answer["error"];
+    } else {
+      EXPECT_TRUE(answer["field"].is_null()) << c.body;
+    }
+  }
+  // The range is said in the message.
+  const json range = PostJson("/api/simulate", typed + R"(, "design": {"vb_ft3": 25}})", 400);
+  EXPECT_EQ("design.vb_ft3 must be from 0 to 20 ft^3 (it is 25)", range["error"]);
+  EXPECT_EQ(before, Database());
+  EXPECT_TRUE(server_.alive());
+}
+
+TEST_F(ApiTest, StoreAppendsOneRecordAsSonomainStoresIt) {
+  const std::string before = Database();
+  const json stored = PostJson("/api/drivers", R"({"driver": {"fs_hz": 28, "qts": 0.38, "qes": 0.42, "qms": 4,
+      "vas_l": 85, "xmax_mm": 5, "re_ohm": 6.2, "piston_diameter_in": 8, "power_w": 100,
+      "manufacturer": "MAKER", "model": "W-NEW", "comment": "typed in the page"}})", 201);
+  const int number = static_cast<int>(before.size() / kRecordSize) + 1;
+  EXPECT_EQ(number, stored["record"]);
+  const std::string after = Database();
+  ASSERT_EQ(before.size() + kRecordSize, after.size());
+  EXPECT_EQ(before, after.substr(0, before.size()));
+  std::array<uint8_t, kRecordSize> raw;
+  std::copy_n(after.begin() + before.size(), kRecordSize, raw.begin());
+  const DriverRecord r(raw);
+  EXPECT_EQ("W-NEW               ", r.Text(TextField::kModelNumber));
+  EXPECT_EQ("MAKER               ", r.Text(TextField::kManufacturer));
+  EXPECT_EQ(28, r.Number(NumberField::kFs));
+  EXPECT_EQ(85 * 0.03533569f, r.Number(NumberField::kVasFt3));
+  EXPECT_EQ(5 * 0.03937008f, r.Number(NumberField::kXmaxIn));
+  EXPECT_EQ(0.38f, r.Number(NumberField::kQts));
+  // The alignment a new record starts with.
+  EXPECT_EQ(1, r.Number(NumberField::kVb));
+  EXPECT_EQ(20, r.Number(NumberField::kFb));
+  EXPECT_EQ(4, r.Number(NumberField::kSystemOrder));
+  EXPECT_EQ(20, r.Number(NumberField::kEqFrequency));
+  EXPECT_EQ(0, r.Number(NumberField::kEqDamping));
+  // And it reads back as a driver to design with.
+  EXPECT_EQ(200, client_->Get("/api/drivers/" + std::to_string(number))->status);
+  PostJson("/api/simulate", "{\"driver\": {\"record\": " + std::to_string(number) + "}}", 200);
+}
+
+TEST_F(ApiTest, AlignmentSaveReplacesOnlyTheFiveFields) {
+  const std::string before = Database();
+  httplib::Result r = client_->Put("/api/drivers/3/alignment",
+                                   R"({"design": {"order": 6, "vb_ft3": 2.5, "fb_hz": 31, "eq_damping": 0.6}})",
+                                   "application/json");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(200, r->status) << r->body;
+  const json saved = json::parse(r->body)["alignment"];
+  const json want = Sonosim({"--record", "3", "--database", server_.database(), "--order", "6", "--vb", "2.5",
+                             "--fb", "31", "--eq-damping", "0.6", "--json"});
+  EXPECT_EQ(want["vb_ft3"], saved["vb_ft3"]);
+  EXPECT_EQ(want["fb_hz"], saved["fb_hz"]);
+  EXPECT_EQ(6, saved["order"]);
+  EXPECT_EQ(want["eq_frequency_hz"], saved["eq_frequency_hz"]);
+  EXPECT_EQ(0.6f, saved["eq_damping"].get<float>());
+  const std::string after = Database();
+  ASSERT_EQ(before.size(), after.size());
+  // Bytes 142..171 of record 3 are the five fields; nothing else changed.
+  const size_t start = 2 * kRecordSize + 142, end = 2 * kRecordSize + 172;
+  EXPECT_EQ(before.substr(0, start), after.substr(0, start));
+  EXPECT_EQ(before.substr(end), after.substr(end));
+  EXPECT_NE(before.substr(start, end - start), after.substr(start, end - start));
+
+  for (const char* path : {"/api/drivers/999/alignment", "/api/drivers/x/alignment"}) {
+    httplib::Result missing = client_->Put(path, R"({"design": {}})", "application/json");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(404, missing->status) << path;
+  }
+  httplib::Result bad = client_->Put("/api/drivers/3/alignment", R"({"design": {"fb_hz": 5}})", "application/json");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(400, bad->status);
+  EXPECT_EQ(after, Database());
+}
+
+TEST_F(ApiTest, VentLengthsOfTheTable) {
+  // Vb 2 ft^3 tuned to 30 Hz: the 3-inch pipe is 2124 * 9 / 1800 - 0.732 * 3
+  // long, each of two 2 * 2124 * 9 / 1800 - 0.732 * 3.
+  const json t = PostJson("/api/vent-lengths",
+                          std::string("{\"driver\": {") + kTypedDriver + R"(}, "design": {"vb_ft3": 2, "fb_hz": 30}})",
+                          200);
+  ASSERT_EQ(9u, t["rows"].size());
+  const json& row = t["rows"][4];
+  EXPECT_EQ(3, row["diameter_in"]);
+  EXPECT_NEAR(2124.0 * 9 / 1800 - 0.732 * 3, row["length_in"].get<double>(), 0.005);
+  EXPECT_NEAR(2 * 2124.0 * 9 / 1800 - 0.732 * 3, row["dual_length_in"].get<double>(), 0.005);
+  // Vb 4 tuned to 40 Hz: negative lengths below 2.5 in, two vents only at 1 in.
+  const json big = PostJson(
+      "/api/vent-lengths", std::string("{\"driver\": {") + kTypedDriver + R"(}, "design": {"vb_ft3": 4, "fb_hz": 40}})",
+      200);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(i < 3, big["rows"][i]["verdict"] == "NO !") << i;
+    EXPECT_EQ(i < 1, big["rows"][i]["dual_verdict"] == "NO !") << i;
+  }
+  const double edge = std::cbrt(1728.0 * 4);
+  EXPECT_NEAR(edge, big["width_in"].get<double>(), 0.006);
+  EXPECT_NEAR(1.62 * edge, big["height_in"].get<double>(), 0.006);
+  EXPECT_NEAR(0.62 * edge, big["depth_in"].get<double>(), 0.006);
+}
+
+TEST_F(ApiTest, HostMustBeTheListeningAddress) {
+  const std::string port = std::to_string(server_.port());
+  for (const std::string& host : std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "127.0.0.1:1",
+                                                          "localhost.evil:" + port, ""}) {
+    httplib::Result r = client_->Get("/api/drivers", Host(host));
+    ASSERT_TRUE(r) << host;
+    EXPECT_EQ(421, r->status) << host;
+    httplib::Result page = client_->Get("/", Host(host));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(421, page->status) << host;
+  }
+  for (const std::string& host : std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + port}) {
+    httplib::Result r = client_->Get("/api/drivers", Host(host));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(200, r->status) << host;
+  }
+}
+
+TEST_F(ApiTest, WritesFromAnotherOriginAreRefused) {
+  const std::string before = Database();
+  const std::string body = std::string("{\"driver\": {") + kTypedDriver + R"(, "model": "X", "manufacturer": "Y"}})";
+  const httplib::Headers kForeign[] = {
+      {{"Origin", "http://evil.example"}},
+      {{"Origin", "http://127.0.0.1:1"}},
+      {{"Origin", "null"}},
+      {{"Sec-Fetch-Site", "cross-site"}},
+  };
+  for (const httplib::Headers& h : kForeign) {
+    httplib::Result r = client_->Post("/api/drivers", h, body, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(403, r->status) << h.begin()->second;
+    httplib::Result put = client_->Put("/api/drivers/1/alignment", h, R"({"design": {}})", "application/json");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(403, put->status);
+  }
+  EXPECT_EQ(before, Database());
+  // The page's own origin, and a client that sends none, may write.
+  httplib::Result own = client_->Post("/api/drivers", {{"Origin", "http://" + server_.host()}}, body, "application/json");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(201, own->status);
+  // Reads carry no header that would let another site read the answer.
+  httplib::Result read = client_->Get("/api/drivers", {{"Origin", "http://evil.example"}});
+  ASSERT_TRUE(read);
+  EXPECT_EQ(200, read->status);
+  EXPECT_FALSE(read->has_header("Access-Control-Allow-Origin"));
+}
+
+TEST_F(ApiTest, BodiesAreLimitedInSize) {
+  const std::string before = Database();
+  const std::string big = "{\"driver\": {\"model\": \"" + std::string(70000, 'x') + "\"}}";
+  httplib::Result r = Post("/api/drivers", big);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(413, r->status);
+  EXPECT_TRUE(json::parse(r->body, nullptr, false).contains("error"));
+  EXPECT_EQ(before, Database());
+}
+
+TEST_F(ApiTest, ThePageAndItsFilesAreServed) {
+  const struct {
+    const char* path;
+    const char* type;
+  } kFiles[] = {
+      {"/", "text/html; charset=utf-8"},
+      {"/app.js", "text/javascript; charset=utf-8"},
+      {"/style.css", "text/css; charset=utf-8"},
+      {"/uPlot.iife.min.js", "text/javascript; charset=utf-8"},
+      {"/uPlot.min.css", "text/css; charset=utf-8"},
+  };
+  for (const auto& f : kFiles) {
+    httplib::Result r = client_->Get(f.path);
+    ASSERT_TRUE(r) << f.path;
+    EXPECT_EQ(200, r->status) << f.path;
+    EXPECT_EQ(f.type, r->get_header_value("Content-Type")) << f.path;
+    EXPECT_FALSE(r->body.empty()) << f.path;
+  }
+  for (const char* path : {"/nothing.js", "/../SPKRLIB", "/SPKRLIB", "/api/nothing"}) {
+    httplib::Result r = client_->Get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(404, r->status) << path;
+  }
+}
+
+}  // namespace
+}  // namespace sono

@@ -1,0 +1,105 @@
+// For tests: the built sonoweb as a process in a scratch folder, on a free
+// port, with a client for it; and the built programs run to their end.
+#ifndef SONOWEB_TEST_SERVER_H_
+#define SONOWEB_TEST_SERVER_H_
+
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/test_files.h"
+
+extern char** environ;
+
+namespace sono {
+
+// argv[0] is the program's path; standard output is returned, stderr left.
+inline std::string RunToEnd(const std::vector<std::string>& args, int* status) {
+  int out[2];
+  if (pipe(out) != 0) return "";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buf[65536];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return text;
+}
+
+// sonoweb --port 0 --database DIR/SPKRLIB, started in its own folder; the
+// port is read from the line it prints. Stopped by SIGTERM at the end.
+class TestServer {
+ public:
+  // `database_bytes` becomes DIR/SPKRLIB (none when empty).
+  explicit TestServer(const std::string& database_bytes) : dir_("sonoweb") {
+    if (!database_bytes.empty()) WriteBytes(database(), database_bytes);
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string program = SONO_BIN_DIR "/sonoweb";
+    const std::string db = database();
+    const char* argv[] = {program.c_str(), "--port", "0", "--database", db.c_str(), nullptr};
+    posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    // "sonoweb: open http://127.0.0.1:PORT/ (database ...)"
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    const size_t colon = line.rfind(':', line.find("/ ("));
+    if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
+  }
+  ~TestServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+
+  int port() const { return port_; }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string database() const { return dir_.File("SPKRLIB"); }
+  // Whether the process is still running (it did not crash).
+  bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+  std::unique_ptr<httplib::Client> Client() const {
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client->set_connection_timeout(5);
+    client->set_read_timeout(10);
+    return client;
+  }
+
+ private:
+  TempDir dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace sono
+
+#endif  // SONOWEB_TEST_SERVER_H_
