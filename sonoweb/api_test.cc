@@ -215,7 +215,7 @@ TEST_F(ApiTest, BadRequestsNameTheirFieldAndChangeNothing) {
        "driver.vas_l"},
       {"/api/simulate", R"({"driver": {"record": 1, "fs_hz": 30}})", "driver.record"},
       {"/api/simulate", R"({"driver": {"record": 1.5}})", "driver.record"},
-      {"/api/simulate", R"({"driver": {"record": 500}})", "driver.record"},
+      {"/api/simulate", R"({"driver": {"record": 30000}})", "driver.record"},
       {"/api/simulate", R"({"driver": {"record": 1, "mounting": "isobaric"}})", "driver.drivers"},
       {"/api/simulate", R"({"driver": {"record": 1, "drivers": 3}})", "driver.drivers"},
       {"/api/simulate", R"({"driver": {"record": 1, "drivers": 2, "wiring": "both"}})", "driver.wiring"},

@@ -5,7 +5,9 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,15 +56,21 @@ class TestServer {
     if (!database_bytes.empty()) WriteBytes(database(), database_bytes);
     int out[2];
     if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string program = SONO_BIN_DIR "/sonoweb";
     const std::string db = database();
-    const char* argv[] = {program.c_str(), "--port", "0", "--database", db.c_str(), nullptr};
-    posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const std::string log = dir_.File("sonoweb.log");
+    pid_ = fork();
+    if (pid_ == 0) {
+      // The server ends with the test, even a test that crashed, and keeps
+      // no descriptor of the test runner's open.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      dup2(out[1], 1);
+      const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      execl(program.c_str(), program.c_str(), "--port", "0", "--database", db.c_str(), nullptr);
+      _exit(127);
+    }
     close(out[1]);
     // "sonoweb: open http://127.0.0.1:PORT/ (database ...)"
     std::string line;
