@@ -10,7 +10,7 @@
 #include "sonoweb/driver_files.h"
 #include "sonoweb/request.h"
 #include "sonoweb/responses.h"
-#include "sonoweb/vent_table.h"
+#include "model/vent_table.h"
 
 namespace sono {
 
@@ -95,16 +95,17 @@ ApiResponse VentLengths(const std::string& database, std::string_view body) {
   if (IsClosedBox(d.SystemOrder)) {
     return Refused({"design.order", "design.order must be a vented order (4, 5 or 6) for vent lengths"});
   }
+  if (std::string problem = VentTableProblem(d); !problem.empty()) return Refused({"design", "no vent lengths: " + problem});
   const VentTable t = ComputeVentTable(d);
   json rows = json::array();
   for (const VentRow& r : t.rows) {
     rows.push_back({{"diameter_in", SingleJson(r.diameter_in)},
                     {"length_in", SingleJson(r.length_in)},
                     {"mach", SingleJson(r.mach)},
-                    {"verdict", r.verdict},
+                    {"verdict", VentVerdictText(r.verdict, false)},
                     {"dual_length_in", SingleJson(r.dual_length_in)},
                     {"dual_mach", SingleJson(r.dual_mach)},
-                    {"dual_verdict", r.dual_verdict}});
+                    {"dual_verdict", VentVerdictText(r.dual_verdict, true)}});
   }
   return Ok({{"vb_ft3", SingleJson(d.Vb)},
              {"fb_hz", SingleJson(d.Fb)},

@@ -5,7 +5,6 @@
 
 #include "records/driver_record.h"
 #include "records/number_format.h"
-#include "sonomain/database/database_io.h"
 #include "model/driver_values.h"
 #include "model/plot_scan.h"
 #include "model/simulation.h"
@@ -135,25 +134,6 @@ std::optional<RequestError> RunDesign(const DriverInput& driver, const DesignInp
   Simulate(*d);
   ScanPlotFigures(*d);
   return std::nullopt;
-}
-
-float Ebp(const DesignState& d) {
-  // The whole part of Fs / Qes with six significant digits kept before the
-  // floor, as on sonomain's order screen (30 / 0.6 is 50, not 49).
-  const float quotient = d.Fs / d.Qes;
-  return static_cast<float>(std::floor(static_cast<double>(quotient) * (1.0 + 1e-6)));
-}
-
-const char* SuggestedOrder(float ebp) { return ebp <= 55 ? "2nd" : "4th"; }
-
-const char* OrderDescription(float order) {
-  if (order == 2) return "closed box";
-  if (order == 3) return "closed box with a first-order equalizer";
-  if (order == 3.5f) return "closed box with a second-order equalizer";
-  if (order == 4) return "vented box";
-  if (order == 5) return "vented box with a first-order equalizer";
-  if (order == 6) return "vented box with a second-order equalizer";
-  return IsClosedBox(order) ? "closed box" : "vented box";
 }
 
 }  // namespace sono

@@ -26,14 +26,6 @@ std::optional<RequestError> ChooseBox(const DesignInput& input, DesignState* d);
 std::optional<RequestError> RunDesign(const DriverInput& driver, const DesignInput& design,
                                       const std::string& database, DesignState* d);
 
-// The efficiency bandwidth product Fs/Qes as sonomain shows it, and the
-// order it suggests ("2nd" up to 55, "4th" above).
-float Ebp(const DesignState& d);
-const char* SuggestedOrder(float ebp);
-
-// One line on each system order, for the page's choice of order.
-const char* OrderDescription(float order);
-
 }  // namespace sono
 
 #endif  // SONOWEB_DESIGN_RUN_H_

@@ -93,17 +93,15 @@ std::optional<RequestError> StoreDriver(const std::string& database, const Drive
       {NumberField::kXmaxIn, xmax_in, in.xmax_mm ? "driver.xmax_mm" : "driver.xmax_in"},
       {NumberField::kPistonDiameterIn, in.piston_diameter_in.value_or(9.5f), "driver.piston_diameter_in"},
       {NumberField::kQts, in.qts ? *in.qts : QtsFromQesQms(qes, qms), "driver.qts"},
-      {NumberField::kVb, 1, "Vb"},
-      {NumberField::kFb, 20, "Fb"},
-      {NumberField::kSystemOrder, 4, "the order"},
-      {NumberField::kEqFrequency, 20, "the equalizer frequency"},
-      {NumberField::kEqDamping, 0, "the D factor"},
   };
   for (const auto& n : kNumbers) {
     if (!record.SetNumber(n.field, n.value).ok()) {
       return RequestError{n.name, std::string(n.name) + " " + NumberDigits(n.value) +
                                       " cannot be kept in the driver file; nothing was stored"};
     }
+  }
+  for (const FieldValue& v : kNewRecordAlignment) {
+    if (!record.SetNumber(v.field, v.value).ok()) return RequestError{"", "the new record's alignment cannot be set"};
   }
   std::lock_guard<std::mutex> lock(write_mutex);
   RecordFile file;

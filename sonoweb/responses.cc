@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/driver_values.h"
 #include "model/simulation.h"
 #include "sonoweb/design_run.h"
 
@@ -82,7 +83,7 @@ json SimulationJson(const DesignState& d) {
 }
 
 json IdealJson(const DesignState& d) {
-  const float ebp = Ebp(d);
+  const float ebp = EfficiencyBandwidthProduct(d.Fs, d.Qes);
   return {
       {"driver",
        {{"fs_hz", SingleJson(d.Fs)},
@@ -95,7 +96,7 @@ json IdealJson(const DesignState& d) {
         {"piston_diameter_in", SingleJson(d.PistonDiameterIn)},
         {"power_w", SingleJson(d.PowerRating)}}},
       {"ebp", SingleJson(ebp)},
-      {"suggested_order", SuggestedOrder(ebp)},
+      {"suggested_order", SuggestedOrder(ebp) == 2 ? "2nd" : "4th"},
       {"ideal", {{"vb_ft3", SingleJson(d.DefaultVb)}, {"f3_hz", SingleJson(d.IdealF3)}, {"fb_hz", SingleJson(d.DefaultFb)}}},
       {"defaults",
        {{"order", SingleJson(d.DefaultOrder)},

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/test_files.h"
+#include "testing/test_support.h"
 
 extern char** environ;
 
