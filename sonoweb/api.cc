@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/analysis.h"
 #include "model/simulation.h"
+#include "model/units.h"
 #include "sonoweb/design_run.h"
 #include "sonoweb/driver_files.h"
 #include "sonoweb/request.h"
@@ -73,9 +75,27 @@ ApiResponse GetDriver(const std::string& database, std::string_view number) {
 }
 
 ApiResponse Simulate(const std::string& database, std::string_view body) {
+  Request request;
+  if (auto e = ParseBody(body, &request)) return Refused(*e);
+  if (auto e = CheckKeys(request, "", {"driver", "design", "analysis"})) return Refused(*e);
+  DriverInput driver;
+  DesignInput design;
+  AnalysisRequest wanted;
+  if (auto e = ReadDriver(request, false, &driver)) return Refused(*e);
+  if (auto e = ReadDesign(request, &design)) return Refused(*e);
+  if (auto e = ReadAnalysis(request, &wanted)) return Refused(*e);
   DesignState d;
-  if (auto e = DesignOfBody(database, body, &d)) return Refused(*e);
-  return Ok(SimulationJson(d));
+  if (auto e = RunDesign(driver, design, database, &d)) return Refused(*e);
+  AnalysisOptions options;
+  options.input_power_w = wanted.input_power_w;
+  if (wanted.vent_diameter_in) options.vent_diameter_m = *wanted.vent_diameter_in * kMetresPerIn;
+  if (wanted.vent_diameter_cm) options.vent_diameter_m = *wanted.vent_diameter_cm / 100;
+  options.le_mh = wanted.le_mh.value_or(0);
+  Analysis analysis;
+  if (Status status = AnalyzeDesign(d, options, &analysis); !status.ok()) {
+    return Refused({"analysis", "analysis: " + status.message()});
+  }
+  return Ok(SimulationJson(d, &analysis));
 }
 
 ApiResponse Ideal(const std::string& database, std::string_view body) {

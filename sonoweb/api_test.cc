@@ -277,7 +277,8 @@ TEST_F(ApiTest, StoreAppendsOneRecordAsSonomainStoresIt) {
   EXPECT_EQ("W-NEW               ", r.Text(TextField::kModelNumber));
   EXPECT_EQ("MAKER               ", r.Text(TextField::kManufacturer));
   EXPECT_EQ(28, r.Number(NumberField::kFs));
-  EXPECT_EQ(85 * 0.03533569f, r.Number(NumberField::kVasFt3));
+  // Litres as sonomain's store screen takes them: 0.03531 ft^3 each.
+  EXPECT_EQ(85 * 0.03531f, r.Number(NumberField::kVasFt3));
   EXPECT_EQ(5 * 0.03937008f, r.Number(NumberField::kXmaxIn));
   EXPECT_EQ(0.38f, r.Number(NumberField::kQts));
   // The alignment a new record starts with.

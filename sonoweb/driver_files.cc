@@ -8,6 +8,7 @@
 #include "records/number_format.h"
 #include "model/driver_values.h"
 #include "model/simulation.h"
+#include "model/units.h"
 
 namespace sono {
 
@@ -76,7 +77,8 @@ std::optional<RequestError> StoreDriver(const std::string& database, const Drive
   record.SetText(TextField::kModelNumber, in.model);
   record.SetText(TextField::kManufacturer, in.manufacturer);
   record.SetText(TextField::kComment, in.comment);
-  const float vas_ft3 = in.vas_l ? *in.vas_l * kLitresToFt3 : *in.vas_ft3;
+  // Litres as sonomain's store screen takes them.
+  const float vas_ft3 = in.vas_l ? *in.vas_l * kStoreLitresToFt3 : *in.vas_ft3;
   const float xmax_in = in.xmax_mm ? *in.xmax_mm * kMmToIn : *in.xmax_in;
   const float qes = in.qes.value_or(0), qms = in.qms.value_or(0);
   const struct {

@@ -173,6 +173,38 @@ std::optional<RequestError> ReadDesign(const json& body, DesignInput* design) {
   return std::nullopt;
 }
 
+std::optional<RequestError> ReadAnalysis(const json& body, AnalysisRequest* a) {
+  auto it = body.find("analysis");
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_object()) return RequestError{"analysis", "analysis must be an object"};
+  const json& o = *it;
+  if (auto e = CheckKeys(o, "analysis.", {"input_power_w", "vent_diameter_in", "vent_diameter_cm", "le_mh"})) {
+    return e;
+  }
+  const struct {
+    const char* name;
+    std::optional<double>* out;
+    Sign sign;
+  } kNumbers[] = {
+      {"input_power_w", &a->input_power_w, Sign::kPositive},
+      {"vent_diameter_in", &a->vent_diameter_in, Sign::kPositive},
+      {"vent_diameter_cm", &a->vent_diameter_cm, Sign::kPositive},
+      {"le_mh", &a->le_mh, Sign::kNotNegative},
+  };
+  for (const auto& n : kNumbers) {
+    std::optional<float> value;
+    if (auto e = ReadNumber(o, "analysis.", n.name, n.sign, &value)) return e;
+    if (value) *n.out = o[n.name].get<double>();
+  }
+  if (a->vent_diameter_in && a->vent_diameter_cm) {
+    return Refuse("analysis.vent_diameter_cm", "cannot be given together with analysis.vent_diameter_in");
+  }
+  if ((a->vent_diameter_in || a->vent_diameter_cm) && !a->input_power_w) {
+    return Refuse("analysis.input_power_w", "is needed for the vent air speed");
+  }
+  return std::nullopt;
+}
+
 std::string ErrorJson(const RequestError& error) {
   json out = {{"error", error.message}, {"field", error.field.empty() ? json(nullptr) : json(error.field)}};
   return out.dump();

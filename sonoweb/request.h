@@ -38,6 +38,13 @@ struct DesignInput {
   std::optional<float> order, vb_ft3, fb_hz, eq_frequency_hz, eq_damping;
 };
 
+// What the analysis adds to a simulation: the curves at a chosen input
+// power (W, at the equalizer's input), the vent air speed for a vent's inside
+// diameter, and a voice-coil inductance (mH) in the impedance.
+struct AnalysisRequest {
+  std::optional<double> input_power_w, vent_diameter_in, vent_diameter_cm, le_mh;
+};
+
 // The body as a JSON object; anything else is refused.
 std::optional<RequestError> ParseBody(std::string_view body, nlohmann::json* out);
 
@@ -51,6 +58,9 @@ std::optional<RequestError> CheckKeys(const nlohmann::json& object, const std::s
 std::optional<RequestError> ReadDriver(const nlohmann::json& body, bool typed_only, DriverInput* driver);
 // {"design": {...}}; an absent design takes every default.
 std::optional<RequestError> ReadDesign(const nlohmann::json& body, DesignInput* design);
+
+// {"analysis": {...}}; absent takes none of the optional curves.
+std::optional<RequestError> ReadAnalysis(const nlohmann::json& body, AnalysisRequest* analysis);
 
 // The JSON of a refusal: {"error": MESSAGE, "field": FIELD or null}.
 std::string ErrorJson(const RequestError& error);

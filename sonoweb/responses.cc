@@ -43,7 +43,7 @@ json SingleJson(float value) {
   return wide;
 }
 
-json SimulationJson(const DesignState& d) {
+json SimulationJson(const DesignState& d, const Analysis* a) {
   const float order = d.SystemOrder;
   const bool second_order_eq = HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order);
   json rows = json::array();
@@ -54,7 +54,20 @@ json SimulationJson(const DesignState& d) {
                     {"max_power_w", SingleJson(d.MaxInputPowerW[f])},
                     {"vent_flow", SingleJson(d.VentFlow[f])}});
   }
-  return {
+  if (a && a->frequency_hz.size() == rows.size()) {
+    auto put = [&rows](const char* name, const std::vector<double>& values) {
+      for (size_t i = 0; i < values.size() && i < rows.size(); ++i) rows[i][name] = values[i];
+    };
+    put("phase_deg", a->phase_deg);
+    put("group_delay_ms", a->group_delay_ms);
+    put("impedance_ohm", a->impedance_ohm);
+    put("impedance_phase_deg", a->impedance_phase_deg);
+    put("spl_db", a->spl_db);
+    put("driver_power_w", a->driver_power_w);
+    put("excursion_mm", a->excursion_mm);
+    put("vent_velocity_m_s", a->vent_velocity_m_s);
+  }
+  json out = {
       {"driver",
        {{"fs_hz", SingleJson(d.Fs)},
         {"vas_ft3", SingleJson(d.VasFt3)},
@@ -80,6 +93,16 @@ json SimulationJson(const DesignState& d) {
         {"pmin_w", SingleJson(d.Pmin)},
         {"spl_max_db", SingleJson(d.SPLmax)}}},
   };
+  if (a) {
+    auto maybe = [](const std::optional<double>& v) { return v ? json(*v) : json(nullptr); };
+    json& figures = out["figures"];
+    figures["f3_hz"] = maybe(a->f3_hz);
+    figures["f6_hz"] = maybe(a->f6_hz);
+    figures["f10_hz"] = maybe(a->f10_hz);
+    if (a->max_excursion_mm) figures["max_excursion_mm"] = *a->max_excursion_mm;
+    if (a->max_vent_velocity_m_s) figures["max_vent_velocity_m_s"] = *a->max_vent_velocity_m_s;
+  }
+  return out;
 }
 
 json IdealJson(const DesignState& d) {

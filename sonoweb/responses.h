@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "records/driver_record.h"
+#include "model/analysis.h"
 #include "model/design_state.h"
 
 namespace sono {
@@ -17,7 +18,11 @@ nlohmann::ordered_json SingleJson(float value);
 // sonosim --json of a simulated design: the driver as simulated, the design,
 // the peak vent flow and the rows 10..200 Hz; with "figures" beside them:
 // the -3 dB and -10 dB points, hump, Pmin and SPLmax as the plots find them.
-nlohmann::ordered_json SimulationJson(const DesignState& d);
+// With `analysis`, each row adds phase_deg, group_delay_ms, impedance_ohm and
+// impedance_phase_deg, and at an input power spl_db, driver_power_w and
+// excursion_mm (vent_velocity_m_s for a vent diameter); the figures add the
+// true -3, -6 and -10 dB frequencies.
+nlohmann::ordered_json SimulationJson(const DesignState& d, const Analysis* analysis = nullptr);
 
 // The driver as the design takes it, its EBP and suggested order, and the
 // ideal vented alignment (vb_ft3, f3_hz, fb_hz as sonosim --ideal).
