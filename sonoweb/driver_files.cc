@@ -14,9 +14,12 @@ namespace sono {
 
 namespace {
 
-// The server's own writers take turns; other programs are kept out by the
-// record file's lock.
+// The server's own writers take turns, so that a burst of requests never
+// waits out the file lock, which keeps other programs out.
 std::mutex write_mutex;
+
+// sonomain reaches records 1 to 998 (999 is its quit answer).
+constexpr int kMaxDatabaseDrivers = 998;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -108,19 +111,14 @@ std::optional<RequestError> StoreDriver(const std::string& database, const Drive
   std::lock_guard<std::mutex> lock(write_mutex);
   RecordFile file;
   if (Status status = file.Open(database); !status.ok()) return RequestError{"", status.message()};
-  const int r = file.RecordCount() + 1;
-  if (Status status = file.Write(r, record); !status.ok()) return RequestError{"", status.message()};
-  *number = r;
+  // At the real end of the file as it is under its lock.
+  if (Status status = file.Append(record, number, kMaxDatabaseDrivers); !status.ok()) {
+    return RequestError{"", status.message() + "; nothing was stored"};
+  }
   return std::nullopt;
 }
 
 std::optional<RequestError> SaveAlignment(const std::string& database, int n, const DesignState& d) {
-  std::lock_guard<std::mutex> lock(write_mutex);
-  RecordFile file;
-  if (Status status = OpenExisting(database, &file); !status.ok()) return RequestError{"", status.message()};
-  DriverRecord record;
-  if (n < 1 || n > file.RecordCount()) return RequestError{"record", "there is no record " + std::to_string(n)};
-  if (Status status = file.Read(n, &record); !status.ok()) return RequestError{"", status.message()};
   const struct {
     NumberField field;
     float value;
@@ -131,13 +129,26 @@ std::optional<RequestError> SaveAlignment(const std::string& database, int n, co
       {NumberField::kEqFrequency, d.EqFrequency},
       {NumberField::kEqDamping, d.EqDamping},
   };
-  for (const auto& f : kFields) {
-    if (!record.SetNumber(f.field, f.value).ok()) {
-      return RequestError{"design", "the value " + NumberDigits(f.value) +
-                                        " cannot be kept in the driver file; nothing was saved"};
+  std::lock_guard<std::mutex> lock(write_mutex);
+  RecordFile file;
+  if (Status status = OpenExisting(database, &file); !status.ok()) return RequestError{"", status.message()};
+  if (n < 1 || n > file.RecordCount()) return RequestError{"record", "there is no record " + std::to_string(n)};
+  // Only the five fields change, in the record as it is in the file now.
+  std::optional<RequestError> refused;
+  Status status = file.Update(n, [&](DriverRecord* record) {
+    DriverRecord changed = *record;
+    for (const auto& f : kFields) {
+      if (!changed.SetNumber(f.field, f.value).ok()) {
+        refused = RequestError{"design", "the value " + NumberDigits(f.value) +
+                                             " cannot be kept in the driver file; nothing was saved"};
+        return Status::Error(refused->message);
+      }
     }
-  }
-  if (Status status = file.Write(n, record); !status.ok()) return RequestError{"", status.message()};
+    *record = changed;
+    return Status::Ok();
+  });
+  if (refused) return refused;
+  if (!status.ok()) return RequestError{"", status.message() + "; nothing was saved"};
   return std::nullopt;
 }
 
