@@ -7,6 +7,7 @@
 
 #include "console/plain_console.h"
 #include "console/terminal_console.h"
+#include "records/locked_file.h"
 
 namespace sono {
 
@@ -77,6 +78,7 @@ std::unique_ptr<Console> MakeConsole(const CommonOptions& options) {
 }
 
 int RunConsoleProgram(std::unique_ptr<Console> console, const std::function<int(Console&)>& body) {
+  IgnoreFileSizeSignal();
   int status = 0;
   bool closed = false;
   try {

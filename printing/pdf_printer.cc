@@ -1,10 +1,16 @@
 #include "printing/pdf_printer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "drawing/drawing.h"
+#include "records/locked_file.h"
 
 namespace sono {
 
@@ -13,23 +19,80 @@ Status PdfPrinter::Open() {
   return Status::Ok();
 }
 
+namespace {
+
+// The pages drawn into a temporary file of a unique name, read back; the
+// file is removed whatever happens.
+Status DrawToBytes(std::string_view stream, std::string* pdf) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string temporary = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/sono-printout-XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return Status::Error("could not make a temporary file for the pages: " + std::string(std::strerror(errno)));
+  ::close(fd);
+  Status status = DrawPrintoutPdf(stream, temporary);
+  if (status.ok()) status = ReadWholeFile(temporary, pdf);
+  ::unlink(temporary.c_str());
+  return status;
+}
+
+// "NAME (n).pdf" beside "NAME.pdf".
+std::string Numbered(const std::string& path, int n) {
+  const size_t dot = path.size() - 4;  // a PDF destination ends in ".pdf"
+  return path.substr(0, dot) + " (" + std::to_string(n) + ")" + path.substr(dot);
+}
+
+}  // namespace
+
+Status PdfPrinter::ChooseFile() {
+  if (chosen_) return Status::Ok();
+  asked_for_ = path_;
+  struct stat st;
+  if (::stat(RealFilePath(path_).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // The next free number, taken at once, so that two runs never pick the
+    // same one.
+    for (int n = 2;; ++n) {
+      const std::string candidate = Numbered(path_, n);
+      const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        path_ = moved_to_ = candidate;
+        break;
+      }
+      if (errno != EEXIST) return Status::Error("could not write the printout beside " + path_ + ": " + std::strerror(errno));
+    }
+  }
+  chosen_ = true;
+  return Status::Ok();
+}
+
 Status PdfPrinter::Close() {
+  const bool first = !chosen_;
+  if (Status status = ChooseFile(); !status.ok()) return status;
   // Each printout starts at the top of a form, as a form feed puts it.
   std::string stream;
-  for (const std::string& printout : printouts_) {
+  for (size_t i = 0; i < printouts_.size(); ++i) {
     stream += static_cast<char>(kFormFeed);
-    stream += printout;
+    if (i == 0 && !moved_to_.empty()) {
+      stream += "(" + asked_for_ + " holds the printouts of an earlier run and is kept as it was;\r\n" +
+                " the printouts of this run are in " + moved_to_ + ".)\r\n\r\n";
+    }
+    stream += printouts_[i];
   }
-  // Written beside the file and renamed over it, so that a failure halfway
-  // leaves the last complete file in place.
-  const std::string temporary = path_ + ".tmp";
-  Status status = DrawPrintoutPdf(stream, temporary);
-  if (!status.ok()) status = Status::Error("could not write the printout to " + path_ + ": " + status.message());
-  if (status.ok() && std::rename(temporary.c_str(), path_.c_str()) != 0) {
-    status = Status::Error("could not write the printout to " + path_ + ": " + std::strerror(errno));
+  std::string pdf;
+  Status status = DrawToBytes(stream, &pdf);
+  if (status.ok()) status = ReplaceFile(path_, pdf);
+  if (!status.ok()) {
+    const std::string reason = WriteFailureReason(status, path_);
+    if (first && !moved_to_.empty()) {
+      // Nothing of this run reached its new file: the name is free again.
+      ::unlink(moved_to_.c_str());
+      path_ = asked_for_;
+      moved_to_.clear();
+      chosen_ = false;
+    }
+    return Status::Error("could not write the printout to " + Describe() + ": " + reason);
   }
-  if (!status.ok()) std::remove(temporary.c_str());
-  return status;
+  return Status::Ok();
 }
 
 bool IsPdfDestination(std::string_view destination) {

@@ -1,6 +1,9 @@
 #include "printing/pdf_printer.h"
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -177,7 +180,65 @@ TEST_F(PdfPrinterTest, UnwritableDestinationIsReported) {
   status = printer->End();
   ASSERT_FALSE(status.ok());
   EXPECT_EQ("could not write the printout to " + folder.string() + ": Is a directory", status.message());
-  EXPECT_FALSE(fs::exists(dir_ / "taken.pdf.tmp"));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), {})) << "something left beside it";
+}
+
+TEST_F(PdfPrinterTest, ASecondRunKeepsTheFirstRunsPagesAndPrintsBesideThem) {
+  const fs::path pdf = dir_ / "run.pdf";
+  std::unique_ptr<Printer> first = MakePrinter(pdf.string());
+  ASSERT_TRUE(first->Begin().ok());
+  first->PrintLine("first run");
+  ASSERT_TRUE(first->End().ok());
+  const std::string first_bytes = ReadBytes(pdf.string());
+
+  // Two later runs at once: each gets its own file, and each says so.
+  std::unique_ptr<Printer> second = MakePrinter(pdf.string()), third = MakePrinter(pdf.string());
+  for (Printer* p : {second.get(), third.get()}) {
+    ASSERT_TRUE(p->Begin().ok());
+    p->PrintLine(p == second.get() ? "second run" : "third run");
+    ASSERT_TRUE(p->End().ok());
+  }
+  EXPECT_EQ(first_bytes, ReadBytes(pdf.string()));
+  EXPECT_EQ((dir_ / "run (2).pdf").string(), second->Describe());
+  EXPECT_EQ((dir_ / "run (3).pdf").string(), third->Describe());
+  const std::vector<std::string> pages = PageTexts(dir_ / "run (2).pdf", kNormalPitchPt);
+  ASSERT_EQ(1u, pages.size());
+  EXPECT_NE(std::string::npos, pages[0].find("holds the printouts of an earlier run")) << pages[0];
+  EXPECT_NE(std::string::npos, pages[0].find("run (2).pdf.)")) << pages[0];
+  EXPECT_TRUE(HasLine(pages[0], "second run")) << pages[0];
+
+  // The run's later printouts go on in its own file.
+  ASSERT_TRUE(second->Begin().ok());
+  second->PrintLine("again");
+  ASSERT_TRUE(second->End().ok());
+  EXPECT_EQ(2u, PageTexts(dir_ / "run (2).pdf", kNormalPitchPt).size());
+  EXPECT_EQ(3, std::distance(fs::directory_iterator(dir_), {})) << "only the three PDF files";
+}
+
+TEST_F(PdfPrinterTest, AFileSizeLimitIsReportedAndTheLastPdfStays) {
+  const fs::path pdf = dir_ / "limited.pdf";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::unique_ptr<Printer> printer = MakePrinter(pdf.string());
+    bool ok = printer->Begin().ok();
+    printer->PrintLine("small");
+    ok = ok && printer->End().ok();
+    const std::string before = ReadBytes(pdf.string());
+    const rlimit limit{static_cast<rlim_t>(before.size() + 100), static_cast<rlim_t>(before.size() + 100)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ok = ok && printer->Begin().ok();
+    for (int i = 0; i < 500; ++i) printer->PrintLine("a long printout " + std::to_string(i));
+    const Status status = printer->End();
+    ok = ok && !status.ok() && status.message().find("File too large") != std::string::npos;
+    ok = ok && ReadBytes(pdf.string()) == before;
+    _exit(ok ? 0 : 1);
+  }
+  int wait_status = 0;
+  ASSERT_EQ(child, waitpid(child, &wait_status, 0));
+  ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
+  EXPECT_EQ(0, WEXITSTATUS(wait_status));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), {})) << "something left beside it";
 }
 
 }  // namespace

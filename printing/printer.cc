@@ -1,6 +1,9 @@
 #include "printing/printer.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -8,6 +11,7 @@
 #include <cstring>
 
 #include "printing/pdf_printer.h"
+#include "records/locked_file.h"
 #include "records/number_format.h"
 
 namespace sono {
@@ -18,39 +22,48 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 std::string SystemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
-// Appends each printout to a file (a device such as /dev/lp0 works too).
+// Appends each printout to a file through the safe write path: the printout
+// is kept until End() and then added at the file's real end under its lock,
+// as a whole, so a full disk or a file-size limit leaves the file as it was
+// and another session's printouts are never overwritten. A device such as
+// /dev/lp0 or a FIFO is written directly.
 class FilePrinter : public Printer {
  public:
   explicit FilePrinter(std::string path) : path_(std::move(path)) {}
-  ~FilePrinter() override {
-    if (file_) std::fclose(file_);
-  }
   std::string Describe() const override { return path_; }
 
  protected:
   Status Open() override {
-    file_ = std::fopen(path_.c_str(), "ab");
-    if (!file_) return Status::Error(SystemError("could not open the printer " + path_, errno));
-    error_ = 0;
+    // Said at once when the printout cannot reach the file at all.
+    const std::string real = RealFilePath(path_);
+    struct stat st;
+    int error = 0;
+    if (::stat(real.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+      } else if (::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = errno;
+      }
+    } else {
+      const size_t slash = real.rfind('/');
+      const std::string dir = slash == std::string::npos ? "." : real.substr(0, slash + 1);
+      if (::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) != 0) error = errno;
+    }
+    if (error != 0) return Status::Error(SystemError("could not open the printer " + path_, error));
+    printout_.clear();
     return Status::Ok();
   }
-  void Write(std::string_view bytes) override {
-    if (!file_ || error_ != 0) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) error_ = errno ? errno : EIO;
-  }
+  void Write(std::string_view bytes) override { printout_.append(bytes); }
   Status Close() override {
-    if (!file_) return Status::Ok();
-    if (std::fflush(file_) != 0 && error_ == 0) error_ = errno;
-    if (std::fclose(file_) != 0 && error_ == 0) error_ = errno;
-    file_ = nullptr;
-    if (error_ != 0) return Status::Error(SystemError("could not print to " + path_, error_));
+    Status status = AppendToFile(path_, printout_);
+    printout_.clear();
+    if (!status.ok()) return Status::Error("could not print to " + path_ + ": " + WriteFailureReason(status, path_));
     return Status::Ok();
   }
 
  private:
   std::string path_;
-  FILE* file_ = nullptr;
-  int error_ = 0;
+  std::string printout_;
 };
 
 // Pipes each printout to a command run by /bin/sh.

@@ -1,11 +1,16 @@
 #include "printing/printer.h"
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +167,49 @@ TEST_F(PrinterDeviceTest, CommandThatStopsReadingIsReportedAsAWriteFailure) {
   const Status end = printer->End();
   ASSERT_FALSE(end.ok());
   EXPECT_NE(std::string::npos, end.message().find("Broken pipe")) << end.message();
+}
+
+TEST_F(PrinterDeviceTest, AFileSizeLimitLeavesTheFileAsItWasAndNothingBesideIt) {
+  std::ofstream(path_, std::ios::binary) << "earlier\r\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::unique_ptr<Printer> printer = MakePrinter(path_);
+    bool ok = printer->Begin().ok();
+    for (int i = 0; i < 20; ++i) printer->PrintLine("a line that does not fit " + std::to_string(i));
+    const Status status = printer->End();
+    _exit(ok && !status.ok() && status.message() == "could not print to " + path_ + ": File too large" ? 0 : 1);
+  }
+  int wait_status = 0;
+  ASSERT_EQ(child, waitpid(child, &wait_status, 0));
+  ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
+  EXPECT_EQ(0, WEXITSTATUS(wait_status));
+  EXPECT_EQ("earlier\r\n", ReadFile());
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), {})) << "something left beside it";
+}
+
+TEST_F(PrinterDeviceTest, ALinkStaysALinkAndAFifoIsWrittenDirectly) {
+  std::ofstream(dir_ + "/shared.prn", std::ios::binary) << "earlier\r\n";
+  ASSERT_EQ(0, symlink("shared.prn", path_.c_str()));
+  std::unique_ptr<Printer> printer = MakePrinter(path_);
+  ASSERT_TRUE(printer->Begin().ok());
+  printer->PrintLine("through the link");
+  ASSERT_TRUE(printer->End().ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(path_));
+  EXPECT_EQ("earlier\r\nthrough the link\r\n", ReadBytes(dir_ + "/shared.prn"));
+
+  const std::string fifo = dir_ + "/printer.fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  std::string read_back;
+  std::thread reader([&] { read_back = ReadBytes(fifo); });
+  printer = MakePrinter(fifo);
+  ASSERT_TRUE(printer->Begin().ok());
+  printer->PrintLine("to the spooler");
+  ASSERT_TRUE(printer->End().ok());
+  reader.join();
+  EXPECT_EQ("to the spooler\r\n", read_back);
 }
 
 }  // namespace

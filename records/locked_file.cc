@@ -293,6 +293,12 @@ Status ReadWholeFile(const std::string& path, std::string* bytes) {
   return Status::Ok();
 }
 
+std::string WriteFailureReason(const Status& status, const std::string& path) {
+  const std::string prefix = "could not write " + path + ": ";
+  const std::string& message = status.message();
+  return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
+}
+
 std::string RealFilePath(const std::string& path) {
   std::string p = path;
   for (int i = 0; i < kMaxLinks; ++i) {

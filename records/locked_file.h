@@ -73,6 +73,10 @@ Status AppendToFile(const std::string& path, std::string_view bytes);
 // The whole file as it is at its path now; an error names it.
 Status ReadWholeFile(const std::string& path, std::string* bytes);
 
+// The reason alone of a failed write of `path` ("No space left on device"),
+// for a message that names the file its own way; other messages as they are.
+std::string WriteFailureReason(const Status& status, const std::string& path);
+
 // The file that a write to `path` changes: symbolic links followed, also a
 // link whose target does not exist yet.
 std::string RealFilePath(const std::string& path);

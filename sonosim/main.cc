@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "records/locked_file.h"
 #include "sonosim/sonosim.h"
 
 int main(int argc, char** argv) {
+  sono::IgnoreFileSizeSignal();  // a full output file is an error, not the end
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string out, err;
   const int status = sono::RunSonosim(args, &out, &err);

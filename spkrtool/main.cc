@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "records/locked_file.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/driver_lists.h"
 #include "spkrtool/find.h"
@@ -88,6 +89,7 @@ int Find(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sono::IgnoreFileSizeSignal();  // over a file-size limit: "File too large"
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h") {
     std::fputs(kUsage, stdout);

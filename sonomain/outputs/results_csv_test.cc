@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -74,6 +76,31 @@ TEST_F(ResultsCsv, AFailureIsShownAndTheDesignGoesOn) {
   EXPECT_EQ("Press RETURN to continue.", t.console.PromptText(0));
   EXPECT_NE(std::string::npos, t.console.prompts()[0].Text().find("Cannot write the results file"));
   EXPECT_FLOAT_EQ(-2.65f, t.state.RelativeResponseDb[30]);
+}
+
+TEST_F(ResultsCsv, ReadableByOthersKeepsItsModeAndFollowsLinks) {
+  DesignState d;
+  WorkedVentedDesign(d);
+  Simulate(d);
+  const mode_t old_mask = umask(022);
+  const fs::path path = dir_ / "r.csv";
+  ASSERT_TRUE(WriteResultsCsv(d, path.string()).ok());
+  umask(old_mask);
+  EXPECT_EQ(fs::perms(0644), fs::status(path).permissions());  // 0666 less the umask, not 0600
+
+  fs::permissions(path, fs::perms(0664));
+  ASSERT_TRUE(WriteResultsCsv(d, path.string()).ok());
+  EXPECT_EQ(fs::perms(0664), fs::status(path).permissions());
+
+  fs::create_symlink("r.csv", dir_ / "link.csv");
+  fs::remove(path);
+  ASSERT_TRUE(WriteResultsCsv(d, (dir_ / "link.csv").string()).ok());
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
+  EXPECT_EQ(ResultsCsvText(d), Read(path));
+
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(WriteResultsCsv(d, "-").ok());
+  EXPECT_EQ(ResultsCsvText(d), testing::internal::GetCapturedStdout());
 }
 
 }  // namespace
