@@ -9,26 +9,14 @@ top=$(dirname "$here")
 seconds=${1:-30}
 out="$here/out"
 mkdir -p "$out"
-cxx=${CXX_FUZZ:-clang++-14}
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$top")
-common=("$top/records/number_format.cc" "$top/records/mbf.cc" "$top/records/driver_record.cc")
-console=("$top/console/console.cc" "$top/console/scripted_console.cc" "$top/console/graphics.cc"
-         "$top/console/font8x8.cc" "$top/console/png.cc")
-
-build() {  # name sources... [-- libs...]
-  local name=$1; shift
-  echo "building $name"
-  "$cxx" "${flags[@]}" "$@" -o "$out/$name"
-}
-
-build number_input_fuzz "$here/number_input_fuzz.cc" "${common[@]}" "${console[@]}" -lpng
-build picture_fuzz "$here/picture_fuzz.cc" "${common[@]}"
-build mbf_fuzz "$here/mbf_fuzz.cc" "${common[@]}"
-build driver_record_fuzz "$here/driver_record_fuzz.cc" "${common[@]}"
-for extra in "$here"/*_fuzz.sh; do [ -e "$extra" ] && source "$extra"; done
+build="${SONO_FUZZ_BUILD_DIR:-$top/build-fuzz}"
+# The targets and what they link come from fuzz/CMakeLists.txt.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++-14}" -DSONO_FUZZ=ON >/dev/null
+cmake --build "$build" --target fuzzers -j "$(nproc)"
 
 status=0
-for target in "$out"/*_fuzz; do
+for target in "$build"/fuzz/*_fuzz; do
   name=$(basename "$target")
   mkdir -p "$out/$name.corpus" "$out/$name.crashes"
   echo "running $name for ${seconds}s"

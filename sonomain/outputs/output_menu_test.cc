@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
+
 #include "model/simulation.h"
 #include "sonomain/session/screen.h"
 #include "sonomain/session/test_session.h"

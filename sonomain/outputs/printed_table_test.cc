@@ -1,7 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
+
 #include "sonomain/outputs/printouts.h"
 #include "sonomain/session/test_session.h"
 

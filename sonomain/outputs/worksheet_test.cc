@@ -1,6 +1,7 @@
 #include <string>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
+
 #include "sonomain/outputs/printouts.h"
 #include "sonomain/plots/plot_screens.h"
 #include "sonomain/session/test_session.h"

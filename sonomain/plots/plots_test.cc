@@ -1,7 +1,8 @@
 #include <cmath>
 #include <string>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
+
 #include "model/simulation.h"
 #include "sonomain/plots/plot_frame.h"
 #include "sonomain/plots/plot_screens.h"
