@@ -37,8 +37,12 @@ const std::map<std::string, std::set<std::string>>& Allowed() {
       {"sonomain/database", {"records", "console", "printing", "model", "sonomain/session"}},
       {"sonomain/frame", {"records", "console", "printing", "model", "sonomain/session", "sonomain/design",
                           "sonomain/driver", "sonomain/plots", "sonomain/outputs", "sonomain/database"}},
+      {"filtdraw", {"records", "console", "app"}},
+      {"dbmerge", {"records", "console", "app"}},
+      {"dborder", {"records", "console", "app"}},
       {"sonosim", {"records", "model", "drawing"}},
       {"spkrtool", {"records", "model"}},
+      {"sonoweb", {"records", "model"}},
   };
   return kAllowed;
 }
