@@ -23,7 +23,37 @@ Status Refuse(const std::string& what) { return Status::Error("Cannot analyse: "
 
 bool Positive(double v) { return std::isfinite(v) && v > 0; }
 
-std::string Shown(double v) { return std::isfinite(v) ? NumberDigits(v) : std::string("not a number"); }
+std::string Shown(double v) {
+  if (std::isnan(v)) return "not a number";
+  return std::isfinite(v) ? NumberDigits(v) : std::string("infinite");
+}
+
+// An input built by hand gets the checks that one from a design state has.
+Status CheckInput(const AnalysisInput& in) {
+  const struct {
+    const char* name;
+    double value;
+  } kPositive[] = {{"Fs", in.fs_hz},
+                   {"Qts", in.qts},
+                   {"Qes", in.qes},
+                   {"Qms", in.qms},
+                   {"Vas", in.vas_m3},
+                   {"Re", in.re_ohm},
+                   {"the power rating", in.power_rating_w},
+                   {"Xmax", in.xmax_m},
+                   {"the piston area", in.piston_area_m2},
+                   {"the design model's piston area", in.model_piston_area_m2},
+                   {"the voice-coil inductance factor", in.inductance_factor},
+                   {"the box volume Vb", in.vb_m3},
+                   {"the vent frequency Fb", in.fb_hz},
+                   {"the default leakage Q", in.default_leakage_q},
+                   {"the equalizer frequency", in.equalized ? in.eq_corner_hz : 1},
+                   {"the equalizer D", in.equalized ? in.eq_damping : 1}};
+  for (const auto& p : kPositive) {
+    if (!Positive(p.value)) return Refuse(std::string(p.name) + " must be above 0 (it is " + Shown(p.value) + ").");
+  }
+  return Status::Ok();
+}
 
 Status CheckOptions(const AnalysisInput& in, const AnalysisOptions& o) {
   if (o.input_power_w && !Positive(*o.input_power_w)) {
@@ -60,6 +90,7 @@ void Largest(const std::vector<double>& v, const std::vector<double>& f, std::op
 }  // namespace
 
 Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out) {
+  if (Status s = CheckInput(in); !s.ok()) return s;
   if (Status s = CheckOptions(in, options); !s.ok()) return s;
   std::vector<double> frequencies;
   if (Status s = GridFrequencies(options.grid, &frequencies); !s.ok()) return s;

@@ -79,8 +79,10 @@ struct Analysis {
   std::optional<double> max_vent_velocity_m_s, max_vent_velocity_hz;
 };
 
-// Refuses options it cannot honour (a bad grid, power, diameter, Le or
-// leakage Q, a vent diameter without a power or for a closed box), naming it.
+// Refuses an input value that is not a finite number above 0, and options it
+// cannot honour (a bad grid, power, diameter, Le or leakage Q, a vent
+// diameter without a power or for a closed box), naming it; `out` is then
+// left as it was.
 Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out);
 
 // The same from a design state with completed driver values.

@@ -13,10 +13,14 @@ namespace sono {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+std::string Shown(double v) {
+  if (std::isnan(v)) return "not a number";
+  return std::isfinite(v) ? NumberDigits(v) : std::string("infinite");
+}
+
 Status MustBePositive(const char* name, double value) {
   if (std::isfinite(value) && value > 0) return Status::Ok();
-  return Status::Error(std::string("Cannot analyse: ") + name + " must be above 0 (it is " +
-                       (std::isfinite(value) ? NumberDigits(value) : std::string("not a number")) + ").");
+  return Status::Error(std::string("Cannot analyse: ") + name + " must be above 0 (it is " + Shown(value) + ").");
 }
 
 // Two drivers when the dual-driver values were applied: a driver count other
@@ -70,10 +74,7 @@ Status AnalysisInputFromDesign(const DesignState& d, AnalysisInput* in) {
   a.piston_area_m2 = two && d.DualConfig != kDualIsobaric ? 2 * one_area_m2 : one_area_m2;
   const double model_diameter_m = d.PistonDiameterIn * kMetresPerIn;
   a.model_piston_area_m2 = 0.25 * kPi * model_diameter_m * model_diameter_m;
-  a.inductance_factor = !two                                ? 1.0
-                        : d.DualWiring == kWiringParallel ? 0.5
-                        : d.DualWiring == kWiringSeries   ? 2.0
-                                                          : 1.0;
+  a.inductance_factor = !two ? 1.0 : d.DualWiring == kWiringParallel ? 0.5 : d.DualWiring == kWiringSeries ? 2.0 : 1.0;
 
   a.closed = IsClosedBox(d.SystemOrder);
   a.vb_m3 = d.Vb * kCubicMetresPerFt3;

@@ -1,15 +1,15 @@
 #include "model/analysis.h"
 
 #include <cmath>
-#include <numbers>
 #include <complex>
+#include <numbers>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "model/driver_values.h"
-#include "model/units.h"
 #include "model/simulation.h"
+#include "model/units.h"
 
 namespace sono {
 namespace {
@@ -532,13 +532,14 @@ TEST(Analysis, RefusesWhatItCannotHonour) {
   };
   const Case kCases[] = {
       {&vented, [](AnalysisOptions& o) { o.input_power_w = 0; }, "the input power must be above 0 W (it is 0)"},
-      {&vented, [](AnalysisOptions& o) { o.input_power_w = NAN; }, "input power must be above 0 W (it is not a number)"},
+      {&vented, [](AnalysisOptions& o) { o.input_power_w = NAN; }, "power must be above 0 W (it is not a number)"},
       {&vented, [](AnalysisOptions& o) { o.vent_diameter_m = 0.05; }, "the vent air speed needs an input power"},
-      {&closed, [](AnalysisOptions& o) { o.input_power_w = 1; o.vent_diameter_m = 0.05; }, "a closed box has no vent"},
-      {&vented, [](AnalysisOptions& o) { o.input_power_w = 1; o.vent_diameter_m = -1; }, "vent diameter must be above 0"},
+      {&closed, [](AnalysisOptions& o) { o.input_power_w = 1, o.vent_diameter_m = 0.05; }, "closed box has no vent"},
+      {&vented, [](AnalysisOptions& o) { o.input_power_w = 1, o.vent_diameter_m = -1; }, "diameter must be above 0"},
       {&vented, [](AnalysisOptions& o) { o.le_mh = -0.5; }, "inductance must be 0 mH or more (it is -0.5)"},
       {&vented, [](AnalysisOptions& o) { o.leakage_q = 0; }, "the leakage Q must be above 0 (it is 0)"},
-      {&vented, [](AnalysisOptions& o) { o.grid = FrequencyGrid::Linear(0.5, 200, 1); }, "from 1 Hz to 20000 Hz (0.5 Hz"},
+      {&vented, [](AnalysisOptions& o) { o.leakage_q = INFINITY; }, "leakage Q must be above 0 (it is infinite)"},
+      {&vented, [](AnalysisOptions& o) { o.grid.from_hz = 0.5; }, "from 1 Hz to 20000 Hz (0.5 Hz is not)"},
       {&vented, [](AnalysisOptions& o) { o.grid.step_hz = 0; }, "the grid step must be above 0 Hz"},
   };
   for (const Case& c : kCases) {
@@ -553,6 +554,15 @@ TEST(Analysis, RefusesWhatItCannotHonour) {
     EXPECT_EQ(-1, a.leakage_q) << "the result is left alone";
   }
 
+  // An input built by hand is checked as one from a design.
+  AnalysisInput in;
+  ASSERT_TRUE(AnalysisInputFromDesign(vented, &in).ok());
+  in.eq_damping = 0;
+  Analysis a;
+  EXPECT_TRUE(Analyze(in, {}, &a).ok()) << "no equalizer, so its D is not used";
+  in.piston_area_m2 = -1;
+  EXPECT_EQ("Cannot analyse: the piston area must be above 0 (it is -1).", Analyze(in, {}, &a).message());
+
   // Qms unknown: the one that gives Qts with Qes.
   DesignState no_qms = TestDriver();
   no_qms.Qms = 0;
@@ -564,7 +574,6 @@ TEST(Analysis, RefusesWhatItCannotHonour) {
   }
   DesignState bad = Design(no_qms, 4, 2, 30);
   bad.Qes = bad.Qts;
-  Analysis a;
   EXPECT_NE(std::string::npos, AnalyzeDesign(bad, {}, &a).message().find("must be below Qes"));
 }
 

@@ -65,7 +65,8 @@ BoxCircuit::BoxCircuit(const AnalysisInput& in, double leakage_q, double le_mh) 
   re_ = in.re_ohm;
   re_ws_qes_ = in.re_ohm * ws_ / in.qes;
   le_h_ = le_mh * 1e-3 * in.inductance_factor;
-  const double g0 = std::sqrt(ws2_ * ws_ * in.vas_m3 / (in.qes * in.re_ohm * kAirDensityKgM3 * kSpeedOfSoundMS * kSpeedOfSoundMS));
+  const double g0 =
+      std::sqrt(ws2_ * ws_ * in.vas_m3 / (in.qes * in.re_ohm * kAirDensityKgM3 * kSpeedOfSoundMS * kSpeedOfSoundMS));
   x_scale_ = g0 / in.piston_area_m2;
   flow_scale_ = g0 * wb2_;
   passband_pressure_ = kAirDensityKgM3 * g0 / (2 * kPi);

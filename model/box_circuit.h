@@ -33,10 +33,10 @@ struct CircuitPoint {
   // frequency, rising toward low frequencies (toward 360 degrees far below a
   // vented box's tuning, 180 for a closed box; 180 more with an equalizer).
   double phase_deg = 0;
-  double group_delay_s = 0;        // -d arg(H * E) / d w
-  std::complex<double> impedance;  // ohm
-  double excursion_m_per_v = 0;    // |x| per rms volt at the driver, rms
-  double vent_flow_m3_s_per_v = 0; // |Up| per rms volt at the driver, rms
+  double group_delay_s = 0;         // -d arg(H * E) / d w
+  std::complex<double> impedance;   // ohm
+  double excursion_m_per_v = 0;     // |x| per rms volt at the driver, rms
+  double vent_flow_m3_s_per_v = 0;  // |Up| per rms volt at the driver, rms
 };
 
 class BoxCircuit {

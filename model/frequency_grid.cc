@@ -33,8 +33,8 @@ const char kPrefix[] = "Cannot analyse: ";
 std::string Hz(double f) { return NumberDigits(f) + " Hz"; }
 
 Status TooMany() {
-  return Status::Error(std::string(kPrefix) + "the frequency grid has more than " +
-                       std::to_string(kMaxGridPoints) + " points.");
+  return Status::Error(std::string(kPrefix) + "the frequency grid has more than " + std::to_string(kMaxGridPoints) +
+                       " points.");
 }
 
 }  // namespace
@@ -43,14 +43,13 @@ Status GridFrequencies(const FrequencyGrid& grid, std::vector<double>* frequenci
   frequencies_hz->clear();
   const double from = grid.from_hz, to = grid.to_hz;
   for (double f : {from, to}) {
-    if (!(f >= kLowestGridHz && f <= kHighestGridHz)) {
-      return Status::Error(std::string(kPrefix) + "grid frequencies must be from 1 Hz to 20000 Hz (" +
-                           (std::isfinite(f) ? Hz(f) : std::string("not a number")) + " is not).");
-    }
+    if (f >= kLowestGridHz && f <= kHighestGridHz) continue;
+    return Status::Error(std::string(kPrefix) + "grid frequencies must be from 1 Hz to 20000 Hz" +
+                         (std::isfinite(f) ? " (" + Hz(f) + " is not)." : "."));
   }
   if (to < from) {
-    return Status::Error(std::string(kPrefix) + "the grid ends at " + Hz(to) + ", below its start at " +
-                         Hz(from) + ".");
+    return Status::Error(std::string(kPrefix) + "the grid ends at " + Hz(to) + ", below its start at " + Hz(from) +
+                         ".");
   }
   std::vector<double>& out = *frequencies_hz;
   if (grid.spacing == FrequencyGrid::Spacing::kLinear) {

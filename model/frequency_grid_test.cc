@@ -57,7 +57,7 @@ TEST(FrequencyGrid, RefusesWhatIsNoGrid) {
   } kCases[] = {
       {FrequencyGrid::Linear(0.5, 100, 1), "from 1 Hz to 20000 Hz (0.5 Hz is not)"},
       {FrequencyGrid::Linear(10, 20001, 1), "(20001 Hz is not)"},
-      {FrequencyGrid::Linear(NAN, 200, 1), "(not a number is not)"},
+      {FrequencyGrid::Linear(NAN, 200, 1), "must be from 1 Hz to 20000 Hz."},
       {FrequencyGrid::Linear(200, 100, 1), "ends at 100 Hz, below its start at 200 Hz"},
       {FrequencyGrid::Linear(10, 200, 0), "step must be above 0 Hz"},
       {FrequencyGrid::Linear(10, 200, -1), "step must be above 0 Hz"},
