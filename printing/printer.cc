@@ -129,6 +129,7 @@ Status Printer::Begin() {
   if (!status.ok()) return status;
   open_ = true;
   col_ = 1;
+  last_ = ' ';
   return Status::Ok();
 }
 
@@ -149,9 +150,11 @@ void Printer::Print(std::string_view text) {
     if (col_ > width_) {
       Put(kLineEnd);
       col_ = 1;
+      last_ = ' ';
     }
     Put(std::string_view(&ch, 1));
     ++col_;
+    last_ = ch;
   }
 }
 
@@ -159,6 +162,7 @@ void Printer::PrintLine(std::string_view text) {
   Print(text);
   Put(kLineEnd);
   col_ = 1;
+  last_ = ' ';
 }
 
 void Printer::PrintNumber(double value) { Print(FormatNumber(value)); }
@@ -168,14 +172,26 @@ void Printer::Column(int col) {
   if (col_ > col) {
     Put(kLineEnd);
     col_ = 1;
+    last_ = ' ';
   }
   if (col_ < col) Print(std::string(col - col_, ' '));
+}
+
+void Printer::FieldAt(int col) {
+  if (col_ < col) {
+    Column(col);
+  } else if (last_ != ' ') {
+    Print(" ");
+  }
 }
 
 void Printer::Control(uint8_t byte) {
   const char ch = static_cast<char>(byte);
   Put(std::string_view(&ch, 1));
-  if (byte == kFormFeed) col_ = 1;
+  if (byte == kFormFeed) {
+    col_ = 1;
+    last_ = ' ';
+  }
 }
 
 Status MemoryPrinter::Open() {

@@ -35,6 +35,12 @@ class Printer {
   // Position on the line, as on the console: blanks up to column c, or
   // column c of the next line when already past it.
   void Column(int col);
+  // Column c as above while the line has not reached it; once a value too
+  // wide for its place has run into the column, one blank after it, so the
+  // line goes on rather than breaking in two.
+  void FieldAt(int col);
+  // The column the next character goes to.
+  int col() const { return col_; }
   void Control(uint8_t byte);
   Status End();
 
@@ -50,6 +56,7 @@ class Printer {
   void Put(std::string_view bytes);
   int width_ = 80;
   int col_ = 1;
+  char last_ = ' ';  // the last character printed on this line
   bool open_ = false;
 };
 

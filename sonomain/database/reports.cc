@@ -1,6 +1,8 @@
 // The utilities menu and the two printed reports over all records: the
 // parameter report and the ideal-box report, condensed on 132 columns.
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "records/number_format.h"
 #include "sonomain/database/database_io.h"
@@ -31,9 +33,19 @@ void IdealBoxHeading(Printer& p, const std::string& file_spec) {
   p.PrintLine(" " + std::string(130, '-'));
 }
 
+// A field at its column; a value too wide for its picture before it pushes
+// it on along the line instead of onto a line of its own.
 void At(Printer& p, int col, const std::string& text) {
-  p.Column(col);
+  p.FieldAt(col);
   p.Print(text);
+}
+
+// The comment that ends a line: cut to what is left of the line when values
+// too wide for their pictures have pushed it on, so the line stays one line.
+void CommentAt(Printer& p, int col, std::string_view comment, size_t width) {
+  p.FieldAt(col);
+  const size_t room = static_cast<size_t>(std::max(1, p.width() - p.col() + 1));
+  p.Print(FitText(comment, std::min(width, room)));
 }
 
 void ParameterLine(Printer& p, int r, const DriverRecord& rec) {
@@ -49,7 +61,7 @@ void ParameterLine(Printer& p, int r, const DriverRecord& rec) {
   At(p, 78, FormatPicture(rec.Number(NumberField::kRe), "##.##"));
   At(p, 86, FormatPicture(rec.Number(NumberField::kXmaxIn), ".##"));
   At(p, 92, FormatPicture(rec.Number(NumberField::kPistonDiameterIn), "##.#"));
-  At(p, 98, FitText(rec.Text(TextField::kComment), 34));
+  CommentAt(p, 98, rec.Text(TextField::kComment), 34);
   p.PrintLine();
 }
 
@@ -81,7 +93,7 @@ void IdealBoxLine(Printer& p, int r, const DriverRecord& rec, const std::optiona
     At(p, 88, FormatPicture(box->fb_hz, "###.##"));
   }
   At(p, 98, "|");
-  At(p, 102, FitText(rec.Text(TextField::kComment), 29));
+  CommentAt(p, 102, rec.Text(TextField::kComment), 29);
   p.PrintLine();
 }
 

@@ -139,6 +139,34 @@ TEST_F(ReportsTest, IdealBoxOfOppositeQsIsLeftBlank) {
             lines[6]);
 }
 
+// Fs and Vas of 1000 and more are too wide for their pictures: the record
+// stays on one line of at most 132 columns, the fields after them pushed on,
+// and the page keeps its count of lines.
+TEST_F(ReportsTest, ValuesTooWideForTheirColumnsStayOnTheRecordsLine) {
+  Driver wide;
+  wide.fs = 1234.5f, wide.vas_ft3 = 20000, wide.qes = 1000, wide.power_w = 15000;
+  wide.comment = std::string(34, 'c');
+  std::vector<DriverRecord> records = NumberedRecords(3);
+  records[1] = MakeRecord(wide);
+  WriteRecords(path_, records);
+  for (const char* report : {"1", "2"}) {
+    SCOPED_TRACE(report);
+    testing::DbSession t(path_, {report, ""});
+    EXPECT_EQ(Screen::kDatabaseMenu, ReportsMenu(t.session));
+    const std::string& out = t.printer.bytes();
+    ASSERT_TRUE(out.ends_with(kClosing));
+    const std::vector<std::string> lines = Lines(out.substr(0, out.size() - kClosing.size()));
+    const size_t heading = report[0] == '1' ? 5 : 6;
+    ASSERT_EQ(heading + 4, lines.size());  // the heading, 3 records and the end
+    const std::string& line = lines[heading + 1];
+    EXPECT_TRUE(line.starts_with(" 2    W1            MAKER          ")) << line;
+    EXPECT_NE(std::string::npos, line.find("%1234.50 %20000.00 ")) << line;
+    EXPECT_NE(std::string::npos, line.find(" ccc")) << line;  // the comment, cut to the room left
+    EXPECT_LE(line.size(), 132u) << line;
+    EXPECT_TRUE(lines[heading + 2].starts_with(" 3    M3")) << lines[heading + 2];
+  }
+}
+
 TEST_F(ReportsTest, MenuAnswers) {
   WriteRecords(path_, NumberedRecords(2));
   testing::DbSession back(path_, {""});
