@@ -8,6 +8,7 @@
 #include "console/plain_console.h"
 #include "console/terminal_console.h"
 #include "records/locked_file.h"
+#include "records/version.h"
 
 namespace sono {
 
@@ -32,6 +33,8 @@ Status ParseCommonOptions(std::vector<std::string>* args, CommonOptions* options
       options->plain = true;
     } else if (arg == "--help" || arg == "-h") {
       options->help = true;
+    } else if (arg == "--version") {
+      options->version = true;
     } else if ((taken = value_of("--screen-log", &options->screen_log)) ||
                (taken = value_of("--save-graphics", &options->graphics_dir)) ||
                (taken = value_of("--printer", &options->printer))) {
@@ -55,7 +58,8 @@ std::string CommonOptionsHelp(bool with_printer) {
   return help +
          "  --save-graphics DIR  write every graphics screen as a numbered PNG into DIR\n"
          "  --screen-log FILE    append the 25x80 screen to FILE at every prompt and at exit\n"
-         "  --help               this text\n";
+         "  --help               this text\n"
+         "  --version            the version of the program\n";
 }
 
 std::unique_ptr<Console> MakeConsole(const CommonOptions& options) {
@@ -93,11 +97,17 @@ int RunConsoleProgram(std::unique_ptr<Console> console, const std::function<int(
   return status;
 }
 
+int PrintVersion(const char* program) {
+  std::printf("%s (SONOBUILDER) %s\n", program, kSuiteVersion);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int ToolMain(int argc, char** argv, const ToolInfo& info, const std::function<int(Console&)>& body) {
   std::vector<std::string> args(argv + 1, argv + argc);
   CommonOptions options;
   Status status = ParseCommonOptions(&args, &options);
   if (status.ok() && !args.empty()) status = Status::Error("unknown option " + args[0]);
+  if (status.ok() && options.version) return PrintVersion(info.name);
   if (options.help || !status.ok()) {
     if (!status.ok()) std::fprintf(stderr, "%s: %s\n", info.name, status.message().c_str());
     std::fprintf(status.ok() ? stdout : stderr, "usage: %s [options]\n%s%s", info.name, info.description,

@@ -21,6 +21,7 @@ struct CommonOptions {
   std::string graphics_dir;    // --save-graphics DIR
   std::string printer = "LPT1.PRN";  // --printer=PATH or --printer='|COMMAND'
   bool help = false;           // --help
+  bool version = false;        // --version
 };
 
 // Takes the common options out of args (argv without the program name) and
@@ -44,6 +45,9 @@ int RunConsoleProgram(std::unique_ptr<Console> console, const std::function<int(
 // main() of a program that takes the common options only: --help prints
 // the usage, any other argument is refused with status 2, and body runs on
 // the console chosen by MakeConsole.
+// --version: "NAME (SONOBUILDER) VERSION" on stdout; the exit status.
+int PrintVersion(const char* program);
+
 struct ToolInfo {
   const char* name;         // "dbmerge"
   const char* description;  // one or more lines, each ended by '\n'

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
       status = sono::Status::Error("unknown option " + args[i]);
     }
   }
+  if (status.ok() && options.version) return sono::PrintVersion("sonomain");
   if (options.help || !status.ok()) {
     if (!status.ok()) std::fprintf(stderr, "sonomain: %s\n", status.message().c_str());
     std::fprintf(status.ok() ? stdout : stderr,

@@ -123,6 +123,11 @@ const std::vector<OptionDef>& OptionDefs() {
          o->help = true;
          return Status::Ok();
        }},
+      {"version", "", "the version of the program",
+       [](const std::string&, SimOptions* o) {
+         o->version = true;
+         return Status::Ok();
+       }},
   };
   return kSpecs;
 }

@@ -39,6 +39,7 @@ struct SimOptions {
   bool json = false;
   bool ideal = false;
   bool help = false;
+  bool version = false;
   std::optional<SweepRange> sweep_vb, sweep_fb;
 
   bool DriverByParameters() const;

@@ -1,6 +1,7 @@
 #include "sonosim/sonosim.h"
 
 #include "model/simulation.h"
+#include "records/version.h"
 #include "sonosim/design.h"
 #include "sonosim/options.h"
 #include "sonosim/output.h"
@@ -18,6 +19,10 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   if (Status status = ParseSimOptions(args, &o); !status.ok()) return fail(status);
   if (o.help) {
     *out = SimHelpText();
+    return 0;
+  }
+  if (o.version) {
+    *out = std::string("sonosim (SONOBUILDER) ") + kSuiteVersion + "\n";
     return 0;
   }
   if (o.ideal && (o.sweep_vb || o.sweep_fb)) {

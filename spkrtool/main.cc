@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/locked_file.h"
+#include "records/version.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/driver_lists.h"
 #include "spkrtool/find.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "--version") {
-    std::puts("spkrtool (SONOBUILDER) " SONO_VERSION);
+    std::printf("spkrtool (SONOBUILDER) %s\n", sono::kSuiteVersion);
     return 0;
   }
   const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
