@@ -110,7 +110,7 @@ int ToolMain(int argc, char** argv, const ToolInfo& info, const std::function<in
   if (status.ok() && options.version) return PrintVersion(info.name);
   if (options.help || !status.ok()) {
     if (!status.ok()) std::fprintf(stderr, "%s: %s\n", info.name, status.message().c_str());
-    std::fprintf(status.ok() ? stdout : stderr, "usage: %s [options]\n%s%s", info.name, info.description,
+    std::fprintf(status.ok() ? stdout : stderr, "Usage: %s [options]\n%s\n%s", info.name, info.description,
                  CommonOptionsHelp(info.prints).c_str());
     return status.ok() ? 0 : 2;
   }

@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
   if (options.help || !status.ok()) {
     if (!status.ok()) std::fprintf(stderr, "sonomain: %s\n", status.message().c_str());
     std::fprintf(status.ok() ? stdout : stderr,
-                 "usage: sonomain [options]\n"
-                 "Loudspeaker box design from a woofer's Thiele/Small parameters.\n%s"
+                 "Usage: sonomain [options]\n"
+                 "Loudspeaker box design from a woofer's Thiele/Small parameters.\n\n%s"
                  "  --results-csv FILE   write the results of every simulation run to FILE\n",
                  sono::CommonOptionsHelp().c_str());
     return status.ok() ? 0 : 2;

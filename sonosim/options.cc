@@ -182,7 +182,7 @@ Status ParseSimOptions(const std::vector<std::string>& args, SimOptions* options
 
 std::string SimHelpText() {
   std::string text =
-      "usage: sonosim DRIVER [DESIGN] [--ideal | --sweep-vb A:B:S | --sweep-fb A:B:S]\n"
+      "Usage: sonosim DRIVER [DESIGN] [--ideal | --sweep-vb A:B:S | --sweep-fb A:B:S]\n"
       "               [--json]\n"
       "Simulates one loudspeaker design with the model of sonomain, without screens.\n"
       "DRIVER is given by its parameters (--fs, --vas-ft3 or --vas-l, --qts and/or\n"

@@ -16,14 +16,14 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: spkrtool import CSV... SPKRLIB\n"
-    "       spkrtool export SPKRLIB CSV\n"
-    "       spkrtool import-wdr SPKRLIB FILE.wdr...\n"
-    "       spkrtool export-wdr SPKRLIB DIR\n"
-    "       spkrtool import-tsv SPKRLIB FILE.tsv...\n"
-    "       spkrtool export-tsv SPKRLIB FILE.tsv\n"
-    "       spkrtool find TEXT [SPKRLIB]\n"
-    "       spkrtool --help | --version\n"
+    "Usage: spkrtool import CSV... SPKRLIB\n"
+    "   or: spkrtool export SPKRLIB CSV\n"
+    "   or: spkrtool import-wdr SPKRLIB FILE.wdr...\n"
+    "   or: spkrtool export-wdr SPKRLIB DIR\n"
+    "   or: spkrtool import-tsv SPKRLIB FILE.tsv...\n"
+    "   or: spkrtool export-tsv SPKRLIB FILE.tsv\n"
+    "   or: spkrtool find TEXT [SPKRLIB]\n"
+    "   or: spkrtool --help | --version\n"
     "import and export convert between the driver file and a CSV spreadsheet.\n"
     "Import reads the columns manufacturer,model,fs_hz,vas_l,qes,qms,qts,re_ohm,\n"
     "xmax_mm,sd_cm2,power_w,comment (further columns such as source are ignored),\n"

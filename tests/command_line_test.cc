@@ -22,7 +22,7 @@ TEST(CommandLine, EveryProgramSaysItsVersionAndItsOptions) {
     EXPECT_EQ("", version.err);
     RunResult help = RunProgram(dir.path(), {ProgramPath(program), "--help"}, "", std::chrono::seconds(10));
     EXPECT_EQ(0, help.exit_code) << help.Describe();
-    EXPECT_EQ(0u, help.out.find("usage: ")) << help.out;
+    EXPECT_EQ(0u, help.out.find("Usage: ")) << help.out;
     EXPECT_NE(std::string::npos, help.out.find("--help")) << help.out;
     EXPECT_NE(std::string::npos, help.out.find("--version")) << help.out;
     EXPECT_EQ("", help.err);
