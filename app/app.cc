@@ -56,7 +56,8 @@ std::string CommonOptionsHelp(bool with_printer) {
             "  --printer='|CMD'     send each printout to a command, such as '|lp'\n";
   }
   return help +
-         "  --save-graphics DIR  write every graphics screen as a numbered PNG into DIR\n"
+         "  --save-graphics DIR  write every graphics screen as a PNG into DIR, named by\n"
+         "                       what it shows and numbered (bode-001.png, diagram-002.png)\n"
          "  --screen-log FILE    append the 25x80 screen to FILE at every prompt and at exit\n"
          "  --help               this text\n"
          "  --version            the version of the program\n";

@@ -46,7 +46,8 @@ void Console::SelectTextScreen() {
   Clear();
 }
 
-void Console::SelectGraphicsScreen() {
+void Console::SelectGraphicsScreen(std::string_view picture) {
+  graphics_picture_ = picture;
   graphics_mode_ = true;
   Clear();
 }
@@ -259,16 +260,37 @@ void Console::LogScreen(std::string_view why) {
   std::fclose(f);
 }
 
+namespace {
+
+// The highest number of the pictures NAME-NNN.png in dir; 0 when none.
+int LastPictureNumber(const std::string& dir) {
+  namespace fs = std::filesystem;
+  int last = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const size_t dash = name.rfind('-');
+    if (dash == std::string::npos || !name.ends_with(".png")) continue;
+    const std::string digits = name.substr(dash + 1, name.size() - dash - 5);
+    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    last = std::max(last, std::stoi(digits));
+  }
+  return last;
+}
+
+}  // namespace
+
 void Console::SaveGraphics() {
   if (!graphics_mode_ || graphics_dir_.empty() || graphics_.version() == graphics_saved_version_) return;
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(graphics_dir_, ec);
+  if (graphics_saved_ < 0) graphics_saved_ = LastPictureNumber(graphics_dir_);
   std::string path;
   do {
-    char name[32];
-    std::snprintf(name, sizeof name, "screen-%03d.png", ++graphics_saved_);
-    path = (fs::path(graphics_dir_) / name).string();
+    char number[16];
+    std::snprintf(number, sizeof number, "-%03d.png", ++graphics_saved_);
+    path = (fs::path(graphics_dir_) / (graphics_picture_ + number)).string();
   } while (fs::exists(path, ec));
   Status status = WritePng(graphics_, path);
   graphics_saved_version_ = graphics_.version();

@@ -72,7 +72,9 @@ class Console {
   // The 80-column colour text screen; switching from graphics clears it.
   void SelectTextScreen();
   // The 640x200 two-colour screen with 80 text columns; always cleared.
-  void SelectGraphicsScreen();
+  // `picture` says what it is going to show ("bode", "diagram"): saved
+  // pictures are named after it.
+  void SelectGraphicsScreen(std::string_view picture = "screen");
   bool graphics_mode() const { return graphics_mode_; }
   GraphicsScreen& graphics() { return graphics_; }
   const GraphicsScreen& graphics() const { return graphics_; }
@@ -129,7 +131,9 @@ class Console {
 
   // --screen-log: the whole screen is appended to this file at every prompt
   // and when the program ends. --save-graphics: every graphics screen is
-  // written as a numbered PNG into this folder when the program waits.
+  // written as a PNG into this folder when the program waits, named by what
+  // it shows and numbered in the order of the run ("bode-001.png",
+  // "excursion-002.png"), the numbers going on after those already there.
   void set_screen_log(std::string path) { screen_log_ = std::move(path); }
   void set_graphics_dir(std::string dir) { graphics_dir_ = std::move(dir); }
   void LogScreen(std::string_view why);
@@ -189,7 +193,8 @@ class Console {
   int answer_cells_ = 0;  // cells it covers, from its start to the end of its last row
   long answer_scrolls_ = 0;  // scrolls_ when it was read
   long scrolls_ = 0;         // rows scrolled off the top so far
-  int graphics_saved_ = 0;
+  std::string graphics_picture_ = "screen";
+  int graphics_saved_ = -1;  // the number of the last picture saved; -1 before the folder was looked at
   uint64_t graphics_saved_version_ = ~0ull;
 };
 

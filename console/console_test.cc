@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "console/plain_console.h"
 #include "console/scripted_console.h"
+#include "testing/test_support.h"
 
 namespace sono {
 namespace {
@@ -204,6 +209,31 @@ TEST(Console, GraphicsModeDrawsTextIntoCells) {
   con.SelectTextScreen();
   EXPECT_FALSE(con.graphics_mode());
   EXPECT_EQ("", con.Row(2));
+}
+
+// --save-graphics: each new graphics screen at a prompt is saved, named by
+// what it shows, numbered in the order of the run after the pictures the
+// folder already holds; text screens and unchanged pictures are not.
+TEST(Console, SavedPicturesAreNamedByWhatTheyShow) {
+  TempDir dir;
+  std::ofstream(dir.File("diagram-004.png")) << "an earlier run";
+  ScriptedConsole con({"", "", "", ""});
+  con.set_graphics_dir(dir.path());
+  con.SelectGraphicsScreen("bode");
+  con.graphics().Line(0, 0, 639, 199);
+  con.InputLine("");
+  con.InputLine("");  // nothing new to save
+  con.SelectGraphicsScreen("excursion");
+  con.graphics().SetPoint(5, 5);
+  con.InputLine("");
+  con.SelectTextScreen();
+  con.InputLine("");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"bode-005.png", "diagram-004.png", "excursion-006.png"}), names);
 }
 
 // Runs a PlainConsole on a pipe and returns what it wrote.

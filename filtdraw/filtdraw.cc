@@ -74,7 +74,7 @@ std::string FormatOhms(float ohms) {
 
 void RunFiltdraw(Console& console) {
   EqualizerInputs inputs;
-  console.SelectGraphicsScreen();
+  console.SelectGraphicsScreen("diagram");
   console.Locate(2, 20);
   console.PrintLine("2nd ORDER EQUALIZER CIRCUIT DIAGRAM");
   console.Locate(4, 20);

@@ -265,7 +265,7 @@ TEST(FiltdrawProgram, EndOfPipedInputEndsItAndGraphicsAreSaved) {
   EXPECT_NE(std::string::npos, err_text.find("end of input")) << err_text;
 
   // A picture at the first prompt (title only) and one after the pass.
-  for (const char* name : {"screen-001.png", "screen-002.png"}) {
+  for (const char* name : {"diagram-001.png", "diagram-002.png"}) {
     std::ifstream png(dir / "png" / name, std::ios::binary);
     char sig[8] = {};
     png.read(sig, 8);

@@ -79,7 +79,7 @@ Screen DrawPlot(Session& s, PlotSteps& steps) {
   Console& con = s.console;
   DesignState& d = s.state;
   con.Clear();
-  con.SelectGraphicsScreen();
+  con.SelectGraphicsScreen(d.LastPlot == PlotKind::kBode ? "bode" : "excursion");
   d.Pmin = 1000;
   d.SPLmax = 0;
   d.ThreeDbPoint = 0;
