@@ -250,7 +250,8 @@ int MergeRecords(Console& con, const std::string& database_path, const std::stri
   con.PrintLine(FormatNumber(added_count) + " Records have been added to your SPKRLIB file.");
   if (!failure.ok()) {
     con.Locate(17, 1);
-    con.PrintLine("The merge stopped: " + failure.message() + "; nothing was changed.");
+    con.PrintWrapped("The merge stopped: " + failure.message() + "; nothing was changed.");
+    con.NewLine();
   }
   con.Locate(20, 19);
   con.PrintLine(kThanks);

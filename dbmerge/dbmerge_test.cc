@@ -302,7 +302,7 @@ TEST_F(DbmergeTest, AFailedWriteIsReportedAndTheCountIsWhatReachedTheFile) {
   EXPECT_EQ(Spaces(18) + " 0  Records have been added to your SPKRLIB file.", Row(15));
   const std::string message =
       "The merge stopped: could not write /dev/full: " + std::string(std::strerror(ENOSPC)) + "; nothing was changed.";
-  EXPECT_EQ(message, Rows(console_.screen(), 17, 18).substr(0, message.size()));
+  EXPECT_EQ(message, WrappedText(console_.screen(), 17, 19, 1));
   EXPECT_EQ(Spaces(18) + "Thank you for your support of SONOBUILDER.", Row(20));
 }
 

@@ -50,7 +50,8 @@ void PrintItem(Console& con, const char* label, int number, const SortKey& key) 
 
 // Printed where the cursor stands, like the tool's other lines.
 int NoCopy(Console& con, const std::string& why) {
-  con.PrintLine(why);
+  con.PrintWrapped(why);
+  con.NewLine();
   con.PrintLine("No sorted copy was written.");
   return 1;
 }
@@ -138,8 +139,10 @@ int RunDborder(Console& con, const SortFiles& files) {
   con.PrintLine();
   con.PrintLine(" Thank you for your support of SONOBUILDER.");
   if (partial_bytes != 0) {
-    con.PrintLine(" (The last " + std::to_string(partial_bytes) +
-                  " bytes of SPKRLIB, less than a whole record, were left out.)");
+    con.Print(" ");
+    con.PrintWrapped("(The last " + std::to_string(partial_bytes) +
+                     " bytes of SPKRLIB, less than a whole record, were left out.)");
+    con.NewLine();
   }
   con.Pause(10000);
   return 0;
