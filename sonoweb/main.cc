@@ -8,10 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "records/version.h"
 #include "sonoweb/options.h"
 #include "sonoweb/server.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    printf("sonoweb (SONOBUILDER) %s\n", sono::kSuiteVersion);
+    return 0;
+  }
   sono::ServerOptions options;
   bool help = false;
   if (sono::Status status = sono::ParseWebOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &help);

@@ -43,11 +43,13 @@ Status ParseWebOptions(const std::vector<std::string>& args, ServerOptions* o, b
 }
 
 std::string WebHelpText() {
-  return "usage: sonoweb [--port N] [--listen ADDR] [--database PATH]\n"
-         "The box designer as a page in the browser, with its JSON API.\n"
+  return "Usage: sonoweb [--port N] [--listen ADDR] [--database PATH]\n"
+         "The box designer as a page in the browser, with its JSON API.\n\n"
          "  --port N         the port (default " + std::to_string(kDefaultPort) + "; 0 takes any free port)\n"
          "  --listen ADDR    the address to listen on (default 127.0.0.1, this machine only)\n"
          "  --database PATH  the driver database (default SPKRLIB in the current folder)\n"
+         "  --help           this text\n"
+         "  --version        the version of the program\n"
          "Open the address it prints in a browser; Ctrl+C stops it.\n";
 }
 

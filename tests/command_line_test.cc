@@ -10,7 +10,7 @@
 namespace sono {
 namespace {
 
-constexpr const char* kPrograms[] = {"sonomain", "filtdraw", "dbmerge", "dborder", "spkrtool", "sonosim"};
+constexpr const char* kPrograms[] = {"sonomain", "filtdraw", "dbmerge", "dborder", "spkrtool", "sonosim", "sonoweb"};
 
 TEST(CommandLine, EveryProgramSaysItsVersionAndItsOptions) {
   ScratchDir dir;

@@ -24,7 +24,7 @@ rm -f "$prefix.log"
 
 version=$(grep -o '"[0-9][^"]*"' "$build/generated/records/version.h")
 version=${version//\"/}
-for program in sonomain filtdraw dbmerge dborder spkrtool sonosim; do
+for program in sonomain filtdraw dbmerge dborder spkrtool sonosim sonoweb; do
   exe=$prefix/bin/$program
   [[ -x $exe ]] || { fail "$program is not in PREFIX/bin"; continue; }
   [[ $("$exe" --version) == "$program (SONOBUILDER) $version" ]] || fail "$program --version: $("$exe" --version)"
