@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,6 +276,27 @@ TEST(PlainConsole, StreamsTextInOrder) {
   });
   EXPECT_EQ("title\n    at 5,5         col 20\nYour choice ? 4\n  back\n", out);
   EXPECT_EQ(std::string::npos, out.find('\x1b'));
+}
+
+// Typed at a terminal, an answer is echoed by the terminal; the stream then
+// writes it only when it goes elsewhere (a pipe, a log), so that it shows
+// once on the terminal and is not lost from the log.
+TEST(PlainConsole, AnswersTypedAtATerminalStillReachAStreamThatIsNotOne) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+  ASSERT_EQ(2, write(master, "7\n", 2));
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* out = open_memstream(&buf, &len);
+  {
+    PlainConsole con(slave, out);
+    EXPECT_EQ(7.0f, con.InputNumber("Your choice ", Ask::kQuestion));
+  }
+  std::fclose(out);
+  EXPECT_EQ("Your choice ? 7\n", std::string(buf, len));
+  free(buf);
+  close(slave);
+  close(master);
 }
 
 TEST(PlainConsole, ReadsNoFurtherThanTheLine) {

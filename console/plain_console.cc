@@ -7,7 +7,7 @@
 namespace sono {
 
 PlainConsole::PlainConsole(int in_fd, std::FILE* out)
-    : in_fd_(in_fd), out_(out), input_is_terminal_(isatty(in_fd) == 1) {}
+    : in_fd_(in_fd), out_(out), echoing_terminal_(isatty(in_fd) == 1 && isatty(fileno(out)) == 1) {}
 
 PlainConsole::~PlainConsole() {
   if (line_open_) std::fputc('\n', out_);
@@ -75,7 +75,7 @@ std::optional<std::string> PlainConsole::ReadLine() {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // A terminal has echoed the line and its end as it was typed.
-  echoed_by_terminal_ = input_is_terminal_;
+  echoed_by_terminal_ = echoing_terminal_;
   // The answer is echoed after the prompt by the console's own printing;
   // the stream then shows prompt and answer on one line.
   return line;
