@@ -27,8 +27,10 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "console/line_editor.h"
+#include "console/word_wrap.h"
 #include "records/code_page.h"
 
 namespace sono {
@@ -338,12 +340,12 @@ void TerminalConsole::DrawSmallWindowNotice() {
   std::string notice = "Please make the window at least 80 x 25 (it is now " + std::to_string(COLS) + " x " +
                        std::to_string(LINES) + ").";
   attrset(A_NORMAL);
-  move(0, 0);
-  clrtoeol();
-  for (size_t i = 0, row = 0; i < notice.size() && static_cast<int>(row) < LINES; ++row) {
-    std::string part = notice.substr(i, static_cast<size_t>(std::max(COLS, 1)));
-    mvaddstr(static_cast<int>(row), 0, part.c_str());
-    i += part.size();
+  // Broken between words to the width there is.
+  const std::vector<std::string> notice_rows = WrapWords(notice, static_cast<size_t>(std::max(COLS, 1)));
+  for (int row = 0; row < static_cast<int>(notice_rows.size()) && row < LINES; ++row) {
+    move(row, 0);
+    clrtoeol();
+    mvaddstr(row, 0, notice_rows[row].c_str());
   }
 }
 

@@ -416,8 +416,12 @@ LABELS
     type_line 9.5
     # A window too small: what is typed under the notice answers nothing.
     wait_for 'Enter System Order =>'
-    tm resize-window -t sono -x 60 -y 20 >/dev/null
+    tm resize-window -t sono -x 45 -y 20 >/dev/null
     wait_for 'Please make the window at least 80 x 25'
+    # 60 characters in 45 columns: broken between words.
+    capture
+    [[ ${screen[0]} == 'Please make the window at least 80 x 25 (it' && ${screen[1]} == 'is now 45 x 20).' ]] ||
+      fail "the notice is broken inside a word: '${screen[0]}' '${screen[1]}'"
     type_line 5
     sleep 0.3
     tm resize-window -t sono -x 80 -y 25 >/dev/null
