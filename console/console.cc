@@ -192,14 +192,20 @@ std::string Console::ReadAnswer(std::string_view prompt, Ask ask) {
   // The answer's row is cleared from where the answer starts, so that what
   // stood there before (an earlier answer, a longer text) does not read as
   // part of it. Elsewhere the screen keeps what it shows.
-  if (col_ > kCols) LineFeed();
-  answer_row_ = row_;
-  answer_col_ = col_;
-  const int to_row_end = kCols - col_ + 1;
-  const int typed = static_cast<int>(line->size());
-  answer_cells_ = typed <= to_row_end ? to_row_end : to_row_end + ((typed - to_row_end + kCols - 1) / kCols) * kCols;
-  if (!graphics_mode_) BlankCells(answer_row_, answer_col_, to_row_end);
-  answer_scrolls_ = scrolls_;
+  // A prompt that filled its row leaves the answer to start the next one
+  // (an empty answer there starts nothing).
+  if (col_ > kCols && !line->empty()) LineFeed();
+  if (col_ <= kCols) {
+    answer_row_ = row_;
+    answer_col_ = col_;
+    const int to_row_end = kCols - col_ + 1;
+    const int typed = static_cast<int>(line->size());
+    answer_cells_ = typed <= to_row_end ? to_row_end : to_row_end + ((typed - to_row_end + kCols - 1) / kCols) * kCols;
+    if (!graphics_mode_) BlankCells(answer_row_, answer_col_, to_row_end);
+    answer_scrolls_ = scrolls_;
+  } else {
+    answer_row_ = 0;
+  }
   Print(*line);
   NewLine();
   return *line;

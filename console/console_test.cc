@@ -150,6 +150,16 @@ TEST(Console, RubOutAnswerBlanksTheRefusedAnswer) {
   EXPECT_EQ("", con.Row(3));
 }
 
+TEST(Console, PromptThatFillsItsRowAddsNoEmptyRowForAnEmptyAnswer) {
+  ScriptedConsole con({"", "5"});
+  con.InputLine(std::string(80, 'p'));
+  EXPECT_EQ(2, con.row());
+  con.Locate(3, 1);
+  con.InputLine(std::string(80, 'q'));
+  EXPECT_EQ("5", con.Row(4));
+  EXPECT_EQ(5, con.row());
+}
+
 TEST(Console, RubOutAnswerFollowsScrolling) {
   ScriptedConsole con({"abc"});
   con.Locate(25, 1);
