@@ -1,7 +1,7 @@
-// The database tools on real files in a temporary folder: dborder sorting
-// 30,000 records into SPKRLIB.SRT, and dbmerge appending an update file of
-// 1,000 new models to a database of 1,000 (each new model is looked for among
-// all the old ones first).
+// The database tools on real files in a temporary folder, beside a plain copy
+// of the same files: dborder sorting 30,000 records into SPKRLIB.SRT (against
+// a copy of those 30,000), and dbmerge appending 10,000 new models to a
+// database of 20,000 (against a copy of the 20,000).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -59,10 +59,12 @@ void BM_DborderSort(benchmark::State& state) {
 }
 BENCHMARK(BM_DborderSort)->Arg(30000)->Unit(benchmark::kMillisecond);
 
+// dbmerge appending `update` records (new models) to a database of `database`
+// records: every new model is looked for among the old ones first.
 void BM_DbmergeAppend(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
+  const int old_count = static_cast<int>(state.range(0)), new_count = static_cast<int>(state.range(1));
   TempDir dir{"sono-bench"};
-  const std::string database = Records(n, "OLD"), update = Records(n, "NEW");
+  const std::string database = Records(old_count, "OLD"), update = Records(new_count, "NEW");
   WriteBytes(dir.File("DATAUP.DAT"), update);
   const std::string path = dir.File("SPKRLIB");
   for (auto _ : state) {
@@ -75,12 +77,25 @@ void BM_DbmergeAppend(benchmark::State& state) {
       break;
     }
   }
-  if (fs::file_size(path) != 2 * static_cast<uintmax_t>(n) * kRecordSize) {
+  if (fs::file_size(path) != static_cast<uintmax_t>(old_count + new_count) * kRecordSize) {
     state.SkipWithError("the merge did not append every new model");
+  }
+  state.SetItemsProcessed(state.iterations() * new_count);
+}
+BENCHMARK(BM_DbmergeAppend)->Args({20000, 10000})->Args({1000, 1000})->Unit(benchmark::kMillisecond);
+
+// The yardstick for both tools: a plain copy of a database of n records to
+// another file, as cp makes it (the kernel's copy, no fsync).
+void BM_PlainCopy(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TempDir dir{"sono-bench"};
+  WriteBytes(dir.File("SPKRLIB"), Records(n, "M"));
+  for (auto _ : state) {
+    fs::copy_file(dir.File("SPKRLIB"), dir.File("COPY"), fs::copy_options::overwrite_existing);
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_DbmergeAppend)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopy)->Arg(30000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sono

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <algorithm>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "records/driver_record.h"
@@ -134,53 +134,87 @@ struct MergeStep {
   int last_searched;  // the append's search: the last old record it read
 };
 
-// The merge on the database as it is now (`bytes`, under the file's lock):
-// the update's records appended after the database's own (new model numbers
-// only) or written over them from record 1 on.
-Status Merge(std::string* bytes, const std::string& update, MergeMode mode, std::vector<MergeStep>* steps) {
-  if (const size_t extra = bytes->size() % kRecordSize; extra != 0) {
+// The first record (from 1) of each model number among `count` records, found
+// by an open-addressing table of record numbers: one array, no allocation per
+// model.
+class FirstRecordOf {
+ public:
+  FirstRecordOf(const char* records, int count) : records_(records) {
+    size_t capacity = 16;
+    while (capacity < 2 * static_cast<size_t>(count)) capacity *= 2;
+    slots_.assign(capacity, 0);
+    for (int r = 1; r <= count; ++r) {
+      const std::string_view model = Model(r);
+      size_t i = Hash(model) & (capacity - 1);
+      while (slots_[i] != 0 && Model(slots_[i]) != model) i = (i + 1) & (capacity - 1);
+      if (slots_[i] == 0) slots_[i] = r;  // the first one stays
+    }
+  }
+  // 0 when no record has it.
+  int Find(std::string_view model) const {
+    size_t i = Hash(model) & (slots_.size() - 1);
+    while (slots_[i] != 0 && Model(slots_[i]) != model) i = (i + 1) & (slots_.size() - 1);
+    return slots_[i];
+  }
+
+ private:
+  static size_t Hash(std::string_view text) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  std::string_view Model(int r) const {
+    const FieldSpan span = Span(TextField::kModelNumber);
+    return std::string_view(records_ + static_cast<size_t>(r - 1) * kRecordSize + span.offset, span.width);
+  }
+  const char* records_;
+  std::vector<int> slots_;
+};
+
+// The merge on the database as it is now (`current`, under the file's lock),
+// as the pieces of the new file: the update's records appended after the
+// database's own (new model numbers only) or written over them from record 1
+// on.
+Status Merge(std::string_view current, std::string_view update, MergeMode mode,
+             std::vector<std::string_view>* pieces, std::vector<MergeStep>* steps) {
+  if (const size_t extra = current.size() % kRecordSize; extra != 0) {
     return Status::Error("SPKRLIB ends in a partial record of " + std::to_string(extra) + " bytes");
   }
   const bool append = mode == MergeMode::kAppend;
-  const int database_count = static_cast<int>(bytes->size() / kRecordSize);
+  const int database_count = static_cast<int>(current.size() / kRecordSize);
   const int update_count = static_cast<int>(update.size() / kRecordSize);
-  auto model_of = [](const char* record) {
-    const FieldSpan span = Span(TextField::kModelNumber);
-    return std::string_view(record + span.offset, span.width);
-  };
+  const FieldSpan model = Span(TextField::kModelNumber);
+  steps->clear();
+  steps->reserve(static_cast<size_t>(update_count));
+  pieces->clear();
+  if (!append) {
+    // The update's records over the first ones, the rest as they were.
+    for (int r = 1; r <= update_count; ++r) {
+      pieces->push_back(update.substr(static_cast<size_t>(r - 1) * kRecordSize, kRecordSize));
+      steps->push_back(MergeStep{r, r, 0});
+    }
+    if (database_count > update_count) pieces->push_back(current.substr(update.size()));
+    return Status::Ok();
+  }
   // The model numbers the database had before the merge: the search never
   // looks at records this merge adds, so two equal new models are both
   // appended. Each maps to the first record that holds it, where the
   // record-by-record search would stop.
-  std::unordered_map<std::string_view, int> first_record_of;
-  const std::string old = append ? *bytes : std::string();
-  if (append) {
-    first_record_of.reserve(static_cast<size_t>(database_count));
-    for (int j = 1; j <= database_count; ++j) {
-      first_record_of.emplace(model_of(old.data() + static_cast<size_t>(j - 1) * kRecordSize), j);
-    }
-    bytes->reserve(bytes->size() + update.size());
-  }
-  steps->clear();
-  steps->reserve(static_cast<size_t>(update_count));
-  int target_record = append ? database_count + 1 : 1;
+  const FirstRecordOf first_record_of(current.data(), database_count);
+  pieces->push_back(current);
+  int target_record = database_count + 1;
   for (int source_record = 1; source_record <= update_count; ++source_record) {
-    const char* record = update.data() + static_cast<size_t>(source_record - 1) * kRecordSize;
+    const std::string_view record = update.substr(static_cast<size_t>(source_record - 1) * kRecordSize, kRecordSize);
     MergeStep step{source_record, 0, 0};
-    if (append && database_count > 0) {
-      const auto found = first_record_of.find(model_of(record));
-      step.last_searched = found == first_record_of.end() ? database_count : found->second;
-      if (found != first_record_of.end()) {
+    if (database_count > 0) {
+      const int found = first_record_of.Find(record.substr(model.offset, model.width));
+      step.last_searched = found == 0 ? database_count : found;
+      if (found != 0) {
         steps->push_back(step);
         continue;
       }
     }
-    const size_t at = static_cast<size_t>(target_record - 1) * kRecordSize;
-    if (at == bytes->size()) {
-      bytes->append(record, kRecordSize);
-    } else {
-      bytes->replace(at, kRecordSize, record, kRecordSize);
-    }
+    pieces->push_back(record);
     step.target_record = target_record++;
     steps->push_back(step);
   }
@@ -204,9 +238,9 @@ int MergeRecords(Console& con, const std::string& database_path, const std::stri
   Status failure = ReadWholeFile(update_path, &update);
   if (failure.ok()) {
     update.resize(update.size() / kRecordSize * kRecordSize);
-    failure = ChangeFile(database_path, [&](std::string* bytes) {
-      database_count = static_cast<int>(bytes->size() / kRecordSize);
-      return Merge(bytes, update, mode, &steps);
+    failure = ChangeFileInPieces(database_path, [&](std::string_view current, std::vector<std::string_view>* pieces) {
+      database_count = static_cast<int>(current.size() / kRecordSize);
+      return Merge(current, update, mode, pieces, &steps);
     });
   }
   int added_count = 0;

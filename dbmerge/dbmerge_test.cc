@@ -321,6 +321,13 @@ TEST_F(DbmergeTest, AThousandIntoAThousand) {
   EXPECT_EQ(0, Run({"1"}));
   EXPECT_EQ(want, ReadBytes(database_));
   EXPECT_EQ(Spaces(18) + " 500  Records have been added to your SPKRLIB file.", Row(15));
+  // However many records are written, their pauses add up to about a second
+  // (25,000 counts) on a terminal.
+  long paused = 0;
+  for (const auto& pause : console_.at_pause) paused += pause.first;
+  EXPECT_EQ(500u, console_.at_pause.size());
+  EXPECT_LE(paused, 25000);
+  EXPECT_GE(paused, 20000);
 }
 
 TEST(DbmergeProgram, MergesThroughThePlainStream) {

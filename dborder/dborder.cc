@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "dborder/bubble_order.h"
@@ -83,7 +84,11 @@ int RunDborder(Console& con, const SortFiles& files) {
   }
 
   std::vector<SortKey> keys(static_cast<size_t>(sort_count));
-  for (int i = 0; i < sort_count; ++i) keys[static_cast<size_t>(i)] = KeyOf(record_at(i));
+  std::vector<bool> deleted(static_cast<size_t>(sort_count));
+  for (int i = 0; i < sort_count; ++i) {
+    keys[static_cast<size_t>(i)] = KeyOf(record_at(i));
+    deleted[static_cast<size_t>(i)] = IsDeleted(record_at(i));
+  }
   // The read loop shows every record it reads on the same line; the last one
   // is what stays, so only that is printed.
   con.Locate(3, 3);
@@ -110,19 +115,20 @@ int RunDborder(Console& con, const SortFiles& files) {
     con.PrintLine(std::string(17, ' '));
   }
 
-  // The sorted copy in memory, then written as one change: it replaces
-  // SPKRLIB.SRT whole, so no record of an older, longer copy can remain, and
-  // a run that fails or is stopped leaves the old copy as it was.
-  std::string copy;
-  copy.reserve(database.size());
+  // The sorted copy, its records written straight from the database's bytes
+  // as one change: it replaces SPKRLIB.SRT whole, so no record of an older,
+  // longer copy can remain, and a run that fails or is stopped leaves the old
+  // copy as it was.
+  std::vector<std::string_view> copy;
+  copy.reserve(static_cast<size_t>(sort_count));
   int last_written = 0;  // sorted position, from 1; 0 while none
   for (int sorted_index = 1; sorted_index <= sort_count; ++sorted_index) {
-    const char* record = record_at(sorted.order[static_cast<size_t>(sorted_index - 1)]);
-    if (IsDeleted(record)) continue;
-    copy.append(record, kRecordSize);
+    const int source = sorted.order[static_cast<size_t>(sorted_index - 1)];
+    if (deleted[static_cast<size_t>(source)]) continue;
+    copy.emplace_back(record_at(source), kRecordSize);
     last_written = sorted_index;
   }
-  const Status status = ReplaceFile(files.sorted, copy);
+  const Status status = ReplaceFileInPieces(files.sorted, copy);
   // Like the read loop, the write loop leaves only its last record shown.
   if (last_written > 0) {
     const int source = sorted.order[static_cast<size_t>(last_written - 1)];

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace sono {
@@ -52,37 +53,83 @@ class Fd {
   int fd_;
 };
 
-bool WriteAll(int fd, std::string_view bytes, off_t at, bool positioned) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = positioned ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done))
-                                 : ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+using Pieces = std::vector<std::string_view>;
+
+size_t TotalSize(const Pieces& pieces) {
+  size_t total = 0;
+  for (std::string_view p : pieces) total += p.size();
+  return total;
 }
 
-// The whole file behind fd, whose size is `size` now.
-bool ReadAll(int fd, off_t size, std::string* out) {
-  out->resize(static_cast<size_t>(size) + 1);  // room to see the end at once
-  size_t done = 0;
-  for (;;) {
-    if (done == out->size()) out->resize(out->size() + 65536);  // the file may have grown
-    const ssize_t n = ::pread(fd, out->data() + done, out->size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
+// Every piece, in order, from the start of fd (positioned) or where it is.
+// Small pieces (records) are gathered into a buffer of a size the cache
+// holds and written a buffer at a time.
+bool WritePieces(int fd, const Pieces& pieces, bool positioned) {
+  constexpr size_t kGather = 256 * 1024;
+  std::unique_ptr<char[]> gathered;
+  size_t used = 0;
+  off_t at = 0;
+  auto write_all = [&](const char* data, size_t size) {
+    while (size > 0) {
+      const ssize_t n = positioned ? ::pwrite(fd, data, size, at) : ::write(fd, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) {
+        errno = EIO;
+        return false;
+      }
+      data += n;
+      size -= static_cast<size_t>(n);
+      at += n;
+    }
+    return true;
+  };
+  for (std::string_view piece : pieces) {
+    if (piece.size() >= kGather / 4) {
+      if ((used > 0 && !write_all(gathered.get(), used)) || !write_all(piece.data(), piece.size())) return false;
+      used = 0;
+      continue;
+    }
+    if (used + piece.size() > kGather) {
+      if (!write_all(gathered.get(), used)) return false;
+      used = 0;
+    }
+    if (!gathered) gathered.reset(new char[kGather]);
+    std::memcpy(gathered.get() + used, piece.data(), piece.size());
+    used += piece.size();
   }
-  out->resize(done);
-  return true;
+  return used == 0 || write_all(gathered.get(), used);
 }
+
+// A file's bytes, read without first clearing the memory they go into.
+class Buffer {
+ public:
+  std::string_view view() const { return {data_.get(), size_}; }
+
+  // The whole file behind fd, whose size is `size` now.
+  bool ReadAll(int fd, off_t size) {
+    size_t capacity = static_cast<size_t>(size) + 1;  // room to see the end at once
+    data_.reset(new char[capacity]);
+    size_ = 0;
+    for (;;) {
+      if (size_ == capacity) {  // the file has grown
+        std::unique_ptr<char[]> larger(new char[capacity * 2]);
+        std::memcpy(larger.get(), data_.get(), size_);
+        data_ = std::move(larger);
+        capacity *= 2;
+      }
+      const ssize_t n = ::pread(fd, data_.get() + size_, capacity - size_, static_cast<off_t>(size_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      size_ += static_cast<size_t>(n);
+    }
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
 
 // Holds the exclusive lock of one file until it goes out of scope. The lock
 // file exists only while it is held: the holder removes it before letting
@@ -159,23 +206,23 @@ void RemoveLeftoverCopies(const std::string& dir, const std::string& name) {
   ::closedir(d);
 }
 
-Status WriteDirectly(int fd, const std::string& shown, std::string_view bytes) {
-  if (!WriteAll(fd, bytes, 0, false)) return Status::Error(Failure(shown, errno));
+Status WriteDirectly(int fd, const std::string& shown, const Pieces& pieces) {
+  if (!WritePieces(fd, pieces, false)) return Status::Error(Failure(shown, errno));
   return Status::Ok();
 }
 
 // A regular file whose folder we may not write: the new bytes over the old.
-Status WriteInPlace(const std::string& real, const std::string& shown, std::string_view bytes) {
+Status WriteInPlace(const std::string& real, const std::string& shown, const Pieces& pieces) {
   Fd fd(::open(real.c_str(), O_WRONLY | O_CLOEXEC));
   if (fd.get() < 0) return Status::Error(Failure(shown, errno));
-  if (!WriteAll(fd.get(), bytes, 0, true) || ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 ||
-      ::fsync(fd.get()) != 0) {
+  if (!WritePieces(fd.get(), pieces, true) || ::ftruncate(fd.get(), static_cast<off_t>(TotalSize(pieces))) != 0 ||
+      ::fdatasync(fd.get()) != 0) {
     return Status::Error(Failure(shown, errno));
   }
   return Status::Ok();
 }
 
-Status ChangeRegularFile(const std::string& real, const std::string& shown, const FileChange& change,
+Status ChangeRegularFile(const std::string& real, const std::string& shown, const PieceChange& change,
                          bool read_old) {
   WriteLock lock;
   if (Status status = lock.Take(real, shown); !status.ok()) return status;
@@ -183,7 +230,8 @@ Status ChangeRegularFile(const std::string& real, const std::string& shown, cons
   RemoveLeftoverCopies(dir, name);
 
   // The file as it is now, read under the lock.
-  std::string bytes;
+  Buffer old_bytes;
+  Pieces pieces;
   struct stat st;
   bool exists = false;
   {
@@ -196,25 +244,24 @@ Status ChangeRegularFile(const std::string& real, const std::string& shown, cons
         old.Reset();
         Fd out(::open(real.c_str(), O_WRONLY | O_CLOEXEC));
         if (out.get() < 0) return Status::Error(Failure(shown, errno));
-        bytes.clear();
-        if (Status status = change(&bytes); !status.ok()) return status;
-        return WriteDirectly(out.get(), shown, bytes);
+        if (Status status = change({}, &pieces); !status.ok()) return status;
+        return WriteDirectly(out.get(), shown, pieces);
       }
       // A file made read-only is not replaced, though its folder allows it.
       if (::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) return Status::Error(Failure(shown, errno));
       exists = true;
-      if (read_old && !ReadAll(old.get(), st.st_size, &bytes)) {
+      if (read_old && !old_bytes.ReadAll(old.get(), st.st_size)) {
         return Status::Error("could not read " + shown + ": " + std::strerror(errno));
       }
     }
   }
-  if (Status status = change(&bytes); !status.ok()) return status;
+  if (Status status = change(old_bytes.view(), &pieces); !status.ok()) return status;
 
   std::string copy_path = dir + "." + name + ".XXXXXX";
   Fd copy(::mkstemp(copy_path.data()));
   if (copy.get() < 0) {
     const int error = errno;
-    if (exists && (error == EACCES || error == EPERM || error == EROFS)) return WriteInPlace(real, shown, bytes);
+    if (exists && (error == EACCES || error == EPERM || error == EROFS)) return WriteInPlace(real, shown, pieces);
     return Status::Error(Failure(shown, error));
   }
   mode_t mode;
@@ -227,7 +274,8 @@ Status ChangeRegularFile(const std::string& real, const std::string& shown, cons
     mode = 0666 & ~mask;
   }
   int error = 0;
-  if (::fchmod(copy.get(), mode) != 0 || !WriteAll(copy.get(), bytes, 0, true) || ::fsync(copy.get()) != 0) {
+  const bool synced = !read_old || ::fsync(copy.get()) == 0;  // see the header: only changes are synced
+  if (::fchmod(copy.get(), mode) != 0 || !WritePieces(copy.get(), pieces, true) || !synced) {
     error = errno;
   }
   if (::close(copy.Release()) != 0 && error == 0) error = errno;
@@ -239,12 +287,12 @@ Status ChangeRegularFile(const std::string& real, const std::string& shown, cons
   return Status::Ok();
 }
 
-Status Change(const std::string& path, const FileChange& change, bool read_old) {
+Status Change(const std::string& path, const PieceChange& change, bool read_old) {
   IgnoreFileSizeSignal();
+  Pieces pieces;
   if (path == "-") {
-    std::string bytes;
-    if (Status status = change(&bytes); !status.ok()) return status;
-    return WriteDirectly(STDOUT_FILENO, "standard output", bytes);
+    if (Status status = change({}, &pieces); !status.ok()) return status;
+    return WriteDirectly(STDOUT_FILENO, "standard output", pieces);
   }
   const std::string real = RealFilePath(path);
   struct stat st;
@@ -253,22 +301,44 @@ Status Change(const std::string& path, const FileChange& change, bool read_old) 
     // A device or FIFO: written as it is, with nothing to rename.
     Fd out(::open(real.c_str(), O_WRONLY | O_CLOEXEC));
     if (out.get() < 0) return Status::Error(Failure(path, errno));
-    std::string bytes;
-    if (Status status = change(&bytes); !status.ok()) return status;
-    return WriteDirectly(out.get(), path, bytes);
+    if (Status status = change({}, &pieces); !status.ok()) return status;
+    return WriteDirectly(out.get(), path, pieces);
   }
   return ChangeRegularFile(real, path, change, read_old);
 }
 
 }  // namespace
 
-Status ChangeFile(const std::string& path, const FileChange& change) { return Change(path, change, true); }
+Status ChangeFile(const std::string& path, const FileChange& change) {
+  std::string bytes;
+  return Change(
+      path,
+      [&](std::string_view current, Pieces* pieces) {
+        bytes.assign(current);
+        if (Status status = change(&bytes); !status.ok()) return status;
+        pieces->assign({bytes});
+        return Status::Ok();
+      },
+      true);
+}
+
+Status ChangeFileInPieces(const std::string& path, const PieceChange& change) { return Change(path, change, true); }
 
 Status ReplaceFile(const std::string& path, std::string_view bytes) {
   return Change(
       path,
-      [&](std::string* current) {
-        current->assign(bytes);
+      [&](std::string_view, Pieces* pieces) {
+        pieces->assign({bytes});
+        return Status::Ok();
+      },
+      false);
+}
+
+Status ReplaceFileInPieces(const std::string& path, const std::vector<std::string_view>& pieces) {
+  return Change(
+      path,
+      [&](std::string_view, Pieces* out) {
+        *out = pieces;
         return Status::Ok();
       },
       false);
@@ -277,8 +347,8 @@ Status ReplaceFile(const std::string& path, std::string_view bytes) {
 Status AppendToFile(const std::string& path, std::string_view bytes) {
   return Change(
       path,
-      [&](std::string* current) {
-        current->append(bytes);
+      [&](std::string_view current, Pieces* pieces) {
+        pieces->assign({current, bytes});
         return Status::Ok();
       },
       true);
@@ -287,9 +357,18 @@ Status AppendToFile(const std::string& path, std::string_view bytes) {
 Status ReadWholeFile(const std::string& path, std::string* bytes) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !ReadAll(fd.get(), S_ISREG(st.st_mode) ? st.st_size : 0, bytes)) {
-    return Status::Error("could not read " + path + ": " + std::strerror(errno));
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return Status::Error("could not read " + path + ": " + std::strerror(errno));
+  bytes->resize(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536);
+  size_t done = 0;
+  for (;;) {
+    if (done == bytes->size()) bytes->resize(bytes->size() * 2);
+    const ssize_t n = ::read(fd.get(), bytes->data() + done, bytes->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::Error("could not read " + path + ": " + std::strerror(errno));
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
   }
+  bytes->resize(done);
   return Status::Ok();
 }
 

@@ -16,6 +16,11 @@
 //     fsyncs it and renames it into place. Readers see the old file or the
 //     new one, never a part of either; a program killed at any moment leaves
 //     one of the two (and the next writer removes the copy it left).
+// ReplaceFile and ReplaceFileInPieces, which make a file anew from what the
+// caller has (a sorted copy, an export, a printout), do the same without the
+// fsync: the rename keeps them whole, and what they hold can be made again.
+// Changes of the file's own bytes (ChangeFile, AppendToFile) reach the disk
+// before the rename, so a stored driver survives a crash.
 // On any failure (a refused change, a full disk, a file-size limit, which
 // gives "File too large" instead of SIGXFSZ) the copy is removed and the file
 // is as it was. A replaced file keeps its mode (and owner, where we may); a
@@ -51,6 +56,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/status.h"
 
@@ -64,8 +70,16 @@ using FileChange = std::function<Status(std::string* bytes)>;
 
 Status ChangeFile(const std::string& path, const FileChange& change);
 
+// The same without copying: the change sees the current bytes and gives the
+// new file as pieces written one after the other, each of which may point
+// into the current bytes (valid during the call only) or into the caller's
+// own memory.
+using PieceChange = std::function<Status(std::string_view current, std::vector<std::string_view>* pieces)>;
+Status ChangeFileInPieces(const std::string& path, const PieceChange& change);
+
 // The whole file replaced by `bytes` (an export, a printout file).
 Status ReplaceFile(const std::string& path, std::string_view bytes);
+Status ReplaceFileInPieces(const std::string& path, const std::vector<std::string_view>& pieces);
 
 // `bytes` added at the real end of the file (a printout on LPT1.PRN).
 Status AppendToFile(const std::string& path, std::string_view bytes);

@@ -18,6 +18,12 @@ std::string NumberDigits(double value) {
     return "0";
   }
   char buf[40];
+  if (std::fabs(value) < 1e7 && value == std::trunc(value)) {
+    // A whole number of at most seven digits (record numbers, counts): what
+    // %.7G gives, without the cost of the floating-point conversion.
+    const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long>(value)).ptr;
+    return std::string(buf, end);
+  }
   std::snprintf(buf, sizeof buf, "%.7G", value);
   return buf;
 }

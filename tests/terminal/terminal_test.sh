@@ -9,6 +9,7 @@
 #   terminal_test.sh BIN_DIR SPKRLIB CASE
 #
 # CASE is sonomain, filtdraw or dbmerge (the program's own walk-through),
+# dbmerge-thousand (a merge of 1,000 new drivers takes seconds),
 # sonomain-keys (answers typed over old text, answers asked again, line
 # editing and recall, keys typed under the small-window notice),
 # sonomain-term-unset or filtdraw-term-dumb (the plain-text fallback).
@@ -177,6 +178,16 @@ is_braille() {
 # keeps the script going when Ctrl+C ends the program (the program itself
 # gets the default action, as a trapped signal is reset for children).
 cp "$spkrlib" "$work/SPKRLIB"
+if [[ $program == dbmerge-thousand ]]; then
+  # An update file of 1,000 new models: the first starter record under new
+  # model numbers.
+  tail -c +21 <(head -c 193 "$spkrlib") >"$work/tail"
+  for ((i = 1; i <= 1000; ++i)); do
+    printf '%-20s' "THOUSAND-$i"
+    cat "$work/tail"
+  done >"$work/DATAUP.DAT"
+  rm "$work/tail"
+fi
 cat >"$work/run.sh" <<EOF
 trap 'true' INT
 cd '$work'
@@ -338,6 +349,27 @@ LABELS
     expect_at 5 5 'The update file DATAUP.DAT was not found.'
     expect_at 7 5 'Nothing was changed.'
     cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed"
+    ;;
+
+  dbmerge-thousand)
+    # 1,000 new drivers appended on a terminal: the pauses that let each
+    # record be seen add up to about a second, so the merge takes seconds,
+    # not minutes.
+    wait_for 'File which contains the NEW SPKRLIB parameters.'
+    type_line ''
+    wait_for 'Is this correct (Y/N) ?'
+    type_line Y
+    wait_for 'Your choice   (3)   ==>'
+    started=$(date +%s%N)
+    type_line 1
+    wait_file "$work/status"
+    elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+    ((elapsed_ms < 5000)) || fail "the merge of 1,000 drivers took $elapsed_ms ms"
+    [[ $(<"$work/status") == 0 ]] || fail "exit status is $(<"$work/status"), expected 0"
+    wait_for 'sono-test$'
+    [[ ${screen[14]} == *' 1000  Records have been added to your SPKRLIB file.'* ]] || fail "row 15: '${screen[14]}'"
+    size=$(stat -c %s "$work/SPKRLIB") expected=$(($(stat -c %s "$spkrlib") + 1000 * 193))
+    ((size == expected)) || fail "SPKRLIB is $size bytes, expected $expected"
     ;;
 
   sonomain-keys)
