@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "sonomain/plots/plot_frame.h"
 #include "sonomain/plots/plot_screens.h"
 #include "sonomain/session/test_session.h"
+#include "testing/test_support.h"
 
 namespace sono {
 namespace {
@@ -349,6 +351,19 @@ TEST(ExcursionPlot, NinetyDbAnd25WLandExactlyOnY170) {
     EXPECT_EQ(c.spl_drawn, g.Pixel(xs + 1, static_cast<int>(std::lround(ys)) + 1)) << c.spl_db;
     EXPECT_EQ(c.power_drawn, g.Pixel(xp, static_cast<int>(std::lround(yp)) + 3)) << c.power_w;
   }
+}
+
+// --save-graphics: each plot is saved under the name of what it shows.
+TEST(Plots, SavedPicturesAreNamedAfterThePlot) {
+  TempDir dir;
+  TestSession t({"", ""});
+  t.console.set_graphics_dir(dir.path());
+  FillResults(t.state, -3, 75, 100);
+  (void)BodePlot(t.session);
+  (void)ExcursionPlot(t.session);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("bode-001.png")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("excursion-002.png")));
+  EXPECT_EQ(2u, dir.EntryCount());
 }
 
 TEST(PlotFrame, ConfigLabelAndNameLine) {
