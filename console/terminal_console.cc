@@ -543,7 +543,9 @@ std::optional<std::string> TerminalUnusable() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return "TERM is not set";
   int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return std::string("the terminal type ") + term + " is not known";
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    return std::string("the terminal type ") + term + " is not known";
+  }
   const bool addressable = !TermString("cup").empty();
   del_curterm(cur_term);
   cur_term = nullptr;
