@@ -132,6 +132,8 @@ TEST_F(AlignmentTest, ChoicesAndTheHandTypedDriver) {
   EXPECT_EQ(Screen::kOutputMenu, AlignmentLoadSave(t.session));
   EXPECT_EQ(std::vector<int>({22, 22, 22, 22}), t.console.prompt_rows());
   EXPECT_EQ(0, t.state.AlignmentLoaded);
+  // Each refused choice is rubbed out before the question comes again.
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ("    Your choice is...  (3)  ?", t.console.PromptText(i)) << i;
 
   testing::DbSession by_hand(path_, {});
   Designed(by_hand.state);
