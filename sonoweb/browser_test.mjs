@@ -89,16 +89,21 @@ try {
   check(await page.locator('#designs tbody tr').count() === 2, 'two rows in the comparison');
 
   // Every chart holds two series whose data are the API's.
+  const requests = await page.evaluate(() => window.sonoweb.designs.map(d => d.request));
   const answers = [];
-  for (const d of designs) {
-    const r = await page.request.post(base + '/api/simulate',
-                                      {data: {driver: {record: 1}, design: {order: 4, vb_ft3: Number(d.vb), fb_hz: Number(d.fb)}}});
+  for (const [i, d] of designs.entries()) {
+    const {driver, design, analysis} = requests[i];
+    check(driver.record === 1 && design.vb_ft3 === Number(d.vb) && design.fb_hz === Number(d.fb),
+          'design ' + i + ' as typed: ' + JSON.stringify(requests[i]));
+    const r = await page.request.post(base + '/api/simulate', {data: {driver, design, analysis}});
     answers.push((await r.json()).results);
   }
   const charts = await page.evaluate(() => Object.fromEntries(Object.entries(window.sonoweb.charts).map(
       ([id, u]) => [id, {series: u.series.length - 1, data: u.data}])));
-  const columns = {'response': 'response_db', 'max-spl': 'max_spl_db', 'max-power': 'max_power_w', 'vent-flow': 'vent_flow'};
-  check(Object.keys(charts).length === 4, 'four charts: ' + Object.keys(charts));
+  const columns = {'response': 'response_db', 'max-spl': 'max_spl_db', 'max-power': 'max_power_w',
+                   'vent-flow': 'vent_flow', 'impedance': 'impedance_ohm', 'phase': 'phase_deg',
+                   'group-delay': 'group_delay_ms', 'spl': 'spl_db', 'excursion': 'excursion_mm'};
+  check(Object.keys(charts).length === 9, 'nine charts: ' + Object.keys(charts));
   for (const [id, column] of Object.entries(columns)) {
     const c = charts[id];
     check(c && c.series === 2, id + ' has two series');

@@ -44,11 +44,26 @@ const DESIGN_FIELDS = [
    empty: '0.52 (a 6 dB boost)', when: order => order === 3.5 || order === 6},
 ];
 
+// Analysis settings of every design in the comparison: the input power of
+// the SPL, excursion and vent-speed curves, and the vent's inside diameter.
+const ANALYSIS_FIELDS = [
+  {id: 'input_power_w', unit: 'W', label: 'Input power for SPL, excursion and vent speed', min: 0, max: 100000,
+   minOpen: true, empty: '10 W', fallback: 10},
+  {id: 'vent_diameter', kind: 'diameter', label: 'Vent inside diameter for its air speed', min: 0, max: 100,
+   minOpen: true, empty: 'no vent-speed chart'},
+];
+
 const CHARTS = [
   {id: 'response', title: 'Response', unit: 'dB', column: 'response_db'},
   {id: 'max-spl', title: 'Maximum SPL', unit: 'dB', column: 'max_spl_db'},
   {id: 'max-power', title: 'Maximum input power', unit: 'W', column: 'max_power_w', log: true},
   {id: 'vent-flow', title: 'Vent air flow', unit: 'vent flow', column: 'vent_flow'},
+  {id: 'impedance', title: 'Impedance', unit: 'Ω', column: 'impedance_ohm'},
+  {id: 'phase', title: 'Phase', unit: '°', column: 'phase_deg'},
+  {id: 'group-delay', title: 'Group delay', unit: 'ms', column: 'group_delay_ms'},
+  {id: 'spl', title: 'SPL at the input power', unit: 'dB', column: 'spl_db'},
+  {id: 'excursion', title: 'Cone excursion (peak) at the input power', unit: 'mm', column: 'excursion_mm'},
+  {id: 'vent-speed', title: 'Vent air speed (peak) at the input power', unit: 'm/s', column: 'vent_velocity_m_s'},
 ];
 
 const state = {
@@ -329,13 +344,38 @@ function designSummary(request) {
   return parts.join(', ');
 }
 
+// The analysis part of a request, from the settings' fields (the last good
+// values when a field is wrong).
+function analysisRequest() {
+  const out = {input_power_w: 10};
+  for (const f of ANALYSIS_FIELDS) {
+    setError('a-', f.id, '');
+    const shown = readNumber('a-', f.id);
+    if (shown === null) continue;
+    const value = fromDisplay(f.kind, shown);
+    if (Number.isNaN(shown) || !(value > f.min) || value > f.max) {
+      setError('a-', f.id, 'must be ' + rangeText(f) + '; the charts keep the last good value');
+      return state.analysis || out;
+    }
+    if (f.id === 'vent_diameter') out.vent_diameter_in = value;
+    else out[f.id] = value;
+  }
+  state.analysis = out;
+  return out;
+}
+
 async function computeDesign(entry) {
-  const sim = await api('POST', '/api/simulate', {driver: entry.request.driver, design: entry.request.design});
+  const vented = entry.request.design.order >= 4;
+  const analysis = Object.assign({}, state.analysis || analysisRequest());
+  if (!vented) delete analysis.vent_diameter_in;
+  entry.request.analysis = analysis;
+  const sim = await api('POST', '/api/simulate',
+                        {driver: entry.request.driver, design: entry.request.design, analysis});
   if (!sim.ok) return sim;
   entry.result = sim.json;
   entry.request.result = sim.json;
   entry.vents = null;
-  if (entry.request.design.order >= 4 || sim.json.fb_hz !== null) {
+  if (vented) {
     const v = await api('POST', '/api/vent-lengths', {driver: entry.request.driver, design: entry.request.design});
     if (v.ok) entry.vents = v.json;
   }
@@ -457,6 +497,7 @@ function renderDesigns() {
       el('td', {}, show_), el('td', {}, colour), el('td', {class: 'text'}, name),
       el('td', {class: 'text'}, d.driverName), el('td', {class: 'text'}, designSummary(d.request)),
       el('td', {}, show(f.minus_3db_hz) + ' Hz'), el('td', {}, show(f.minus_10db_hz) + ' Hz'),
+      el('td', {}, f.f3_hz === null || f.f3_hz === undefined ? 'none' : show(f.f3_hz) + ' Hz'),
       el('td', {}, show(f.hump_db) + ' dB'), el('td', {}, show(f.pmin_w) + ' W'),
       el('td', {}, show(f.spl_max_db) + ' dB'),
       el('td', {class: 'text'},
@@ -481,6 +522,7 @@ function renderCharts() {
   }
   const freqs = visible[0].result.results.map(r => r.frequency_hz);
   for (const c of CHARTS) {
+    if (!visible.some(d => d.result.results[0][c.column] !== undefined)) continue;
     const holder = el('div', {class: 'chart', id: 'chart-' + c.id});
     const title = el('h3', {}, c.title + ' (' + c.unit + ') ',
                      el('button', {type: 'button', onclick: () => {
@@ -489,7 +531,7 @@ function renderCharts() {
                      }}, 'PNG'));
     holder.append(title);
     box.append(holder);
-    const data = [freqs].concat(visible.map(d => d.result.results.map(r => r[c.column])));
+    const data = [freqs].concat(visible.map(d => d.result.results.map(r => r[c.column] === undefined ? null : r[c.column])));
     const series = [{label: 'Hz', value: (u, v) => v === null ? '' : show(v) + ' Hz'}].concat(
         visible.map(d => ({label: d.name, stroke: d.colour, width: 2,
                            value: (u, v) => v === null ? '' : show(v) + ' ' + c.unit})));
@@ -555,6 +597,7 @@ function setUnits(units) {
   if (from === units) return;
   for (const f of DRIVER_FIELDS) convertField('t-', f, from, units);
   for (const f of DESIGN_FIELDS) convertField('d-', f, from, units);
+  for (const f of ANALYSIS_FIELDS) convertField('a-', f, from, units);
   state.units = units;
   for (const block of document.querySelectorAll('.field')) block.refresh();
   renderDriverSummary();
@@ -570,6 +613,17 @@ function start() {
   const box = $('box-fields');
   for (const f of DESIGN_FIELDS) box.append(fieldBlock(f, 'd-'));
   refreshDesignFields();
+  const analysis = $('analysis-fields');
+  for (const f of ANALYSIS_FIELDS) analysis.append(fieldBlock(f, 'a-'));
+  $('a-input_power_w').value = '10';
+  for (const f of ANALYSIS_FIELDS) {
+    $('a-' + f.id).addEventListener('change', async () => {
+      state.analysis = null;
+      analysisRequest();
+      for (const d of state.designs) await computeDesign(d);
+      renderAll();
+    });
+  }
 
   for (const radio of document.querySelectorAll('input[name=units]')) {
     radio.addEventListener('change', e => setUnits(e.target.value));
