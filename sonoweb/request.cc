@@ -207,7 +207,8 @@ std::optional<RequestError> ReadAnalysis(const json& body, AnalysisRequest* a) {
 
 std::string ErrorJson(const RequestError& error) {
   json out = {{"error", error.message}, {"field", error.field.empty() ? json(nullptr) : json(error.field)}};
-  return out.dump();
+  // A message may quote what the client sent, which need not be UTF-8.
+  return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace sono
