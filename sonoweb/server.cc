@@ -32,6 +32,8 @@ WebServer::WebServer(ServerOptions options) : options_(std::move(options)), http
   http_->set_read_timeout(kReadTimeoutSeconds, 0);
   http_->set_write_timeout(kReadTimeoutSeconds, 0);
   http_->set_keep_alive_max_count(1000);
+  // Answers go out at once, not after the client's delayed acknowledgement.
+  http_->set_tcp_nodelay(true);
   Routes();
 }
 
