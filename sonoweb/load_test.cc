@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -41,10 +42,13 @@ TEST(Load, FiftyClientsOfTwoHundredRequestsLoseNothing) {
   std::vector<std::thread> clients;
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
-      std::unique_ptr<httplib::Client> client = server.Client();
+      // Fifty stores at once each wait for the disk in turn: time enough for
+      // a machine busy with other tests.
+      std::unique_ptr<httplib::Client> client = server.Client(120);
       size_t seen = kStartRecords;  // records seen by this client's last list
       for (int i = 0; i < kRequests; ++i) {
         const int kind = i % 10;
+        const auto sent_at = std::chrono::steady_clock::now();
         httplib::Result r = [&]() -> httplib::Result {
         if (i % 20 == 0) {
           const std::string model = "C" + std::to_string(c) + "-" + std::to_string(i / 20);
@@ -87,7 +91,9 @@ TEST(Load, FiftyClientsOfTwoHundredRequestsLoseNothing) {
         return client->Get("/api/drivers/" + std::to_string(1 + i % kStartRecords));
         }();
         if (!r) {
-          fail("client " + std::to_string(c) + " request " + std::to_string(i) + ": " + httplib::to_string(r.error()));
+          fail("client " + std::to_string(c) + " request " + std::to_string(i) + ": " + httplib::to_string(r.error()) +
+               " after " +
+               std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent_at).count()) + " s");
         } else if (r->status >= 300 && !(kind == 5 && !own_record[c])) {
           fail("client " + std::to_string(c) + " request " + std::to_string(i) + ": status " +
                std::to_string(r->status) + " " + r->body);

@@ -1,6 +1,7 @@
 #include "sonoweb/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <string_view>
 
@@ -34,6 +35,12 @@ WebServer::WebServer(ServerOptions options) : options_(std::move(options)), http
   http_->set_keep_alive_max_count(1000);
   // Answers go out at once, not after the client's delayed acknowledgement.
   http_->set_tcp_nodelay(true);
+  // The library listens with a queue of 5 connections; Bind() makes it longer,
+  // so that many clients connecting at once are all taken.
+  http_->set_socket_options([this](int sock) {
+    httplib::default_socket_options(sock);
+    listen_socket_ = sock;
+  });
   Routes();
 }
 
@@ -50,6 +57,7 @@ Status WebServer::Bind() {
     }
     port_ = options_.port;
   }
+  if (listen_socket_ >= 0) ::listen(listen_socket_, SOMAXCONN);
   return Status::Ok();
 }
 

@@ -46,6 +46,7 @@ class WebServer {
 
   ServerOptions options_;
   int port_ = 0;
+  int listen_socket_ = -1;
   std::unique_ptr<httplib::Server> http_;
 };
 

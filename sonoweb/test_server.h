@@ -95,10 +95,11 @@ class TestServer {
   // Whether the process is still running (it did not crash).
   bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
-  std::unique_ptr<httplib::Client> Client() const {
+  // `read_timeout_s`: how long an answer may take (writes wait for the disk).
+  std::unique_ptr<httplib::Client> Client(int read_timeout_s = 10) const {
     auto client = std::make_unique<httplib::Client>("127.0.0.1", port_);
     client->set_connection_timeout(5);
-    client->set_read_timeout(10);
+    client->set_read_timeout(read_timeout_s);
     return client;
   }
 
