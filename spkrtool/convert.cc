@@ -326,11 +326,37 @@ Status ReadLibrary(const std::string& lib_path, std::vector<DriverRecord>* recor
   return Status::Ok();
 }
 
-Status ImportCsv(const std::string& csv_path, const std::string& lib_path, size_t* count) {
-  return ImportCsv(std::vector<std::string>{csv_path}, lib_path, count);
+Status AddToLibrary(const std::string& lib_path, const std::vector<DriverRecord>& records, ImportMode mode,
+                    size_t* total) {
+  size_t held = 0;
+  Status status = ChangeFile(lib_path, [&](std::string* bytes) {
+    if (mode == ImportMode::kReplace) bytes->clear();
+    if (bytes->size() % kRecordSize != 0) {
+      return Status::Error(lib_path + " is " + std::to_string(bytes->size()) +
+                           " bytes long, not a whole number of " + std::to_string(kRecordSize) + "-byte records");
+    }
+    const size_t count = bytes->size() / kRecordSize;
+    if (count + records.size() > kMaxCsvDrivers) {
+      return Status::Error(lib_path + " would hold " + std::to_string(count + records.size()) +
+                           " drivers; the main program reaches records 1 to " + std::to_string(kMaxCsvDrivers) +
+                           " only");
+    }
+    bytes->reserve(bytes->size() + records.size() * kRecordSize);
+    for (const DriverRecord& r : records) bytes->append(r.bytes().begin(), r.bytes().end());
+    held = count + records.size();
+    return Status::Ok();
+  });
+  if (status.ok() && total) *total = held;
+  return status;
 }
 
-Status ImportCsv(const std::vector<std::string>& csv_paths, const std::string& lib_path, size_t* count) {
+Status ImportCsv(const std::string& csv_path, const std::string& lib_path, size_t* count, ImportMode mode,
+                 size_t* total) {
+  return ImportCsv(std::vector<std::string>{csv_path}, lib_path, count, mode, total);
+}
+
+Status ImportCsv(const std::vector<std::string>& csv_paths, const std::string& lib_path, size_t* count,
+                 ImportMode mode, size_t* total) {
   std::vector<DriverRecord> all;
   for (const std::string& csv_path : csv_paths) {
     std::string csv;
@@ -346,9 +372,7 @@ Status ImportCsv(const std::vector<std::string>& csv_paths, const std::string& l
                            " only");
     }
   }
-  std::string bytes;
-  for (const DriverRecord& r : all) bytes.append(r.bytes().begin(), r.bytes().end());
-  if (Status status = WriteFileAtomically(lib_path, bytes); !status.ok()) return status;
+  if (Status status = AddToLibrary(lib_path, all, mode, total); !status.ok()) return status;
   *count = all.size();
   return Status::Ok();
 }

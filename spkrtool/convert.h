@@ -46,13 +46,27 @@ std::string CsvFromRecords(const std::vector<DriverRecord>& records);
 // The shortest decimal form ("%.6g" up to "%.9g") that reads back as `value`.
 std::string ExactNumber(float value);
 
-// File to file. The output is written to a temporary file beside it and
-// renamed only when everything was read and written: on any error the
-// output is left as it was.
-Status ImportCsv(const std::string& csv_path, const std::string& lib_path, size_t* count);
-// The drivers of several CSV files, in the order given, as one file; every
-// CSV is read before anything is written, and an error names its file.
-Status ImportCsv(const std::vector<std::string>& csv_paths, const std::string& lib_path, size_t* count);
+// How imported drivers go into a driver file: after the drivers it holds
+// (appended), or in their place (replaced).
+enum class ImportMode { kAppend, kReplace };
+
+// The records into the driver file under its lock (records/locked_file.h),
+// after the records it holds at that moment or in their place; *total, if
+// given, gets the number of drivers it holds afterwards. An append to a file
+// that is not a whole number of records, or past the records sonomain can
+// reach, is refused and changes nothing.
+Status AddToLibrary(const std::string& lib_path, const std::vector<DriverRecord>& records, ImportMode mode,
+                    size_t* total = nullptr);
+
+// File to file. Every input is read before anything is written, and the
+// output changes as a whole through the safe write path: on any error it is
+// left as it was.
+Status ImportCsv(const std::string& csv_path, const std::string& lib_path, size_t* count,
+                 ImportMode mode = ImportMode::kAppend, size_t* total = nullptr);
+// The drivers of several CSV files, in the order given; an error names its
+// file.
+Status ImportCsv(const std::vector<std::string>& csv_paths, const std::string& lib_path, size_t* count,
+                 ImportMode mode = ImportMode::kAppend, size_t* total = nullptr);
 Status ExportCsv(const std::string& lib_path, const std::string& csv_path, size_t* count);
 
 // The whole file; an error names it.

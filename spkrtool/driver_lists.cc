@@ -1,6 +1,8 @@
 #include "spkrtool/driver_lists.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +12,6 @@
 #include <optional>
 #include <set>
 
-#include "records/locked_file.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/units.h"
 
@@ -268,28 +269,10 @@ std::string WdrFileName(const DriverRecord& record, int record_number) {
 
 namespace {
 
-// Under the database's lock, after the records it holds now (another
-// program may be storing drivers at the same time).
-Status AppendRecords(const std::string& lib_path, const std::vector<DriverRecord>& added) {
-  return ChangeFile(lib_path, [&](std::string* bytes) {
-    if (bytes->size() % kRecordSize != 0) {
-      return Status::Error(lib_path + " is " + std::to_string(bytes->size()) +
-                           " bytes long, not a whole number of " + std::to_string(kRecordSize) + "-byte records");
-    }
-    const size_t count = bytes->size() / kRecordSize;
-    if (count + added.size() > kMaxCsvDrivers) {
-      return Status::Error(lib_path + " would hold " + std::to_string(count + added.size()) +
-                           " drivers; the main program reaches records 1 to " + std::to_string(kMaxCsvDrivers) +
-                           " only");
-    }
-    for (const DriverRecord& r : added) bytes->append(r.bytes().begin(), r.bytes().end());
-    return Status::Ok();
-  });
-}
-
 }  // namespace
 
-Status ImportWdrFiles(const std::string& lib_path, const std::vector<std::string>& wdr_paths, size_t* count) {
+Status ImportWdrFiles(const std::string& lib_path, const std::vector<std::string>& wdr_paths, size_t* count,
+                      size_t* total) {
   std::vector<DriverRecord> added;
   for (const std::string& path : wdr_paths) {
     std::string text;
@@ -300,12 +283,13 @@ Status ImportWdrFiles(const std::string& lib_path, const std::vector<std::string
     }
     added.push_back(record);
   }
-  if (Status status = AppendRecords(lib_path, added); !status.ok()) return status;
+  if (Status status = AddToLibrary(lib_path, added, ImportMode::kAppend, total); !status.ok()) return status;
   *count = added.size();
   return Status::Ok();
 }
 
-Status ImportTsvFiles(const std::string& lib_path, const std::vector<std::string>& tsv_paths, size_t* count) {
+Status ImportTsvFiles(const std::string& lib_path, const std::vector<std::string>& tsv_paths, size_t* count,
+                      size_t* total) {
   std::vector<DriverRecord> added;
   for (const std::string& path : tsv_paths) {
     std::string text;
@@ -316,7 +300,7 @@ Status ImportTsvFiles(const std::string& lib_path, const std::vector<std::string
     }
     added.insert(added.end(), records.begin(), records.end());
   }
-  if (Status status = AppendRecords(lib_path, added); !status.ok()) return status;
+  if (Status status = AddToLibrary(lib_path, added, ImportMode::kAppend, total); !status.ok()) return status;
   *count = added.size();
   return Status::Ok();
 }
@@ -331,9 +315,22 @@ Status ExportWdrFiles(const std::string& lib_path, const std::string& dir, size_
   for (size_t i = 0; i < records.size(); ++i) {
     std::string name = WdrFileName(records[i], static_cast<int>(i + 1));
     const std::string stem = name.substr(0, name.size() - 4);
-    for (int n = 2; used.count(Lower(name)); ++n) name = stem + " (" + std::to_string(n) + ").wdr";
-    used.insert(Lower(name));  // also apart on folders that ignore case
+    // A name this export used (also apart on folders that ignore case) or a
+    // file already in the folder is passed over: nothing is overwritten. The
+    // name is taken by creating the file, so that nobody else takes it.
+    int fd = -1;
+    for (int n = 2;; ++n) {
+      if (!used.count(Lower(name))) {
+        fd = ::open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) break;
+      }
+      name = stem + " (" + std::to_string(n) + ").wdr";
+    }
+    if (fd < 0) return Status::Error("cannot write " + dir + "/" + name + ": " + std::strerror(errno));
+    ::close(fd);
+    used.insert(Lower(name));
     if (Status status = WriteFileAtomically(dir + "/" + name, WdrFromRecord(records[i])); !status.ok()) {
+      ::unlink((dir + "/" + name).c_str());
       return status;
     }
   }

@@ -50,9 +50,11 @@ std::string WdrFileName(const DriverRecord& record, int record_number);
 // their drivers in one write of the whole file, or writes nothing; an error
 // names the file. Export writes one WDR file per record into `dir`
 // (created when missing; a name used twice gets " (2)", " (3)" ...).
-Status ImportWdrFiles(const std::string& lib_path, const std::vector<std::string>& wdr_paths, size_t* count);
+Status ImportWdrFiles(const std::string& lib_path, const std::vector<std::string>& wdr_paths, size_t* count,
+                      size_t* total = nullptr);
 Status ExportWdrFiles(const std::string& lib_path, const std::string& dir, size_t* count);
-Status ImportTsvFiles(const std::string& lib_path, const std::vector<std::string>& tsv_paths, size_t* count);
+Status ImportTsvFiles(const std::string& lib_path, const std::vector<std::string>& tsv_paths, size_t* count,
+                      size_t* total = nullptr);
 Status ExportTsvFile(const std::string& lib_path, const std::string& tsv_path, size_t* count);
 
 }  // namespace sono

@@ -225,7 +225,7 @@ TEST(Program, WdrAndTsvAppendAndExport) {
   WriteBytes(dir.File("a.wdr"), kWdr);
   WriteBytes(dir.File("b.wdr"), Replace(kWdr, "Model=W8-1", "Model=../W8-1"));
   ASSERT_EQ(0, RunTool("import-wdr " + lib + " " + dir.File("a.wdr") + " " + dir.File("b.wdr"), &out)) << out;
-  EXPECT_EQ("spkrtool: 2 drivers appended to " + lib + "\n", out);
+  EXPECT_EQ("spkrtool: 2 drivers appended to " + lib + ", which holds 2 drivers now\n", out);
   const std::string first = ReadBytes(lib);
   ASSERT_EQ(2 * kRecordSize, first.size());
   ASSERT_EQ(0, RunTool("import-wdr " + lib + " " + dir.File("a.wdr"), &out)) << out;
@@ -240,6 +240,17 @@ TEST(Program, WdrAndTsvAppendAndExport) {
   EXPECT_TRUE(std::filesystem::exists(dir.File("out/Maker __W8-1.wdr")));
   EXPECT_TRUE(std::filesystem::exists(dir.File("out/Maker W8-1 (2).wdr")));
   EXPECT_EQ(3u, std::distance(std::filesystem::directory_iterator(dir.File("out")), {}));
+  // Again into the same folder: the files there are kept, the new ones take
+  // the next free numbers.
+  const std::string kept = ReadBytes(dir.File("out/Maker W8-1.wdr"));
+  WriteBytes(dir.File("out/Maker W8-1 (3).wdr"), "the user's own");
+  ASSERT_EQ(0, RunTool("export-wdr " + lib + " " + dir.File("out"), &out)) << out;
+  EXPECT_EQ(kept, ReadBytes(dir.File("out/Maker W8-1.wdr")));
+  EXPECT_EQ("the user's own", ReadBytes(dir.File("out/Maker W8-1 (3).wdr")));
+  EXPECT_EQ(kept, ReadBytes(dir.File("out/Maker W8-1 (4).wdr")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("out/Maker __W8-1 (2).wdr")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("out/Maker W8-1 (5).wdr")));
+  EXPECT_EQ(7u, std::distance(std::filesystem::directory_iterator(dir.File("out")), {}));
 
   ASSERT_EQ(0, RunTool("export-tsv " + lib + " " + dir.File("list.tsv"), &out)) << out;
   ASSERT_EQ(0, RunTool("import-tsv " + dir.File("lib2") + " " + dir.File("list.tsv"), &out)) << out;

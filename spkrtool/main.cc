@@ -16,7 +16,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: spkrtool import CSV... SPKRLIB\n"
+    "Usage: spkrtool import [--replace] CSV... SPKRLIB\n"
     "   or: spkrtool export SPKRLIB CSV\n"
     "   or: spkrtool import-wdr SPKRLIB FILE.wdr...\n"
     "   or: spkrtool export-wdr SPKRLIB DIR\n"
@@ -30,7 +30,9 @@ constexpr char kUsage[] =
     "or the columns that export writes: the record's own units (vas_ft3, xmax_in,\n"
     "piston_diameter_in) and its alignment (vb_ft3, fb_hz, system_order,\n"
     "eq_frequency_hz, eq_damping) and spare bytes (spare_a, spare_b, hex).\n"
-    "import replaces SPKRLIB with the drivers of the CSV files, in their order.\n"
+    "import appends the drivers of the CSV files, in their order, to SPKRLIB\n"
+    "(making it when there is none); with --replace they take the place of the\n"
+    "drivers SPKRLIB holds.\n"
     "import-wdr appends the drivers of WDR driver files (a [Driver] section with\n"
     "Brand or Manufacturer, Model, Comment, Fs, Qes, Qms, Qts, Re, Xmax in m, Vas\n"
     "in m^3, Sd in m^2, Pe in W; decimal point or comma); export-wdr writes one\n"
@@ -38,10 +40,12 @@ constexpr char kUsage[] =
     "import-tsv appends the drivers of tab-separated lists with the header row\n"
     "Manufacturer Model fs Qms Qes Qts Re Vas[l] Sd[cm2] Pmax[W] Xmax[mm];\n"
     "export-tsv writes such a list.\n"
-    "On any error nothing is written.\n"
+    "On any error nothing is written. An export to - goes to standard output.\n"
+    "The imports wait a few seconds for a program that is changing SPKRLIB.\n"
     "find lists the record number, maker, model, Fs, Qts, Vas and Xmax of every\n"
     "driver whose maker or model holds TEXT (case ignored), in SPKRLIB of the\n"
     "current folder unless another file is given.\n"
+    "  --replace  import only: replace the drivers of SPKRLIB\n"
     "  --help     this text\n"
     "  --version  the version\n";
 
@@ -100,8 +104,14 @@ int main(int argc, char** argv) {
     std::printf("spkrtool (SONOBUILDER) %s\n", sono::kSuiteVersion);
     return 0;
   }
-  const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
+  std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
   if (command.empty()) return UsageError("no command given");
+  const auto replace_flag = std::find(args.begin(), args.end(), "--replace");
+  const bool replace = replace_flag != args.end();
+  if (replace) {
+    if (command != "import") return UsageError("--replace is an option of import only");
+    args.erase(replace_flag);
+  }
   const auto known = std::find_if(std::begin(kCommands), std::end(kCommands),
                                   [&](const Command& c) { return command == c.name; });
   if (known == std::end(kCommands)) return UsageError("unknown command " + command);
@@ -110,23 +120,31 @@ int main(int argc, char** argv) {
   }
   if (command == "find") return Find(args);
 
-  size_t count = 0;
+  size_t count = 0, total = 0;
   sono::Status status = sono::Status::Ok();
   const std::vector<std::string> files(args.begin() + 1, args.end());
   if (command == "import") {
-    status = sono::ImportCsv(std::vector<std::string>(args.begin(), args.end() - 1), args.back(), &count);
+    status = sono::ImportCsv(std::vector<std::string>(args.begin(), args.end() - 1), args.back(), &count,
+                             replace ? sono::ImportMode::kReplace : sono::ImportMode::kAppend, &total);
   }
   if (command == "export") status = sono::ExportCsv(args[0], args[1], &count);
-  if (command == "import-wdr") status = sono::ImportWdrFiles(args[0], files, &count);
+  if (command == "import-wdr") status = sono::ImportWdrFiles(args[0], files, &count, &total);
   if (command == "export-wdr") status = sono::ExportWdrFiles(args[0], args[1], &count);
-  if (command == "import-tsv") status = sono::ImportTsvFiles(args[0], files, &count);
+  if (command == "import-tsv") status = sono::ImportTsvFiles(args[0], files, &count, &total);
   if (command == "export-tsv") status = sono::ExportTsvFile(args[0], args[1], &count);
   if (!status.ok()) {
     std::fprintf(stderr, "spkrtool: %s; nothing was written\n", status.message().c_str());
     return 1;
   }
-  const bool appended = command == "import-wdr" || command == "import-tsv";
   const std::string& target = command == "import" ? args.back() : command.starts_with("export") ? args[1] : args[0];
-  std::printf("spkrtool: %s %s %s\n", Drivers(count).c_str(), appended ? "appended to" : "written to", target.c_str());
+  if (command.starts_with("import")) {
+    // What the database holds now, other programs' drivers included.
+    std::printf("spkrtool: %s %s %s, which holds %s now\n", Drivers(count).c_str(),
+                replace ? "written to" : "appended to", target.c_str(), Drivers(total).c_str());
+  } else {
+    // An export to standard output keeps the summary out of the data.
+    std::fprintf(target == "-" ? stderr : stdout, "spkrtool: %s written to %s\n", Drivers(count).c_str(),
+                 target.c_str());
+  }
   return 0;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <numbers>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "spkrtool/convert.h"
@@ -199,14 +202,14 @@ TEST(Program, ImportExportAndItsErrors) {
   TempDir dir{"spkrtool"};
   ToolRun run = RunTool("import " + kStarterCsv + " " + dir.File("SPKRLIB"));
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_EQ("spkrtool: 20 drivers written to " + dir.File("SPKRLIB") + "\n", run.out);
+  EXPECT_EQ("spkrtool: 20 drivers appended to " + dir.File("SPKRLIB") + ", which holds 20 drivers now\n", run.out);
   run = RunTool("export " + dir.File("SPKRLIB") + " " + dir.File("out.csv"));
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(20u * kRecordSize, ReadBytes(dir.File("SPKRLIB")).size());
 
   WriteBytes(dir.File("one.csv"), kHeader + "M,W,30,40,0.5,2,0.4,6,5,200,50,c,s\n");
   run = RunTool("import " + dir.File("one.csv") + " " + dir.File("ONE"));
-  EXPECT_EQ("spkrtool: 1 driver written to " + dir.File("ONE") + "\n", run.out);
+  EXPECT_EQ("spkrtool: 1 driver appended to " + dir.File("ONE") + ", which holds 1 driver now\n", run.out);
 
   std::string err;
   WriteBytes(dir.File("bad.csv"), kHeader + "M,W,30,40,0.5,2,0.4,6,five,200,50,c,s\n");
@@ -224,7 +227,7 @@ TEST(Program, ImportOfSeveralCsvFiles) {
   WriteBytes(dir.File("a.csv"), kHeader + "A,W1,30,40,0.5,2,0.4,6,5,200,50,c,s\n");
   WriteBytes(dir.File("b.csv"), kHeader + "B,W2,31,40,0.5,2,0.4,6,5,200,50,c,s\nB,W3,32,40,0.5,2,0.4,6,5,200,50,c,s\n");
   ToolRun run = RunTool("import " + dir.File("a.csv") + " " + dir.File("b.csv") + " " + dir.File("lib"));
-  EXPECT_EQ("spkrtool: 3 drivers written to " + dir.File("lib") + "\n", run.out) << run.err;
+  EXPECT_EQ("spkrtool: 3 drivers appended to " + dir.File("lib") + ", which holds 3 drivers now\n", run.out) << run.err;
   std::vector<DriverRecord> records;
   ASSERT_TRUE(ReadLibrary(dir.File("lib"), &records).ok());
   ASSERT_EQ(3u, records.size());
@@ -289,7 +292,7 @@ TEST(Program, CommandLineErrorsAreOneLine) {
   EXPECT_EQ(1, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
   run = RunTool("--help");
   EXPECT_EQ(0, run.status);
-  for (const char* text : {"spkrtool find TEXT [SPKRLIB]", "spkrtool import CSV... SPKRLIB", "--version"}) {
+  for (const char* text : {"spkrtool find TEXT [SPKRLIB]", "spkrtool import [--replace] CSV... SPKRLIB", "--version"}) {
     EXPECT_NE(std::string::npos, run.out.find(text)) << text;
   }
 }
@@ -343,6 +346,66 @@ TEST(StarterDatabase, TwentyDriversThenTheDriverBaseRows) {
   EXPECT_EQ("10M600              ", records[20].Text(TextField::kModelNumber));
   EXPECT_NEAR(25.6 / 28.316846, records[20].Number(NumberField::kVasFt3), 1e-6);  // 0.904 ft^3
   EXPECT_NEAR(4 / 25.4, records[20].Number(NumberField::kXmaxIn), 1e-6);           // 0.157 in
+}
+
+// Into a database that holds drivers, an import appends; --replace puts the
+// imported drivers in their place. Either way the summary says what the
+// file holds now.
+TEST(Program, ImportAppendsUnlessToldToReplace) {
+  TempDir dir{"spkrtool"};
+  const std::string lib = dir.File("SPKRLIB");
+  ASSERT_EQ(0, RunTool("import " + kStarterCsv + " " + lib).status);
+  const std::string twenty = ReadBytes(lib);
+  WriteBytes(dir.File("one.csv"), kHeader + "M,W,30,40,0.5,2,0.4,6,5,200,50,c,s\n");
+
+  ToolRun run = RunTool("import " + dir.File("one.csv") + " " + lib);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("spkrtool: 1 driver appended to " + lib + ", which holds 21 drivers now\n", run.out);
+  const std::string after = ReadBytes(lib);
+  ASSERT_EQ(21 * kRecordSize, after.size());
+  EXPECT_EQ(twenty, after.substr(0, twenty.size()));
+
+  run = RunTool("import --replace " + dir.File("one.csv") + " " + lib);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("spkrtool: 1 driver written to " + lib + ", which holds 1 driver now\n", run.out);
+  EXPECT_EQ(after.substr(20 * kRecordSize), ReadBytes(lib));
+
+  run = RunTool("export --replace " + lib + " " + dir.File("x.csv"));
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("spkrtool: --replace is an option of import only (see --help)\n", run.err);
+}
+
+// Exports write where they are pointed: through a link to the file it names,
+// into a FIFO as it is, and to standard output for "-".
+TEST(Program, ExportsFollowLinksAndWriteFifosAndStandardOutput) {
+  TempDir dir{"spkrtool"};
+  const std::string lib = dir.File("SPKRLIB");
+  ASSERT_EQ(0, RunTool("import " + kStarterCsv + " " + lib).status);
+  const ToolRun plain = RunTool("export " + lib + " " + dir.File("plain.csv"));
+  ASSERT_EQ(0, plain.status) << plain.err;
+  const std::string csv = ReadBytes(dir.File("plain.csv"));
+
+  ToolRun run = RunTool("export " + lib + " -");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(csv, run.out);
+  EXPECT_EQ("spkrtool: 20 drivers written to -\n", run.err);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("-")));
+
+  WriteBytes(dir.File("shared.tsv"), "old");
+  ASSERT_EQ(0, symlink("shared.tsv", dir.File("link.tsv").c_str()));
+  run = RunTool("export-tsv " + lib + " " + dir.File("link.tsv"));
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.tsv")));
+  EXPECT_EQ(0u, ReadBytes(dir.File("shared.tsv")).find("Manufacturer\tModel"));
+
+  ASSERT_EQ(0, mkfifo(dir.File("fifo").c_str(), 0600));
+  std::string read_back;
+  std::thread reader([&] { read_back = ReadBytes(dir.File("fifo")); });
+  run = RunTool("export " + lib + " " + dir.File("fifo"));
+  reader.join();
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(csv, read_back);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
 }
 
 // Three drivers, one marked deleted, in a driver file of a temporary folder.

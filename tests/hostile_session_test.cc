@@ -367,8 +367,10 @@ TEST(HostileSession, Spkrtool) {
     ExpectSoundRun(run, {});
     const std::string imported = ReadFileBytes(dir.File("SPKRLIB"));
     if (run.exit_code == 0) {
+      // Appended to the drivers the database held.
       const size_t count = static_cast<size_t>(std::atol(run.out.substr(run.out.find(' ') + 1).c_str()));
-      EXPECT_EQ(count * kRecordSize, imported.size()) << run.out;
+      EXPECT_EQ(starter.size() + count * kRecordSize, imported.size()) << run.out;
+      EXPECT_EQ(starter, imported.substr(0, starter.size()));
     } else {
       EXPECT_EQ(starter, imported) << "a refused import changed the database: " << run.err;
     }
