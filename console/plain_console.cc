@@ -3,8 +3,31 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "records/code_page.h"
 
 namespace sono {
+
+namespace {
+
+std::string Utf8(char32_t u) {
+  std::string out;
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
 
 PlainConsole::PlainConsole(int in_fd, std::FILE* out)
     : in_fd_(in_fd), out_(out), echoing_terminal_(isatty(in_fd) == 1 && isatty(fileno(out)) == 1) {}
@@ -32,7 +55,19 @@ void PlainConsole::OnText(int row, int col, std::string_view text) {
     return;
   }
   MoveTo(row, col);
-  std::fwrite(text.data(), 1, text.size(), out_);
+  // A control byte in a text (a driver's name from someone's update file can
+  // hold an escape sequence) is shown as its symbol, as the terminal view
+  // shows it, never sent to whatever the stream goes to.
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t ch = static_cast<uint8_t>(text[i]);
+    if (ch >= 0x20 && ch != 0x7F) continue;
+    std::fwrite(text.data() + start, 1, i - start, out_);
+    const std::string symbol = Utf8(ConsoleCharToUnicode(ch));
+    std::fwrite(symbol.data(), 1, symbol.size(), out_);
+    start = i + 1;
+  }
+  std::fwrite(text.data() + start, 1, text.size() - start, out_);
   line_open_ = true;
   out_row_ = this->row();
   out_col_ = this->col();
