@@ -6,7 +6,7 @@
 //
 //   node browser_test.mjs --sonoweb BIN --database SPKRLIB --node-modules DIR --screenshot FILE.png
 import {spawn, execFileSync} from 'node:child_process';
-import {copyFileSync, mkdtempSync, rmSync} from 'node:fs';
+import {copyFileSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -146,7 +146,39 @@ try {
   check(/out of range/.test(error) && /litres/.test(error), 'the volume is refused beside the field: ' + error);
   check(await page.evaluate(() => window.sonoweb.designs.length) === 2, 'nothing was added');
 
+  // Exports: a design's curves as CSV with sonosim's columns first, the
+  // comparison as JSON, a chart as PNG.
+  const [csv] = await Promise.all([page.waitForEvent('download'),
+                                   page.click('#designs tbody tr:first-child button:has-text("CSV")')]);
+  const csvText = readFileSync(await csv.path(), 'utf8').split('\n');
+  check(csvText[0].startsWith('frequency_hz,response_db,max_spl_db,max_power_w,vent_flow'), 'CSV header: ' + csvText[0]);
+  check(csvText.length === 193 && csvText[1].split(',')[1] === String(answers[0][0].response_db),
+        'CSV rows are the API\'s: ' + csvText[1]);
+  const [exported] = await Promise.all([page.waitForEvent('download'), page.click('#export-json')]);
+  const comparison = JSON.parse(readFileSync(await exported.path(), 'utf8'));
+  check(comparison.designs.length === 2 && comparison.designs[1].name === 'large vented', 'comparison JSON');
+  const [png] = await Promise.all([page.waitForEvent('download'), page.click('#chart-response button')]);
+  const pngBytes = readFileSync(await png.path());
+  check(pngBytes.subarray(1, 4).toString() === 'PNG' && pngBytes.length > 1000, 'chart PNG: ' + pngBytes.length + ' ' + pngBytes.subarray(0, 8).toString('hex'));
+
   await page.screenshot({path: args.screenshot, fullPage: true});
+
+  // A driver typed in, used, and stored by its button.
+  await page.check('input[name=driver-source][value=typed]');
+  for (const [id, value] of [['fs_hz', '30'], ['qts', '0.4'], ['vas', '85'], ['xmax', '5']]) {
+    await page.fill('#t-' + id, value);
+  }
+  await page.fill('#t-manufacturer', 'BROWSER');
+  await page.fill('#t-model', 'TYPED-1');
+  await page.click('#use-typed');
+  await page.waitForFunction(() => window.sonoweb.ideal && window.sonoweb.ideal.driver.fs_hz === 30);
+  const typedIdeal = await page.evaluate(() => window.sonoweb.ideal);
+  check(Math.abs(typedIdeal.driver.vas_ft3 - 85 * 0.03533569) < 1e-6, 'Vas typed in litres: ' + typedIdeal.driver.vas_ft3);
+  const before = (await (await page.request.get(base + '/api/drivers')).json()).drivers.length;
+  await page.click('#store-driver');
+  await page.waitForFunction(() => /Stored as record/.test(document.querySelector('#store-message').textContent));
+  const after = (await (await page.request.get(base + '/api/drivers?q=BROWSER')).json()).drivers;
+  check(after.length === 1 && after[0].record === before + 1 && after[0].model === 'TYPED-1', 'the typed driver stored');
 
   // The comparison survives a reload.
   await page.reload();

@@ -463,12 +463,15 @@ async function loadDesigns() {
   renderAll();
 }
 
-function download(name, type, text) {
-  const url = typeof text === 'string' ? URL.createObjectURL(new Blob([text], {type})) : text;
+// Saves text or a Blob as a file of the user's downloads.
+function download(name, type, content) {
+  const blob = content instanceof Blob ? content : new Blob([content], {type});
+  const url = URL.createObjectURL(blob);
   const a = el('a', {href: url, download: name});
   document.body.append(a);
   a.click();
   a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
 const CSV_COLUMNS = ['frequency_hz', 'response_db', 'max_spl_db', 'max_power_w', 'vent_flow'];
@@ -527,7 +530,7 @@ function renderCharts() {
     const title = el('h3', {}, c.title + ' (' + c.unit + ') ',
                      el('button', {type: 'button', onclick: () => {
                        const canvas = holder.querySelector('canvas');
-                       download(c.id + '.png', 'image/png', canvas.toDataURL('image/png'));
+                       canvas.toBlob(blob => download(c.id + '.png', 'image/png', blob), 'image/png');
                      }}, 'PNG'));
     holder.append(title);
     box.append(holder);
