@@ -435,3 +435,45 @@ TEST_F(ApiTest, ThePageAndItsFilesAreServed) {
 
 }  // namespace
 }  // namespace sono
+
+namespace sono {
+namespace {
+
+TEST_F(ApiTest, AnalysisAtAnInputPower) {
+  // At an input power equal to the described maximum power at a frequency,
+  // the SPL there is the described maximum SPL (to its rounding).
+  const std::string driver = std::string("{\"driver\": {") + kTypedDriver + "}";
+  const json plain = PostJson("/api/simulate", driver + "}", 200);
+  const json& at40 = plain["results"][30];
+  ASSERT_EQ(40, at40["frequency_hz"]);
+  EXPECT_TRUE(at40.contains("impedance_ohm") && at40.contains("phase_deg") && at40.contains("group_delay_ms"));
+  EXPECT_FALSE(at40.contains("spl_db"));
+  const json powered = PostJson(
+      "/api/simulate",
+      driver + ", \"analysis\": {\"input_power_w\": " + at40["max_power_w"].dump() + ", \"vent_diameter_in\": 3}}", 200);
+  const json& row = powered["results"][30];
+  EXPECT_NEAR(at40["max_spl_db"].get<double>(), row["spl_db"].get<double>(), 0.01);
+  EXPECT_TRUE(row["excursion_mm"].get<double>() > 0);
+  EXPECT_TRUE(row["vent_velocity_m_s"].get<double>() > 0);
+  EXPECT_TRUE(powered["figures"]["f3_hz"].is_number());
+  // The described numbers do not change with the analysis.
+  for (const char* column : {"response_db", "max_spl_db", "max_power_w", "vent_flow"}) {
+    EXPECT_EQ(at40[column], row[column]) << column;
+  }
+  const struct {
+    std::string body;
+    const char* field;
+  } kRefused[] = {
+      {driver + ", \"analysis\": {\"input_power_w\": 0}}", "analysis.input_power_w"},
+      {driver + ", \"analysis\": {\"vent_diameter_in\": 3}}", "analysis.input_power_w"},
+      {driver + ", \"analysis\": {\"input_power_w\": 1, \"vent_diameter_in\": 3, \"vent_diameter_cm\": 7}}",
+       "analysis.vent_diameter_cm"},
+      {driver + ", \"analysis\": {\"le\": 1}}", "analysis.le"},
+      {driver + ", \"design\": {\"order\": 2}, \"analysis\": {\"input_power_w\": 1, \"vent_diameter_in\": 3}}",
+       "analysis"},
+  };
+  for (const auto& c : kRefused) EXPECT_EQ(c.field, PostJson("/api/simulate", c.body, 400)["field"]) << c.body;
+}
+
+}  // namespace
+}  // namespace sono
