@@ -3,7 +3,9 @@
 // either as it was or as the run wrote it, and never loses a record.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <random>
@@ -227,6 +229,73 @@ TEST(Kill, DbmergeAppendAndOverwrite) {
   }
   std::cout << "dbmerge: " << kKills << " kills, " << mid_run << " of them in the middle of the merge\n";
   ::testing::Test::RecordProperty("kills_mid_run", mid_run);
+}
+
+// The locking path under SIGKILL: two sessions store drivers at once and one
+// of them is killed at a random moment, holding the lock or not. The other
+// goes on without waiting for a lock nobody holds, and loses nothing; the
+// killed one's stores are there up to where it stopped, each whole and
+// once; the next writer finds nothing in its way and leaves nothing behind.
+TEST(Kill, OneOfTwoStoreLoops) {
+  const std::string starter = ReadFileBytes(SONO_STARTER_DATABASE);
+  ASSERT_FALSE(starter.empty());
+  constexpr int kStores = 40;
+  auto answers = [](const std::string& prefix) {
+    std::string a = "\n1\n";
+    for (int i = 0; i < kStores; ++i) {
+      a += "3\n\n" + prefix + std::to_string(i) + "\nKILL\nc\n30\n2.5\n0.375\n4.5\n0.34375\n100\n6.25\n8.5\n0.25\nN\n";
+    }
+    return a;
+  };
+  auto model = [](const std::string& r) {
+    std::string m = r.substr(0, 20);
+    return m.erase(m.find_last_not_of(' ') + 1);
+  };
+  const std::vector<std::string> args = {ProgramPath("sonomain"), "--plain"};
+  std::mt19937 rng(79);
+  int held = 0;  // kills that left the lock file behind
+  for (int kill = 0; kill < kKills / 2; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    ScratchDir dir;
+    WriteFileBytes(dir.File("SPKRLIB"), starter);
+    PipedProgram survivor(dir.path(), args);
+    ASSERT_TRUE(survivor.Write(answers("SURVIVOR-") + "6\n5\n"));
+    {
+      PipedProgram killed(dir.path(), args);
+      killed.Write(answers("KILLED-"));
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 300000));
+      killed.Kill();
+    }
+    held += std::filesystem::exists(dir.File(".SPKRLIB.lock"));
+    ASSERT_EQ(0, survivor.Finish(kTimeout));
+
+    const std::string file = ReadFileBytes(dir.File("SPKRLIB"));
+    ASSERT_EQ(0u, file.size() % kRecordSize) << "a partial record";
+    EXPECT_EQ(starter, file.substr(0, starter.size()));
+    std::vector<std::string> survivors, killed;
+    for (const std::string& r : Records(file.substr(starter.size()))) {
+      const std::string m = model(r);
+      (m.starts_with("SURVIVOR-") ? survivors : killed).push_back(m);
+    }
+    ASSERT_EQ(static_cast<size_t>(kStores), survivors.size()) << "the survivor's stores lost";
+    for (int i = 0; i < kStores; ++i) EXPECT_EQ("SURVIVOR-" + std::to_string(i), survivors[i]);
+    for (size_t i = 0; i < killed.size(); ++i) EXPECT_EQ("KILLED-" + std::to_string(i), killed[i]);
+
+    // The next writer is not kept waiting, and clears what the kill left.
+    WriteFileBytes(dir.File("one.tsv"),
+                   "Manufacturer\tModel\tfs\tQms\tQes\tQts\tRe\tVas[l]\tSd[cm2]\tPmax[W]\tXmax[mm]\n"
+                   "NEXT\tNEXT-1\t30\t4.4\t0.44\t0.4\t5.5\t84.9\t214\t60\t5\n");
+    const RunResult next =
+        RunProgram(dir.path(), {ProgramPath("spkrtool"), "import-tsv", "SPKRLIB", "one.tsv"}, "", kTimeout);
+    EXPECT_EQ(0, next.exit_code) << next.err;
+    EXPECT_LT(next.seconds, 2.0) << "waited for a lock nobody holds";
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"SPKRLIB", "one.tsv"}), names);
+  }
+  std::cout << "sonomain: " << kKills / 2 << " kills of one of two store loops, " << held
+            << " of them holding the lock\n";
 }
 
 }  // namespace
