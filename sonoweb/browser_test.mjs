@@ -163,6 +163,20 @@ try {
 
   await page.screenshot({path: args.screenshot, fullPage: true});
 
+  // Hide a design: every chart keeps one series; show it again; the
+  // alignment saved by its button is in record 1.
+  await page.uncheck('#designs tbody tr:nth-child(2) input[type=checkbox]');
+  const hidden = await page.evaluate(() => Object.values(window.sonoweb.charts).map(u => u.series.length - 1));
+  check(hidden.length > 0 && hidden.every(n => n === 1), 'a hidden design leaves one series: ' + hidden);
+  await page.check('#designs tbody tr:nth-child(2) input[type=checkbox]');
+  await page.fill('#d-vb_ft3', '30');  // 30 litres in metric
+  await page.fill('#d-fb_hz', '41');
+  await page.click('#save-alignment');
+  await page.waitForFunction(() => /Saved into record 1/.test(document.querySelector('#design-message').textContent));
+  const saved = (await (await page.request.get(base + '/api/drivers/1')).json()).alignment;
+  check(Math.abs(saved.vb_ft3 - 30 * 0.03533569) < 1e-5 && saved.fb_hz === 41 && saved.order === 4,
+        'the alignment saved: ' + JSON.stringify(saved));
+
   // A driver typed in, used, and stored by its button.
   await page.check('input[name=driver-source][value=typed]');
   for (const [id, value] of [['fs_hz', '30'], ['qts', '0.4'], ['vas', '85'], ['xmax', '5']]) {
@@ -185,6 +199,12 @@ try {
   await page.waitForSelector('body[data-ready=yes]');
   check(await page.locator('#designs tbody tr').count() === 2, 'two designs after a reload');
   check(await page.inputValue('#designs tbody tr:first-child input[aria-label=name]') === 'small vented', 'names kept');
+
+  // Removing a design takes it off the comparison and the charts.
+  await page.click('#designs tbody tr:first-child button:has-text("Remove")');
+  check(await page.locator('#designs tbody tr').count() === 1, 'one design after a removal');
+  const left = await page.evaluate(() => Object.values(window.sonoweb.charts).map(u => u.series.length - 1));
+  check(left.every(n => n === 1), 'the charts hold the one design left');
 
   check(problems.length === 0, 'no error in the browser console: ' + problems.join(' | '));
   exitCode = failed === 0 ? 0 : 1;

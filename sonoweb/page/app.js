@@ -273,9 +273,13 @@ function renderDriverSummary() {
 }
 
 let searchTimer = null;
+let searchNumber = 0;
 async function search() {
   const q = $('search').value;
+  const number = ++searchNumber;
   const r = await api('GET', '/api/drivers?q=' + encodeURIComponent(q));
+  // An earlier, slower answer must not replace a later one.
+  if (number !== searchNumber) return;
   const list = $('search-results');
   list.replaceChildren();
   if (!r.ok) { showApiError(r.json, $('driver-message')); return; }
