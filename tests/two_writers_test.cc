@@ -176,5 +176,36 @@ TEST(TwoWriters, StoreAgainstImport) {
   EXPECT_EQ(Records(starter).size() + stored.size() + imported.size(), Records(file).size());
 }
 
+// A store whose number was taken meanwhile goes to the real end, says where,
+// and the driver it offers to use is the one stored.
+TEST(TwoWriters, AStoreAfterAnotherProgramsAppendSaysItsRecord) {
+  ScratchDir dir;
+  const std::string starter = Starter();
+  WriteFileBytes(dir.File("SPKRLIB"), starter);
+  const size_t count = Records(starter).size();
+  PipedProgram store(dir.path(), {ProgramPath("sonomain"), "--plain", "--screen-log", "log"});
+  ASSERT_TRUE(store.Write("\n1\n3\n\nLATE\nRACE\nc\n30\n2.5\n0.375\n4.5\n0.34375\n100\n6.25\n8.5\n"));
+  std::this_thread::sleep_for(kSettle);  // at the Xmax question, its number shown
+  WriteFileBytes(dir.File("one.tsv"),
+                 "Manufacturer\tModel\tfs\tQms\tQes\tQts\tRe\tVas[l]\tSd[cm2]\tPmax[W]\tXmax[mm]\n"
+                 "RACE\tEARLY\t30\t4.4\t0.44\t0.4\t5.5\t84.9\t214\t60\t5\n");
+  ASSERT_EQ(0, RunProgram(dir.path(), {ProgramPath("spkrtool"), "import-tsv", "SPKRLIB", "one.tsv"}, "", kTimeout)
+                   .exit_code);
+  ASSERT_TRUE(store.Write("0.25\nY\n"));
+  std::this_thread::sleep_for(kSettle);
+  ASSERT_TRUE(store.Write("\n\n\n\n\n\n\n\n"));
+  store.Kill();
+
+  const std::vector<std::string> records = Records(ReadFileBytes(dir.File("SPKRLIB")));
+  ASSERT_EQ(count + 2, records.size());
+  EXPECT_EQ("EARLY", Model(records[count]));
+  EXPECT_EQ("LATE", Model(records[count + 1]));
+  const std::string log = ReadFileBytes(dir.File("log"));
+  EXPECT_NE(std::string::npos, log.find("The Next Record Number is going to be =>  " + std::to_string(count + 1)));
+  EXPECT_NE(std::string::npos,
+            log.find("Another program stored drivers meanwhile: this one is record " + std::to_string(count + 2) + "."))
+      << log.substr(0, 3000);
+}
+
 }  // namespace
 }  // namespace sono

@@ -156,6 +156,9 @@ Screen StoreDriver(Session& s) {
     ShowProblem(s, status.message() + "; nothing was stored.");
     return Screen::kDatabaseMenu;
   }
+  if (stored_as != st.RecordNumber) {
+    con.Notice("Another program stored drivers meanwhile: this one is record " + std::to_string(stored_as) + ".");
+  }
   st.RecordNumber = static_cast<int16_t>(stored_as);
 
   s.SetColour(st.PromptColour);
