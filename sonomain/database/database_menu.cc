@@ -13,14 +13,14 @@ namespace {
 
 // Why there are no records when there is no file at all: the path in use,
 // as the folder it stands for, and the missing "/" when that is the cause.
-std::string MissingFileText(const std::string& spec) {
+std::string MissingFileText(const std::string& file_spec) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path path = fs::absolute(spec, ec);
-  if (ec) path = spec;
+  fs::path path = fs::absolute(file_spec, ec);
+  if (ec) path = file_spec;
   std::string text = "No SPKRLIB at " + path.lexically_normal().string();
-  const std::string prefix = spec.substr(0, spec.size() - std::min<size_t>(spec.size(), 7));
-  if (spec.ends_with("SPKRLIB") && !prefix.empty() && !prefix.ends_with('/')) {
+  const std::string prefix = file_spec.substr(0, file_spec.size() - std::min<size_t>(file_spec.size(), 7));
+  if (file_spec.ends_with("SPKRLIB") && !prefix.empty() && !prefix.ends_with('/')) {
     text += ": type the folder with its final /";
   } else {
     text += "; STORE (choice 3) starts one.";

@@ -67,14 +67,14 @@ TEST_F(DatabaseMenuTest, MissingFileHasNoRecordsAndIsNotCreated) {
 TEST_F(DatabaseMenuTest, MissingFileIsNamedOnTheMenu) {
   const std::string folder = path.substr(0, path.size() - 8);  // without "/SPKRLIB"
   const struct {
-    std::string spec, says;
+    std::string file_spec, says;
   } kCases[] = {
       {path, "No SPKRLIB at " + path + "; STORE (choice 3) starts one."},
       // Opening choice 3 with a folder typed without its final "/".
       {folder + "SPKRLIB", "No SPKRLIB at " + folder + "SPKRLIB: type the folder with its final /"},
   };
   for (const auto& c : kCases) {
-    testing::DbSession t(c.spec, {"6"});
+    testing::DbSession t(c.file_spec, {"6"});
     EXPECT_EQ(Screen::kStartNewDesign, DatabaseMenu(t.session));
     EXPECT_EQ(0u, t.console.prompts()[0].Row(25).find(c.says.substr(0, 79))) << t.console.prompts()[0].Row(25);
     EXPECT_LE(t.console.prompts()[0].Row(25).size(), 79u);
