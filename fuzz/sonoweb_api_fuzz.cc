@@ -6,10 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "sonoweb/api.h"
 
@@ -35,13 +34,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string nowhere = "/nonexistent-sono-fuzz/SPKRLIB";
   sono::ApiResponse r;
   switch (data[0] % 7) {
-    case 0: r = sono::Simulate(db, body); break;
-    case 1: r = sono::Ideal(db, body); break;
-    case 2: r = sono::VentLengths(db, body); break;
-    case 3: r = sono::StoreDriverRoute(nowhere, body); break;
-    case 4: r = sono::SaveAlignmentRoute(db + ".missing", "1", body); break;
-    case 5: r = sono::GetDriver(db, body); break;
-    default: r = sono::ListDrivers(db, std::string(body)); break;
+    case 0:
+      r = sono::Simulate(db, body);
+      break;
+    case 1:
+      r = sono::Ideal(db, body);
+      break;
+    case 2:
+      r = sono::VentLengths(db, body);
+      break;
+    case 3:
+      r = sono::StoreDriverRoute(nowhere, body);
+      break;
+    case 4:
+      r = sono::SaveAlignmentRoute(db + ".missing", "1", body);
+      break;
+    case 5:
+      r = sono::GetDriver(db, body);
+      break;
+    default:
+      r = sono::ListDrivers(db, std::string(body));
+      break;
   }
   const nlohmann::json answer = nlohmann::json::parse(r.body, nullptr, false);
   if (!answer.is_object()) __builtin_trap();

@@ -1,18 +1,17 @@
 #include "sonoweb/api.h"
 
 #include <charconv>
-#include <optional>
-
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "model/analysis.h"
 #include "model/simulation.h"
 #include "model/units.h"
+#include "model/vent_table.h"
 #include "sonoweb/design_run.h"
 #include "sonoweb/driver_files.h"
 #include "sonoweb/request.h"
 #include "sonoweb/responses.h"
-#include "model/vent_table.h"
 
 namespace sono {
 
@@ -115,7 +114,8 @@ ApiResponse VentLengths(const std::string& database, std::string_view body) {
   if (IsClosedBox(d.SystemOrder)) {
     return Refused({"design.order", "design.order must be a vented order (4, 5 or 6) for vent lengths"});
   }
-  if (std::string problem = VentTableProblem(d); !problem.empty()) return Refused({"design", "no vent lengths: " + problem});
+  if (std::string problem = VentTableProblem(d); !problem.empty())
+    return Refused({"design", "no vent lengths: " + problem});
   const VentTable t = ComputeVentTable(d);
   json rows = json::array();
   for (const VentRow& r : t.rows) {
@@ -146,7 +146,8 @@ ApiResponse StoreDriverRoute(const std::string& database, std::string_view body)
   DesignState d;
   if (auto e = PrepareDriver(driver, database, &d)) return Refused(*e);
   int number = 0;
-  if (auto e = StoreDriver(database, driver, &number)) return e->field.empty() ? ErrorResponse(500, e->message) : Refused(*e);
+  if (auto e = StoreDriver(database, driver, &number))
+    return e->field.empty() ? ErrorResponse(500, e->message) : Refused(*e);
   DriverRecord record;
   bool missing = false;
   if (Status status = ReadDriverRecord(database, number, &record, &missing); !status.ok()) {

@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 
 const char kTypedDriver[] = R"("fs_hz": 30, "qts": 0.4, "vas_ft3": 3, "qes": 0.44, "qms": 4.4, "xmax_in": 0.2)";
-const std::vector<std::string> kTypedArgs = {"--fs", "30",  "--qts", "0.4", "--vas-ft3", "3",
+const std::vector<std::string> kTypedArgs = {"--fs",  "30",   "--qts", "0.4", "--vas-ft3", "3",
                                              "--qes", "0.44", "--qms", "4.4", "--xmax-in", "0.2"};
 
 std::string Starter() { return ReadBytes(SONO_STARTER_DATABASE); }
@@ -129,9 +129,9 @@ TEST_F(ApiTest, SimulateFiguresAreThosePlotsShow) {
 TEST_F(ApiTest, IdealGivesSonosimsAlignmentAndTheSuggestion) {
   const json want = Sonosim({"--fs", "30", "--qts", "0.4", "--vas-ft3", "3", "--qes", "0.5", "--qms", "4.4",
                              "--xmax-in", "0.2", "--ideal", "--json"});
-  const json got = PostJson(
-      "/api/ideal", R"({"driver": {"fs_hz": 30, "qts": 0.4, "vas_ft3": 3, "qes": 0.5, "qms": 4.4, "xmax_in": 0.2}})",
-      200);
+  const json got =
+      PostJson("/api/ideal",
+               R"({"driver": {"fs_hz": 30, "qts": 0.4, "vas_ft3": 3, "qes": 0.5, "qms": 4.4, "xmax_in": 0.2}})", 200);
   ExpectSameNumbers(want, got["ideal"], "ideal");
   // Fs 30 and Qes 0.5: EBP 60, a 4th-order system; Qes 0.6: 50, 2nd.
   EXPECT_EQ(60, got["ebp"]);
@@ -265,7 +265,8 @@ TEST_F(ApiTest, StoreAppendsOneRecordAsSonomainStoresIt) {
   const std::string before = Database();
   const json stored = PostJson("/api/drivers", R"({"driver": {"fs_hz": 28, "qts": 0.38, "qes": 0.42, "qms": 4,
       "vas_l": 85, "xmax_mm": 5, "re_ohm": 6.2, "piston_diameter_in": 8, "power_w": 100,
-      "manufacturer": "MAKER", "model": "W-NEW", "comment": "typed in the page"}})", 201);
+      "manufacturer": "MAKER", "model": "W-NEW", "comment": "typed in the page"}})",
+                               201);
   const int number = static_cast<int>(before.size() / kRecordSize) + 1;
   EXPECT_EQ(number, stored["record"]);
   const std::string after = Database();
@@ -294,14 +295,14 @@ TEST_F(ApiTest, StoreAppendsOneRecordAsSonomainStoresIt) {
 
 TEST_F(ApiTest, AlignmentSaveReplacesOnlyTheFiveFields) {
   const std::string before = Database();
-  httplib::Result r = client_->Put("/api/drivers/3/alignment",
-                                   R"({"design": {"order": 6, "vb_ft3": 2.5, "fb_hz": 31, "eq_damping": 0.6}})",
-                                   "application/json");
+  httplib::Result r =
+      client_->Put("/api/drivers/3/alignment",
+                   R"({"design": {"order": 6, "vb_ft3": 2.5, "fb_hz": 31, "eq_damping": 0.6}})", "application/json");
   ASSERT_TRUE(r);
   ASSERT_EQ(200, r->status) << r->body;
   const json saved = json::parse(r->body)["alignment"];
-  const json want = Sonosim({"--record", "3", "--database", server_.database(), "--order", "6", "--vb", "2.5",
-                             "--fb", "31", "--eq-damping", "0.6", "--json"});
+  const json want = Sonosim({"--record", "3", "--database", server_.database(), "--order", "6", "--vb", "2.5", "--fb",
+                             "31", "--eq-damping", "0.6", "--json"});
   EXPECT_EQ(want["vb_ft3"], saved["vb_ft3"]);
   EXPECT_EQ(want["fb_hz"], saved["fb_hz"]);
   EXPECT_EQ(6, saved["order"]);
@@ -329,18 +330,18 @@ TEST_F(ApiTest, AlignmentSaveReplacesOnlyTheFiveFields) {
 TEST_F(ApiTest, VentLengthsOfTheTable) {
   // Vb 2 ft^3 tuned to 30 Hz: the 3-inch pipe is 2124 * 9 / 1800 - 0.732 * 3
   // long, each of two 2 * 2124 * 9 / 1800 - 0.732 * 3.
-  const json t = PostJson("/api/vent-lengths",
-                          std::string("{\"driver\": {") + kTypedDriver + R"(}, "design": {"vb_ft3": 2, "fb_hz": 30}})",
-                          200);
+  const json t =
+      PostJson("/api/vent-lengths",
+               std::string("{\"driver\": {") + kTypedDriver + R"(}, "design": {"vb_ft3": 2, "fb_hz": 30}})", 200);
   ASSERT_EQ(9u, t["rows"].size());
   const json& row = t["rows"][4];
   EXPECT_EQ(3, row["diameter_in"]);
   EXPECT_NEAR(2124.0 * 9 / 1800 - 0.732 * 3, row["length_in"].get<double>(), 0.005);
   EXPECT_NEAR(2 * 2124.0 * 9 / 1800 - 0.732 * 3, row["dual_length_in"].get<double>(), 0.005);
   // Vb 4 tuned to 40 Hz: negative lengths below 2.5 in, two vents only at 1 in.
-  const json big = PostJson(
-      "/api/vent-lengths", std::string("{\"driver\": {") + kTypedDriver + R"(}, "design": {"vb_ft3": 4, "fb_hz": 40}})",
-      200);
+  const json big =
+      PostJson("/api/vent-lengths",
+               std::string("{\"driver\": {") + kTypedDriver + R"(}, "design": {"vb_ft3": 4, "fb_hz": 40}})", 200);
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(i < 3, big["rows"][i]["verdict"] == "NO !") << i;
     EXPECT_EQ(i < 1, big["rows"][i]["dual_verdict"] == "NO !") << i;
@@ -353,8 +354,8 @@ TEST_F(ApiTest, VentLengthsOfTheTable) {
 
 TEST_F(ApiTest, HostMustBeTheListeningAddress) {
   const std::string port = std::to_string(server_.port());
-  for (const std::string& host : std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "127.0.0.1:1",
-                                                          "localhost.evil:" + port, ""}) {
+  for (const std::string& host :
+       std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "127.0.0.1:1", "localhost.evil:" + port, ""}) {
     httplib::Result r = client_->Get("/api/drivers", Host(host));
     ASSERT_TRUE(r) << host;
     EXPECT_EQ(421, r->status) << host;
@@ -388,7 +389,8 @@ TEST_F(ApiTest, WritesFromAnotherOriginAreRefused) {
   }
   EXPECT_EQ(before, Database());
   // The page's own origin, and a client that sends none, may write.
-  httplib::Result own = client_->Post("/api/drivers", {{"Origin", "http://" + server_.host()}}, body, "application/json");
+  httplib::Result own =
+      client_->Post("/api/drivers", {{"Origin", "http://" + server_.host()}}, body, "application/json");
   ASSERT_TRUE(own);
   EXPECT_EQ(201, own->status);
   // Reads carry no header that would let another site read the answer.
@@ -450,7 +452,8 @@ TEST_F(ApiTest, AnalysisAtAnInputPower) {
   EXPECT_FALSE(at40.contains("spl_db"));
   const json powered = PostJson(
       "/api/simulate",
-      driver + ", \"analysis\": {\"input_power_w\": " + at40["max_power_w"].dump() + ", \"vent_diameter_in\": 3}}", 200);
+      driver + ", \"analysis\": {\"input_power_w\": " + at40["max_power_w"].dump() + ", \"vent_diameter_in\": 3}}",
+      200);
   const json& row = powered["results"][30];
   EXPECT_NEAR(at40["max_spl_db"].get<double>(), row["spl_db"].get<double>(), 0.01);
   EXPECT_TRUE(row["excursion_mm"].get<double>() > 0);

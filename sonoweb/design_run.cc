@@ -3,11 +3,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "records/driver_record.h"
-#include "records/number_format.h"
 #include "model/driver_values.h"
 #include "model/plot_scan.h"
 #include "model/simulation.h"
+#include "records/driver_record.h"
+#include "records/number_format.h"
 
 namespace sono {
 
@@ -21,9 +21,9 @@ std::optional<RequestError> LoadRecord(int r, const std::string& database, Desig
   if (Status status = file.Open(database); !status.ok()) return RequestError{"driver.record", status.message()};
   const int count = file.RecordCount();
   if (r < 1 || r > count) {
-    return RequestError{"driver.record", "driver.record " + std::to_string(r) + " is not in the database: it holds " +
-                                             (count == 0 ? std::string("no records")
-                                                         : "records 1 to " + std::to_string(count))};
+    return RequestError{"driver.record",
+                        "driver.record " + std::to_string(r) + " is not in the database: it holds " +
+                            (count == 0 ? std::string("no records") : "records 1 to " + std::to_string(count))};
   }
   DriverRecord record;
   if (Status status = file.Read(r, &record); !status.ok()) return RequestError{"driver.record", status.message()};
@@ -127,8 +127,8 @@ std::optional<RequestError> ChooseBox(const DesignInput& in, DesignState* d) {
   return ModelRefusal(CheckBoxValues(*d), "design");
 }
 
-std::optional<RequestError> RunDesign(const DriverInput& driver, const DesignInput& design,
-                                      const std::string& database, DesignState* d) {
+std::optional<RequestError> RunDesign(const DriverInput& driver, const DesignInput& design, const std::string& database,
+                                      DesignState* d) {
   if (auto e = PrepareDriver(driver, database, d)) return e;
   if (auto e = ChooseBox(design, d)) return e;
   Simulate(*d);

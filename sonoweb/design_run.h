@@ -23,8 +23,8 @@ std::optional<RequestError> PrepareDriver(const DriverInput& input, const std::s
 std::optional<RequestError> ChooseBox(const DesignInput& input, DesignState* d);
 
 // Both, then the simulation and the figures of the plots.
-std::optional<RequestError> RunDesign(const DriverInput& driver, const DesignInput& design,
-                                      const std::string& database, DesignState* d);
+std::optional<RequestError> RunDesign(const DriverInput& driver, const DesignInput& design, const std::string& database,
+                                      DesignState* d);
 
 }  // namespace sono
 

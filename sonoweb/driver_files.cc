@@ -5,10 +5,10 @@
 #include <mutex>
 #include <sstream>
 
-#include "records/number_format.h"
 #include "model/driver_values.h"
 #include "model/simulation.h"
 #include "model/units.h"
+#include "records/number_format.h"
 
 namespace sono {
 
@@ -46,8 +46,7 @@ Status SearchDrivers(const std::string& database, const std::string& query, std:
     DriverRecord record;
     if (Status status = file.Read(r, &record); !status.ok()) return status;
     if (record.IsDeleted()) continue;
-    const std::string text =
-        Lower(record.Text(TextField::kManufacturer) + " " + record.Text(TextField::kModelNumber));
+    const std::string text = Lower(record.Text(TextField::kManufacturer) + " " + record.Text(TextField::kModelNumber));
     bool all = true;
     for (const std::string& w : words) all = all && text.find(w) != std::string::npos;
     if (all) found->push_back({r, record});
@@ -139,8 +138,8 @@ std::optional<RequestError> SaveAlignment(const std::string& database, int n, co
     DriverRecord changed = *record;
     for (const auto& f : kFields) {
       if (!changed.SetNumber(f.field, f.value).ok()) {
-        refused = RequestError{"design", "the value " + NumberDigits(f.value) +
-                                             " cannot be kept in the driver file; nothing was saved"};
+        refused = RequestError{
+            "design", "the value " + NumberDigits(f.value) + " cannot be kept in the driver file; nothing was saved"};
         return Status::Error(refused->message);
       }
     }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "model/design_state.h"
 #include "records/driver_record.h"
 #include "records/status.h"
-#include "model/design_state.h"
 #include "sonoweb/request.h"
 
 namespace sono {

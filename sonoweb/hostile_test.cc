@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 
 #include <chrono>
-
 #include <nlohmann/json.hpp>
 
 #include "sonoweb/test_server.h"
@@ -87,22 +86,24 @@ TEST_F(HostileTest, BrokenHttpIsAnsweredOrClosed) {
       "GET /api/drivers HTTP/9.9\r\n" + host + "\r\n",
       "GET " + std::string(20000, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
       "GET / HTTP/1.1\r\n" + host + "X: " + std::string(200000, 'b') + "\r\n\r\n",
-      std::string("GET / HTTP/1.1\r\n") + host + [] {
-        std::string many;
-        for (int i = 0; i < 5000; ++i) many += "X-" + std::to_string(i) + ": y\r\n";
-        return many;
-      }() + "\r\n",
+      std::string("GET / HTTP/1.1\r\n") + host +
+          [] {
+            std::string many;
+            for (int i = 0; i < 5000; ++i) many += "X-" + std::to_string(i) + ": y\r\n";
+            return many;
+          }() +
+          "\r\n",
       "POST /api/drivers HTTP/1.1\r\n" + host + "Content-Length: 999999999999\r\n\r\n{",
       "POST /api/drivers HTTP/1.1\r\n" + host + "Content-Length: -5\r\n\r\n",
       "POST /api/drivers HTTP/1.1\r\n" + host + "Content-Length: 100\r\n\r\n{\"driver\":",
       "POST /api/drivers HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\nZZZ\r\nabc\r\n0\r\n\r\n",
+      "POST /api/drivers HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n" + "ffffffffffffffff\r\nabc\r\n",
       "POST /api/drivers HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n" +
-          "ffffffffffffffff\r\nabc\r\n",
-      "POST /api/drivers HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n" + [] {
-        std::string chunks;
-        for (int i = 0; i < 20; ++i) chunks += "1000\r\n" + std::string(4096, ' ') + "\r\n";
-        return chunks + "0\r\n\r\n";
-      }(),
+          [] {
+            std::string chunks;
+            for (int i = 0; i < 20; ++i) chunks += "1000\r\n" + std::string(4096, ' ') + "\r\n";
+            return chunks + "0\r\n\r\n";
+          }(),
       "GET /%00%ff/../../etc/passwd HTTP/1.1\r\n" + host + "\r\n",
       "DELETE /api/drivers/1 HTTP/1.1\r\n" + host + "\r\n",
       std::string("GET /api/drivers HTTP/1.1\r\nHost: ") + server_.host() + "\r\nHost: evil.example\r\n\r\n",
@@ -164,7 +165,8 @@ TEST_F(HostileTest, IdleConnectionsDoNotHoldUpOthers) {
   for (int i = 0; i < 20; ++i) idle.push_back(Connect(server_.port()));
   // Half a request on some of them.
   for (size_t i = 0; i < idle.size(); i += 2) {
-    const std::string part = "POST /api/simulate HTTP/1.1\r\nHost: " + server_.host() + "\r\nContent-Length: 50\r\n\r\n{";
+    const std::string part =
+        "POST /api/simulate HTTP/1.1\r\nHost: " + server_.host() + "\r\nContent-Length: 50\r\n\r\n{";
     send(idle[i], part.data(), part.size(), MSG_NOSIGNAL);
   }
   const auto start = std::chrono::steady_clock::now();

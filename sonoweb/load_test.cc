@@ -7,9 +7,8 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "records/driver_record.h"
 #include "sonoweb/test_server.h"
@@ -50,50 +49,53 @@ TEST(Load, FiftyClientsOfTwoHundredRequestsLoseNothing) {
         const int kind = i % 10;
         const auto sent_at = std::chrono::steady_clock::now();
         httplib::Result r = [&]() -> httplib::Result {
-        if (i % 20 == 0) {
-          const std::string model = "C" + std::to_string(c) + "-" + std::to_string(i / 20);
-          httplib::Result r = client->Post("/api/drivers",
-                           R"({"driver": {"fs_hz": 30, "qts": 0.4, "vas_ft3": 3, "xmax_in": 0.2, "manufacturer": "LOAD", "model": ")" +
-                               model + "\"}}",
-                           "application/json");
-          if (r && r->status == 201) {
-            stored[c].push_back(model);
-            if (!own_record[c]) own_record[c] = json::parse(r->body)["record"];
-          }
-          return r;
-        } else if (kind == 5 && own_record[c]) {
-          const float vb = 1 + 0.01f * static_cast<float>(i);
-          httplib::Result r = client->Put("/api/drivers/" + std::to_string(own_record[c]) + "/alignment",
-                          R"({"design": {"order": 4, "fb_hz": 30, "vb_ft3": )" + std::to_string(vb) + "}}",
-                          "application/json");
-          if (r && r->status == 200) last_vb[c] = json::parse(r->body)["alignment"]["vb_ft3"].get<float>();
-          return r;
-        } else if (kind % 2 == 0) {
-          httplib::Result r = client->Get("/api/drivers");
-          if (r && r->status == 200) {
-            // A whole file: every record whole, none lost since the last look.
-            const json list = json::parse(r->body, nullptr, false);
-            const size_t n = list.is_object() ? list["drivers"].size() : 0;
-            if (n < seen) fail("a list of " + std::to_string(n) + " records after one of " + std::to_string(seen));
-            seen = n;
-            for (const json& d : list["drivers"]) {
-              if (!d["fs_hz"].is_number() || !d["model"].is_string()) fail("a torn record in a list");
+          if (i % 20 == 0) {
+            const std::string model = "C" + std::to_string(c) + "-" + std::to_string(i / 20);
+            httplib::Result r = client->Post(
+                "/api/drivers",
+                R"({"driver": {"fs_hz": 30, "qts": 0.4, "vas_ft3": 3, "xmax_in": 0.2, )"
+                R"("manufacturer": "LOAD", "model": ")" + model + "\"}}",
+                "application/json");
+            if (r && r->status == 201) {
+              stored[c].push_back(model);
+              if (!own_record[c]) own_record[c] = json::parse(r->body)["record"];
             }
+            return r;
+          } else if (kind == 5 && own_record[c]) {
+            const float vb = 1 + 0.01f * static_cast<float>(i);
+            httplib::Result r = client->Put(
+                "/api/drivers/" + std::to_string(own_record[c]) + "/alignment",
+                R"({"design": {"order": 4, "fb_hz": 30, "vb_ft3": )" + std::to_string(vb) + "}}", "application/json");
+            if (r && r->status == 200) last_vb[c] = json::parse(r->body)["alignment"]["vb_ft3"].get<float>();
+            return r;
+          } else if (kind % 2 == 0) {
+            httplib::Result r = client->Get("/api/drivers");
+            if (r && r->status == 200) {
+              // A whole file: every record whole, none lost since the last look.
+              const json list = json::parse(r->body, nullptr, false);
+              const size_t n = list.is_object() ? list["drivers"].size() : 0;
+              if (n < seen) fail("a list of " + std::to_string(n) + " records after one of " + std::to_string(seen));
+              seen = n;
+              for (const json& d : list["drivers"]) {
+                if (!d["fs_hz"].is_number() || !d["model"].is_string()) fail("a torn record in a list");
+              }
+            }
+            return r;
+          } else if (kind == 1 || kind == 7) {
+            httplib::Result r = client->Post("/api/simulate",
+                                             R"({"driver": {"record": )" + std::to_string(1 + (c + i) % kStartRecords) +
+                                                 R"(}, "design": {"vb_ft3": 1.5}})",
+                                             "application/json");
+            if (r && r->status == 200 && json::parse(r->body)["results"].size() != 191) fail("simulate rows");
+            return r;
           }
-          return r;
-        } else if (kind == 1 || kind == 7) {
-          httplib::Result r = client->Post("/api/simulate",
-                           R"({"driver": {"record": )" + std::to_string(1 + (c + i) % kStartRecords) + R"(}, "design": {"vb_ft3": 1.5}})",
-                           "application/json");
-          if (r && r->status == 200 && json::parse(r->body)["results"].size() != 191) fail("simulate rows");
-          return r;
-        }
-        return client->Get("/api/drivers/" + std::to_string(1 + i % kStartRecords));
+          return client->Get("/api/drivers/" + std::to_string(1 + i % kStartRecords));
         }();
         if (!r) {
           fail("client " + std::to_string(c) + " request " + std::to_string(i) + ": " + httplib::to_string(r.error()) +
                " after " +
-               std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent_at).count()) + " s");
+               std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent_at).count()) +
+               " s");
         } else if (r->status >= 300 && !(kind == 5 && !own_record[c])) {
           fail("client " + std::to_string(c) + " request " + std::to_string(i) + ": status " +
                std::to_string(r->status) + " " + r->body);

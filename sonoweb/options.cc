@@ -45,7 +45,9 @@ Status ParseWebOptions(const std::vector<std::string>& args, ServerOptions* o, b
 std::string WebHelpText() {
   return "Usage: sonoweb [--port N] [--listen ADDR] [--database PATH]\n"
          "The box designer as a page in the browser, with its JSON API.\n\n"
-         "  --port N         the port (default " + std::to_string(kDefaultPort) + "; 0 takes any free port)\n"
+         "  --port N         the port (default " +
+         std::to_string(kDefaultPort) +
+         "; 0 takes any free port)\n"
          "  --listen ADDR    the address to listen on (default 127.0.0.1, this machine only)\n"
          "  --database PATH  the driver database (default SPKRLIB in the current folder)\n"
          "  --help           this text\n"

@@ -12,9 +12,7 @@ using nlohmann::json;
 // Numbers the record's MBF singles and the model's singles can hold.
 constexpr double kLargestSingle = std::numeric_limits<float>::max();
 
-RequestError Refuse(std::string field, std::string message) {
-  return {field, field + " " + message};
-}
+RequestError Refuse(std::string field, std::string message) { return {field, field + " " + message}; }
 
 enum class Sign { kAny, kNotNegative, kPositive };
 
@@ -50,8 +48,8 @@ std::optional<RequestError> ReadText(const json& object, const char* name, size_
 }
 
 // A choice given by name; absent takes the first.
-std::optional<RequestError> ReadChoice(const json& object, const char* name,
-                                       std::initializer_list<const char*> names, int* out) {
+std::optional<RequestError> ReadChoice(const json& object, const char* name, std::initializer_list<const char*> names,
+                                       int* out) {
   const std::string field = std::string("driver.") + name;
   auto it = object.find(name);
   if (it == object.end() || it->is_null()) return std::nullopt;
@@ -92,10 +90,10 @@ std::optional<RequestError> ReadDriver(const json& body, bool typed_only, Driver
   if (it == body.end() || it->is_null()) return RequestError{"driver", "driver is missing"};
   if (!it->is_object()) return RequestError{"driver", "driver must be an object"};
   const json& o = *it;
-  if (auto e = CheckKeys(o, "driver.",
-                          {"record", "fs_hz", "vas_ft3", "vas_l", "qes", "qms", "qts", "re_ohm", "xmax_in", "xmax_mm",
-                           "piston_diameter_in", "power_w", "manufacturer", "model", "comment", "drivers",
-                           "mounting", "wiring"})) {
+  if (auto e = CheckKeys(
+          o, "driver.",
+          {"record", "fs_hz", "vas_ft3", "vas_l", "qes", "qms", "qts", "re_ohm", "xmax_in", "xmax_mm",
+           "piston_diameter_in", "power_w", "manufacturer", "model", "comment", "drivers", "mounting", "wiring"})) {
     return e;
   }
   if (auto r = o.find("record"); r != o.end() && !r->is_null()) {
@@ -112,16 +110,11 @@ std::optional<RequestError> ReadDriver(const json& body, bool typed_only, Driver
   };
   // Qes and Qms may be 0: unknown, as sonomain's entry takes it.
   const NumberSpec kNumbers[] = {
-      {"fs_hz", &d->fs_hz, Sign::kPositive},
-      {"vas_ft3", &d->vas_ft3, Sign::kPositive},
-      {"vas_l", &d->vas_l, Sign::kPositive},
-      {"qes", &d->qes, Sign::kNotNegative},
-      {"qms", &d->qms, Sign::kNotNegative},
-      {"qts", &d->qts, Sign::kPositive},
-      {"re_ohm", &d->re_ohm, Sign::kPositive},
-      {"xmax_in", &d->xmax_in, Sign::kPositive},
-      {"xmax_mm", &d->xmax_mm, Sign::kPositive},
-      {"piston_diameter_in", &d->piston_diameter_in, Sign::kPositive},
+      {"fs_hz", &d->fs_hz, Sign::kPositive},     {"vas_ft3", &d->vas_ft3, Sign::kPositive},
+      {"vas_l", &d->vas_l, Sign::kPositive},     {"qes", &d->qes, Sign::kNotNegative},
+      {"qms", &d->qms, Sign::kNotNegative},      {"qts", &d->qts, Sign::kPositive},
+      {"re_ohm", &d->re_ohm, Sign::kPositive},   {"xmax_in", &d->xmax_in, Sign::kPositive},
+      {"xmax_mm", &d->xmax_mm, Sign::kPositive}, {"piston_diameter_in", &d->piston_diameter_in, Sign::kPositive},
       {"power_w", &d->power_w, Sign::kPositive},
   };
   for (const NumberSpec& n : kNumbers) {

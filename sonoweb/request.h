@@ -4,11 +4,10 @@
 #ifndef SONOWEB_REQUEST_H_
 #define SONOWEB_REQUEST_H_
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace sono {
 

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "records/driver_record.h"
 #include "model/analysis.h"
 #include "model/design_state.h"
+#include "records/driver_record.h"
 
 namespace sono {
 

@@ -124,22 +124,18 @@ void WebServer::Routes() {
   s.Get("/api/drivers", [&db](const httplib::Request& req, httplib::Response& res) {
     Send(res, ListDrivers(db, req.get_param_value("q")));
   });
-  s.Get(R"(/api/drivers/([^/]+))", [&db](const httplib::Request& req, httplib::Response& res) {
-    Send(res, GetDriver(db, req.matches[1].str()));
-  });
-  s.Post("/api/drivers", [&db](const httplib::Request& req, httplib::Response& res) {
-    Send(res, StoreDriverRoute(db, req.body));
-  });
+  s.Get(R"(/api/drivers/([^/]+))",
+        [&db](const httplib::Request& req, httplib::Response& res) { Send(res, GetDriver(db, req.matches[1].str())); });
+  s.Post("/api/drivers",
+         [&db](const httplib::Request& req, httplib::Response& res) { Send(res, StoreDriverRoute(db, req.body)); });
   s.Put(R"(/api/drivers/([^/]+)/alignment)", [&db](const httplib::Request& req, httplib::Response& res) {
     Send(res, SaveAlignmentRoute(db, req.matches[1].str(), req.body));
   });
-  s.Post("/api/simulate", [&db](const httplib::Request& req, httplib::Response& res) {
-    Send(res, Simulate(db, req.body));
-  });
+  s.Post("/api/simulate",
+         [&db](const httplib::Request& req, httplib::Response& res) { Send(res, Simulate(db, req.body)); });
   s.Post("/api/ideal", [&db](const httplib::Request& req, httplib::Response& res) { Send(res, Ideal(db, req.body)); });
-  s.Post("/api/vent-lengths", [&db](const httplib::Request& req, httplib::Response& res) {
-    Send(res, VentLengths(db, req.body));
-  });
+  s.Post("/api/vent-lengths",
+         [&db](const httplib::Request& req, httplib::Response& res) { Send(res, VentLengths(db, req.body)); });
   s.Get(R"(/[^/]*)", [](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
     if (!asset) {

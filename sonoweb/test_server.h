@@ -3,12 +3,12 @@
 #ifndef SONOWEB_TEST_SERVER_H_
 #define SONOWEB_TEST_SERVER_H_
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
