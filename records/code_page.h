@@ -4,6 +4,7 @@
 #define RECORDS_CODE_PAGE_H_
 
 #include <cstdint>
+#include <string>
 
 namespace sono {
 
@@ -12,6 +13,9 @@ char32_t ConsoleCharToUnicode(uint8_t ch);
 
 // A typed character as a console character; 0 when it has none.
 uint8_t UnicodeToConsoleChar(char32_t u);
+
+// Appends u, a character of the Basic Multilingual Plane, in UTF-8.
+void AppendUtf8(char32_t u, std::string& out);
 
 }  // namespace sono
 

@@ -41,16 +41,7 @@ Cell ConsoleText(std::string_view bytes) {
   for (char byte : bytes) {
     const auto ch = static_cast<uint8_t>(byte);
     const char32_t u = ch >= 0x20 && ch < 0x7F ? char32_t{ch} : ConsoleCharToUnicode(ch);
-    if (u < 0x80) {
-      cell.text += static_cast<char>(u);
-    } else if (u < 0x800) {
-      cell.text += static_cast<char>(0xC0 | (u >> 6));
-      cell.text += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      cell.text += static_cast<char>(0xE0 | (u >> 12));
-      cell.text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      cell.text += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    AppendUtf8(u, cell.text);
     ++cell.columns;
   }
   return cell;

@@ -53,19 +53,6 @@ struct Page {
   std::vector<Run> runs;
 };
 
-void AppendUtf8(char32_t u, std::string& out) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 // The paper: follows the byte stream as a line printer would. A page comes
 // into being with its first visible character, so that a form feed after a
 // full page, or a printout that starts with one, leaves no blank sheet.
