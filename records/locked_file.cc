@@ -146,6 +146,9 @@ class WriteLock {
     for (;;) {
       lock_path_ = LockFilePath(real);
       fd_.Reset(::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+      // Another account's lock file: locked all the same (a lock needs no
+      // write permission).
+      if (fd_.get() < 0 && errno == EACCES) fd_.Reset(::open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
       if (fd_.get() < 0) {
         // A folder we may not write: the file itself is locked (it is then
         // written in place, so it keeps its inode).

@@ -7,7 +7,7 @@ namespace sono {
 
 Status WriteResultsCsv(const DesignState& d, const std::string& path) {
   if (Status status = ReplaceFile(path, ResultsCsvText(d)); !status.ok()) {
-    return Status::Error("Cannot write the results file: " + status.message() + ".");
+    return Status::Error("Cannot write the results file " + path + ": " + WriteFailureReason(status, path) + ".");
   }
   return Status::Ok();
 }
