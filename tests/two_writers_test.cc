@@ -161,12 +161,21 @@ TEST(TwoWriters, StoreAgainstImport) {
   const std::vector<std::string> stored = Names("STORED-", 40), imported = Names("IMPORTED-", 40);
   PipedProgram store(dir.path(), {ProgramPath("sonomain"), "--plain"});
   ASSERT_TRUE(store.Write(StoreAnswers(stored) + kQuit));
-  for (const std::string& model : imported) {
-    WriteFileBytes(dir.File("one.tsv"),
-                   "Manufacturer\tModel\tfs\tQms\tQes\tQts\tRe\tVas[l]\tSd[cm2]\tPmax[W]\tXmax[mm]\n"
-                   "RACE\t" + model + "\t30\t4.4\t0.44\t0.4\t5.5\t84.9\t214\t60\t5\n");
-    const RunResult run =
-        RunProgram(dir.path(), {ProgramPath("spkrtool"), "import-tsv", "SPKRLIB", "one.tsv"}, "", kTimeout);
+  // The CSV import and the TSV import in turn, one driver each time.
+  for (size_t i = 0; i < imported.size(); ++i) {
+    const std::string& model = imported[i];
+    std::vector<std::string> args = {ProgramPath("spkrtool"), "import", "one.csv", "SPKRLIB"};
+    if (i % 2 == 0) {
+      WriteFileBytes(dir.File("one.csv"),
+                     "manufacturer,model,fs_hz,vas_l,qes,qms,qts,re_ohm,xmax_mm,sd_cm2,power_w,comment\n"
+                     "RACE," + model + ",30,84.9,0.44,4.4,0.4,5.5,5,214,60,imported in a race\n");
+    } else {
+      WriteFileBytes(dir.File("one.tsv"),
+                     "Manufacturer\tModel\tfs\tQms\tQes\tQts\tRe\tVas[l]\tSd[cm2]\tPmax[W]\tXmax[mm]\n"
+                     "RACE\t" + model + "\t30\t4.4\t0.44\t0.4\t5.5\t84.9\t214\t60\t5\n");
+      args = {ProgramPath("spkrtool"), "import-tsv", "SPKRLIB", "one.tsv"};
+    }
+    const RunResult run = RunProgram(dir.path(), args, "", kTimeout);
     ASSERT_EQ(0, run.exit_code) << run.Describe() << run.out << run.err;
   }
   ASSERT_EQ(0, store.Finish(kTimeout));
