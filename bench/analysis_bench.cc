@@ -12,15 +12,6 @@
 namespace sono {
 namespace {
 
-DesignState Design(float order) {
-  DesignState d;
-  WorkedVentedDesign(d);
-  d.SystemOrder = order;
-  d.EqDamping = 0.52f;
-  d.EqFrequency = 25;
-  return d;
-}
-
 AnalysisOptions EveryCurve(const DesignState& d) {
   AnalysisOptions o;
   o.input_power_w = 10;
@@ -40,14 +31,14 @@ void SweepStep(DesignState& d) {
 }
 
 void BM_SweepStep(benchmark::State& state) {
-  DesignState d = Design(static_cast<float>(state.range(0)) / 2);
+  DesignState d = WorkedDesignOfOrder(static_cast<float>(state.range(0)) / 2);
   for (auto _ : state) SweepStep(d);
 }
 // Orders 2, 4 and 6.
 BENCHMARK(BM_SweepStep)->Arg(4)->Arg(8)->Arg(12);
 
 void BM_SweepStepWithEveryCurve(benchmark::State& state) {
-  DesignState d = Design(static_cast<float>(state.range(0)) / 2);
+  DesignState d = WorkedDesignOfOrder(static_cast<float>(state.range(0)) / 2);
   const AnalysisOptions o = EveryCurve(d);
   Analysis a;
   for (auto _ : state) {
@@ -61,7 +52,7 @@ BENCHMARK(BM_SweepStepWithEveryCurve)->Arg(4)->Arg(8)->Arg(12);
 
 // The analysis alone, beside BM_Simulate of simulation_bench.
 void BM_Analyze(benchmark::State& state) {
-  DesignState d = Design(static_cast<float>(state.range(0)) / 2);
+  DesignState d = WorkedDesignOfOrder(static_cast<float>(state.range(0)) / 2);
   Simulate(d);
   const AnalysisOptions o = EveryCurve(d);
   Analysis a;

@@ -3,22 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include "model/simulation.h"
-#include "sonomain/session/test_session.h"
+#include "testing/test_support.h"
 
 namespace sono {
 namespace {
 
-DesignState Design(float order) {
-  DesignState d;
-  WorkedVentedDesign(d);
-  d.SystemOrder = order;
-  d.EqDamping = 0.52f;
-  d.EqFrequency = 25;
-  return d;
-}
-
 void BM_Simulate(benchmark::State& state) {
-  DesignState d = Design(static_cast<float>(state.range(0)) / 2);
+  DesignState d = WorkedDesignOfOrder(static_cast<float>(state.range(0)) / 2);
   for (auto _ : state) {
     Simulate(d);
     benchmark::DoNotOptimize(d.MaxSplDb.data());
@@ -29,7 +20,7 @@ BENCHMARK(BM_Simulate)->Arg(4)->Arg(7)->Arg(8)->Arg(12);
 
 // What SimulationScreen does besides the screen: the checks and the run.
 void BM_DesignPass(benchmark::State& state) {
-  DesignState d = Design(6);
+  DesignState d = WorkedDesignOfOrder(6);
   for (auto _ : state) {
     Status status = CheckDesign(d);
     benchmark::DoNotOptimize(status.ok());

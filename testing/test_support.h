@@ -146,6 +146,17 @@ inline void WorkedVentedDesign(DesignState& d) {
   d.Fb = 30;
 }
 
+// The worked vented box with another order, its equalizer at 25 Hz with
+// D 0.52 for the orders that have one.
+inline DesignState WorkedDesignOfOrder(float order) {
+  DesignState d;
+  WorkedVentedDesign(d);
+  d.SystemOrder = order;
+  d.EqDamping = 0.52f;
+  d.EqFrequency = 25;
+  return d;
+}
+
 // A whole design session, title to quit, answered at sonomain's prompts: a
 // hand-typed driver with one refused value, a vented box, a change of order
 // with the equalizer, the change menu and vent lengths, the database
