@@ -94,7 +94,7 @@ ApiResponse Simulate(const std::string& database, std::string_view body) {
   if (Status status = AnalyzeDesign(d, options, &analysis); !status.ok()) {
     return Refused({"analysis", "analysis: " + status.message()});
   }
-  return Ok(SimulationJson(d, &analysis));
+  return {200, SimulationText(d, &analysis)};
 }
 
 ApiResponse Ideal(const std::string& database, std::string_view body) {

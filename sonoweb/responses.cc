@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/driver_values.h"
 #include "model/simulation.h"
@@ -43,30 +46,85 @@ json SingleJson(float value) {
   return wide;
 }
 
+namespace {
+
+// A JSON number in its shortest form: a single as the single it is, a double
+// as the double; null for a value that is not finite.
+void AppendNumber(std::string* out, float value) {
+  if (!std::isfinite(value)) {
+    *out += "null";
+    return;
+  }
+  char buf[32];
+  *out += std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf));
+}
+void AppendNumber(std::string* out, double value) {
+  if (!std::isfinite(value)) {
+    *out += "null";
+    return;
+  }
+  char buf[32];
+  *out += std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf));
+}
+
+// The rows 10..200 Hz, written directly: they are most of every answer, and
+// their keys and numbers need no escaping.
+std::string ResultRows(const DesignState& d, const Analysis* a) {
+  struct Column {
+    const char* key;
+    const std::vector<double>* values;
+  };
+  std::vector<Column> extra;
+  if (a && a->frequency_hz.size() == static_cast<size_t>(kResultSize - 10)) {
+    const Column all[] = {
+        {"phase_deg", &a->phase_deg},           {"group_delay_ms", &a->group_delay_ms},
+        {"impedance_ohm", &a->impedance_ohm},   {"impedance_phase_deg", &a->impedance_phase_deg},
+        {"spl_db", &a->spl_db},                 {"driver_power_w", &a->driver_power_w},
+        {"excursion_mm", &a->excursion_mm},     {"vent_velocity_m_s", &a->vent_velocity_m_s},
+    };
+    for (const Column& c : all) {
+      if (c.values->size() == a->frequency_hz.size()) extra.push_back(c);
+    }
+  }
+  std::string out = "[";
+  out.reserve(static_cast<size_t>(kResultSize) * (100 + 30 * extra.size()));
+  for (int f = 10; f < kResultSize; ++f) {
+    out += f == 10 ? "{\"frequency_hz\":" : ",{\"frequency_hz\":";
+    AppendNumber(&out, d.FrequencyHz[f]);
+    out += ",\"response_db\":";
+    AppendNumber(&out, d.RelativeResponseDb[f]);
+    out += ",\"max_spl_db\":";
+    AppendNumber(&out, d.MaxSplDb[f]);
+    out += ",\"max_power_w\":";
+    AppendNumber(&out, d.MaxInputPowerW[f]);
+    out += ",\"vent_flow\":";
+    AppendNumber(&out, d.VentFlow[f]);
+    for (const Column& c : extra) {
+      out += ",\"";
+      out += c.key;
+      out += "\":";
+      AppendNumber(&out, (*c.values)[static_cast<size_t>(f - 10)]);
+    }
+    out += "}";
+  }
+  out += "]";
+  return out;
+}
+
+}  // namespace
+
+std::string SimulationText(const DesignState& d, const Analysis* a) {
+  std::string head = SimulationJson(d, a).dump(-1, ' ', false, json::error_handler_t::replace);
+  head.pop_back();  // the closing brace
+  head += ",\"results\":";
+  head += ResultRows(d, a);
+  head += "}\n";
+  return head;
+}
+
 json SimulationJson(const DesignState& d, const Analysis* a) {
   const float order = d.SystemOrder;
   const bool second_order_eq = HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order);
-  json rows = json::array();
-  for (int f = 10; f < kResultSize; ++f) {
-    rows.push_back({{"frequency_hz", SingleJson(d.FrequencyHz[f])},
-                    {"response_db", SingleJson(d.RelativeResponseDb[f])},
-                    {"max_spl_db", SingleJson(d.MaxSplDb[f])},
-                    {"max_power_w", SingleJson(d.MaxInputPowerW[f])},
-                    {"vent_flow", SingleJson(d.VentFlow[f])}});
-  }
-  if (a && a->frequency_hz.size() == rows.size()) {
-    auto put = [&rows](const char* name, const std::vector<double>& values) {
-      for (size_t i = 0; i < values.size() && i < rows.size(); ++i) rows[i][name] = values[i];
-    };
-    put("phase_deg", a->phase_deg);
-    put("group_delay_ms", a->group_delay_ms);
-    put("impedance_ohm", a->impedance_ohm);
-    put("impedance_phase_deg", a->impedance_phase_deg);
-    put("spl_db", a->spl_db);
-    put("driver_power_w", a->driver_power_w);
-    put("excursion_mm", a->excursion_mm);
-    put("vent_velocity_m_s", a->vent_velocity_m_s);
-  }
   json out = {
       {"driver",
        {{"fs_hz", SingleJson(d.Fs)},
@@ -85,7 +143,6 @@ json SimulationJson(const DesignState& d, const Analysis* a) {
       {"eq_frequency_hz", HasEqualizer(order) ? SingleJson(d.EqFrequency) : json(nullptr)},
       {"eq_damping", second_order_eq ? SingleJson(d.EqDamping) : json(nullptr)},
       {"peak_vent_flow", SingleJson(d.PeakVentFlow)},
-      {"results", rows},
       {"figures",
        {{"minus_3db_hz", SingleJson(d.ThreeDbPoint)},
         {"minus_10db_hz", SingleJson(d.TenDbPoint)},

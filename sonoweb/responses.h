@@ -4,6 +4,8 @@
 #ifndef SONOWEB_RESPONSES_H_
 #define SONOWEB_RESPONSES_H_
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "model/analysis.h"
@@ -16,12 +18,14 @@ namespace sono {
 nlohmann::ordered_json SingleJson(float value);
 
 // sonosim --json of a simulated design: the driver as simulated, the design,
-// the peak vent flow and the rows 10..200 Hz; with "figures" beside them:
-// the -3 dB and -10 dB points, hump, Pmin and SPLmax as the plots find them.
-// With `analysis`, each row adds phase_deg, group_delay_ms, impedance_ohm and
-// impedance_phase_deg, and at an input power spl_db, driver_power_w and
-// excursion_mm (vent_velocity_m_s for a vent diameter); the figures add the
-// true -3, -6 and -10 dB frequencies.
+// the peak vent flow, with "figures" beside them (the -3 dB and -10 dB points,
+// hump, Pmin and SPLmax as the plots find them), and "results", the rows
+// 10..200 Hz. With `analysis`, each row adds phase_deg, group_delay_ms,
+// impedance_ohm and impedance_phase_deg, and at an input power spl_db,
+// driver_power_w and excursion_mm (vent_velocity_m_s for a vent diameter);
+// the figures add the true -3, -6 and -10 dB frequencies.
+std::string SimulationText(const DesignState& d, const Analysis* analysis = nullptr);
+// All of it but the rows.
 nlohmann::ordered_json SimulationJson(const DesignState& d, const Analysis* analysis = nullptr);
 
 // The driver as the design takes it, its EBP and suggested order, and the
