@@ -121,7 +121,20 @@ void Console::Print(std::string_view text) {
     if (!part.empty()) {
       if (col_ > kCols) LineFeed();
       int row = row_, col = col_;
-      for (char ch : part) PutChar(static_cast<uint8_t>(ch));
+      if (graphics_mode_) {
+        for (char ch : part) PutChar(static_cast<uint8_t>(ch));
+      } else {
+        // Row by row: the cells of a row in one loop.
+        const Cell blank{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+        for (size_t done = 0; done < part.size();) {
+          if (col_ > kCols) LineFeed();
+          const size_t n = std::min(part.size() - done, static_cast<size_t>(kCols - col_ + 1));
+          Cell* cell = &screen_.at(row_, col_);
+          for (size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<uint8_t>(part[done + i]), blank.fg, blank.bg};
+          col_ += static_cast<int>(n);
+          done += n;
+        }
+      }
       OnText(row, col, part);
     }
     if (nl == std::string_view::npos) break;
