@@ -355,7 +355,8 @@ TEST_F(ApiTest, VentLengthsOfTheTable) {
 TEST_F(ApiTest, HostMustBeTheListeningAddress) {
   const std::string port = std::to_string(server_.port());
   for (const std::string& host :
-       std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "127.0.0.1:1", "localhost.evil:" + port, ""}) {
+       std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "127.0.0.1:1", "localhost.evil:" + port,
+                                "127.0.0.1.evil.example:" + port, "[evil]:" + port, "0x7f.1:" + port, ""}) {
     httplib::Result r = client_->Get("/api/drivers", Host(host));
     ASSERT_TRUE(r) << host;
     EXPECT_EQ(421, r->status) << host;
@@ -363,7 +364,7 @@ TEST_F(ApiTest, HostMustBeTheListeningAddress) {
     ASSERT_TRUE(page);
     EXPECT_EQ(421, page->status) << host;
   }
-  for (const std::string& host : std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + port}) {
+  for (const std::string& host : std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + port, "[::1]:" + port}) {
     httplib::Result r = client_->Get("/api/drivers", Host(host));
     ASSERT_TRUE(r);
     EXPECT_EQ(200, r->status) << host;

@@ -1,5 +1,6 @@
 #include "sonoweb/server.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -69,13 +70,18 @@ Status WebServer::Run() {
 void WebServer::Stop() { http_->stop(); }
 
 bool WebServer::HostAllowed(const std::string& host) const {
+  // A page elsewhere reaches this server by a name of its own that it makes
+  // point here (DNS rebinding); an address typed as digits cannot be turned
+  // that way. So the Host is "localhost" or an IP address, with our port:
+  // 127.0.0.1 by default, the machine's address when --listen takes it.
   const std::string port = ":" + std::to_string(port_);
-  for (const std::string& name : {options_.listen, std::string("127.0.0.1"), std::string("localhost")}) {
-    // An IPv6 address stands in brackets in a Host header.
-    const bool v6 = name.find(':') != std::string::npos;
-    if (host == (v6 ? "[" + name + "]" : name) + port) return true;
-  }
-  return false;
+  if (host.size() <= port.size() || host.compare(host.size() - port.size(), port.size(), port) != 0) return false;
+  const std::string name = host.substr(0, host.size() - port.size());
+  if (name == "localhost") return true;
+  unsigned char address[16];
+  if (inet_pton(AF_INET, name.c_str(), address) == 1) return true;
+  return name.size() > 2 && name.front() == '[' && name.back() == ']' &&
+         inet_pton(AF_INET6, name.substr(1, name.size() - 2).c_str(), address) == 1;
 }
 
 void WebServer::Routes() {

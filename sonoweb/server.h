@@ -1,7 +1,7 @@
 // sonoweb's HTTP server: the page's files and the JSON API over the model,
-// for one user on this machine. Requests whose Host is not the address the
-// server listens on are refused (a page elsewhere cannot reach it by DNS
-// rebinding), and so are writes sent from another origin; bodies are
+// for one user on this machine. Requests whose Host is not "localhost" or an
+// IP address with the server's port are refused (a page elsewhere cannot
+// reach it by DNS rebinding), and so are writes sent from another origin; bodies are
 // limited in size and reads in time, so no request can hold a worker.
 #ifndef SONOWEB_SERVER_H_
 #define SONOWEB_SERVER_H_
