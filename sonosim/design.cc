@@ -1,9 +1,11 @@
 #include "sonosim/design.h"
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "model/driver_values.h"
+#include "model/units.h"
 #include "model/plot_scan.h"
 #include "model/simulation.h"
 #include "records/driver_record.h"
@@ -63,6 +65,16 @@ Status TypedDriver(const SimOptions& o, DesignState* d) {
   if (o.xmax_in && o.xmax_mm) return Status::Error("give Xmax once: --xmax-in or --xmax-mm");
   if (!o.xmax_in && !o.xmax_mm) return Status::Error("missing --xmax-in or --xmax-mm (the driver's peak excursion)");
   if (!o.qts && !(o.qes && o.qms)) return Status::Error("missing --qts, or --qes and --qms");
+  if (o.qts && o.qes && o.qms && *o.qes > 0 && *o.qms > 0) {
+    // A typed Qts is Qes Qms / (Qes + Qms) rounded to its last decimal.
+    const double implied = static_cast<double>(*o.qes) * *o.qms / (static_cast<double>(*o.qes) + *o.qms);
+    const double half_unit = 0.5 * std::pow(10.0, -o.qts_decimals);
+    if (std::fabs(implied - *o.qts) > half_unit * (1 + 1e-5)) {
+      return Status::Error("--qts " + NumberDigits(*o.qts) + " disagrees with --qes " + NumberDigits(*o.qes) +
+                           " and --qms " + NumberDigits(*o.qms) + ", which give Qts " + ShortestNumber(static_cast<float>(implied)) +
+                           "; give --qts alone, or --qes and --qms");
+    }
+  }
   d->DriverFromDatabase = false;
   d->Fs = *o.fs_hz;
   if (o.vas_l) {
@@ -124,34 +136,105 @@ Status PrepareDriver(const SimOptions& o, DesignState* d) {
   return CheckDriverValues(*d);
 }
 
-Status ChooseBox(const SimOptions& o, std::optional<float> vb_ft3, std::optional<float> fb_hz, DesignState* d) {
-  d->SystemOrder = o.order.value_or(d->DefaultOrder);
+BoxChoice ChoiceOf(const SimOptions& o, const DesignSpec* spec) {
+  BoxChoice c{o.order, o.vb_ft3, o.vb_l, o.fb_hz, o.eq_frequency_hz, o.eq_damping};
+  if (!spec) return c;
+  if (spec->order) c.order = spec->order;
+  if (spec->vb_ft3 || spec->vb_l) {
+    c.vb_ft3 = spec->vb_ft3;
+    c.vb_l = spec->vb_l;
+  }
+  if (spec->fb_hz) c.fb_hz = spec->fb_hz;
+  if (spec->eq_frequency_hz) c.eq_frequency_hz = spec->eq_frequency_hz;
+  if (spec->eq_damping) c.eq_damping = spec->eq_damping;
+  return c;
+}
+
+Status ChooseBox(const BoxChoice& c, DesignState* d) {
+  if (c.vb_ft3 && c.vb_l) return Status::Error("give the box volume once: --vb or --vb-l");
+  d->SystemOrder = c.order.value_or(d->DefaultOrder);
   const float order = d->SystemOrder;
   if (!(order >= 2 && order <= 6)) return InRange("the system order", order, 2, 6, "");
-  d->Vb = vb_ft3.value_or(d->DefaultVb);
-  if (Status s = InRange(vb_ft3 ? "--vb" : "the ideal box volume", d->Vb, 0, 20, " ft^3; give --vb"); !s.ok()) {
-    return s;
+  if (c.eq_frequency_hz && !HasEqualizer(order)) {
+    return Status::Error("--eq-frequency: order " + NumberDigits(order) +
+                         " has no equalizer (orders 3, 3.5, 5 and 6 have one)");
+  }
+  if (c.eq_damping && !(HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order))) {
+    return Status::Error("--eq-damping: order " + NumberDigits(order) +
+                         " has no second-order equalizer (orders 3.5 and 6 have one)");
+  }
+  if (c.vb_l) {
+    d->Vb = *c.vb_l * kLitresToFt3;
+    if (!(d->Vb >= 0 && d->Vb <= 20)) {
+      return Status::Error("--vb-l " + NumberDigits(*c.vb_l) + " is outside 0 to " +
+                           NumberDigits(std::floor(20 / kLitresToFt3)) + " litres (20 ft^3)");
+    }
+  } else {
+    d->Vb = c.vb_ft3.value_or(d->DefaultVb);
+    if (Status s = InRange(c.vb_ft3 ? "--vb" : "the ideal box volume", d->Vb, 0, 20, " ft^3; give --vb"); !s.ok()) {
+      return s;
+    }
   }
   if (!IsClosedBox(order)) {
-    d->Fb = fb_hz.value_or(order == 6 ? d->DefaultFbOrder6 : d->DefaultFb);
-    if (Status s = InRange(fb_hz ? "--fb" : "the default vent frequency", d->Fb, 10, 150, " Hz; give --fb"); !s.ok()) {
+    d->Fb = c.fb_hz.value_or(order == 6 ? d->DefaultFbOrder6 : d->DefaultFb);
+    if (Status s = InRange(c.fb_hz ? "--fb" : "the default vent frequency", d->Fb, 10, 150, " Hz; give --fb"); !s.ok()) {
       return s;
     }
   }
   if (HasEqualizer(order)) {
     if (!AsksEqualizerFrequencyOnly(order)) {
-      d->EqDamping = o.eq_damping.value_or(d->DefaultEqDamping);
+      d->EqDamping = c.eq_damping.value_or(d->DefaultEqDamping);
       if (Status s = InRange("--eq-damping", d->EqDamping, 0.1f, 1.8f, ""); !s.ok()) return s;
     }
     d->EqFrequency =
-        o.eq_frequency_hz.value_or(order == 6 ? d->DefaultEqFrequencyOrder6 : d->DefaultEqFrequency);
-    if (Status s = InRange(o.eq_frequency_hz ? "--eq-frequency" : "the default equalizer frequency", d->EqFrequency,
+        c.eq_frequency_hz.value_or(order == 6 ? d->DefaultEqFrequencyOrder6 : d->DefaultEqFrequency);
+    if (Status s = InRange(c.eq_frequency_hz ? "--eq-frequency" : "the default equalizer frequency", d->EqFrequency,
                            5, 200, " Hz; give --eq-frequency");
         !s.ok()) {
       return s;
     }
   }
   return CheckBoxValues(*d);
+}
+
+AnalysisOptions AnalysisOptionsOf(const SimOptions& o) {
+  AnalysisOptions a;
+  if (o.frequencies) {
+    a.grid = FrequencyGrid::Linear(o.frequencies->from, o.frequencies->to, o.frequencies->step);
+  } else if (o.per_octave || o.from_hz || o.to_hz) {
+    a.grid = FrequencyGrid::PerOctave(o.from_hz.value_or(10), o.to_hz.value_or(200), o.per_octave.value_or(12));
+  }
+  a.input_power_w = o.input_power_w;
+  if (o.vent_diameter_in) a.vent_diameter_m = *o.vent_diameter_in * kMetresPerIn;
+  if (o.vent_diameter_cm) a.vent_diameter_m = *o.vent_diameter_cm / 100;
+  a.le_mh = o.le_mh.value_or(0);
+  a.leakage_q = o.leakage_q;
+  return a;
+}
+
+Status RunDesigns(const SimOptions& o, const DesignState& driver, std::vector<DesignRun>* runs) {
+  runs->clear();
+  AnalysisOptions options = AnalysisOptionsOf(o);
+  std::vector<const DesignSpec*> specs;
+  for (const DesignSpec& spec : o.designs) specs.push_back(&spec);
+  if (specs.empty()) specs.push_back(nullptr);
+  for (const DesignSpec* spec : specs) {
+    DesignRun run{spec ? spec->label : "", driver, {}};
+    auto named = [spec](const Status& s) {
+      return spec ? Status::Error("design \"" + spec->label + "\": " + s.message()) : s;
+    };
+    if (Status s = ChooseBox(ChoiceOf(o, spec), &run.d); !s.ok()) return named(s);
+    Simulate(run.d);
+    ScanPlotFigures(run.d);
+    if (o.Analysing()) {
+      // Among several designs a closed box simply has no vent speed.
+      AnalysisOptions these = options;
+      if (specs.size() > 1 && IsClosedBox(run.d.SystemOrder)) these.vent_diameter_m.reset();
+      if (Status s = AnalyzeDesign(run.d, these, &run.analysis); !s.ok()) return named(s);
+    }
+    runs->push_back(std::move(run));
+  }
+  return Status::Ok();
 }
 
 std::vector<float> SweepValues(const SweepRange& range) {
@@ -166,12 +249,15 @@ std::vector<float> SweepValues(const SweepRange& range) {
   return values;
 }
 
-Status RunSweep(const SimOptions& o, const DesignState& driver, std::vector<SweepRow>* rows) {
+Status RunSweep(const SimOptions& o, const DesignState& driver, std::vector<SweepRow>* rows,
+                std::vector<DesignRun>* runs) {
   rows->clear();
+  if (runs) runs->clear();
   const float order = o.order.value_or(driver.DefaultOrder);
   if (o.sweep_fb && IsClosedBox(order)) {
     return Status::Error("--sweep-fb needs a vented order (4, 5 or 6); the order is " + NumberDigits(order));
   }
+  if (o.sweep_vb && o.vb_l) return Status::Error("--sweep-vb sweeps the box volume; leave out --vb-l");
   // One step of the value a range does not sweep: the option or its default.
   auto steps = [](const std::optional<SweepRange>& sweep, std::optional<float> single) {
     std::vector<std::optional<float>> out;
@@ -184,17 +270,33 @@ Status RunSweep(const SimOptions& o, const DesignState& driver, std::vector<Swee
   if (vbs.size() * fbs.size() > kMaxSweepRows) {
     return Status::Error("the sweep has more than " + std::to_string(kMaxSweepRows) + " rows; use a larger STEP");
   }
+  const bool analysing = o.Analysing();
+  const AnalysisOptions options = AnalysisOptionsOf(o);
+  BoxChoice choice = ChoiceOf(o);
+  DesignRun run;
   for (const std::optional<float>& vb : vbs) {
     for (const std::optional<float>& fb : fbs) {
-      DesignState d = driver;
-      if (Status status = ChooseBox(o, vb, fb, &d); !status.ok()) {
-        std::string step = vb && o.sweep_vb ? "Vb " + NumberDigits(*vb) : "";
-        if (fb && o.sweep_fb) step += (step.empty() ? "Fb " : ", Fb ") + NumberDigits(*fb);
+      run.d = driver;
+      std::string step = vb && o.sweep_vb ? "Vb " + NumberDigits(*vb) : "";
+      if (fb && o.sweep_fb) step += (step.empty() ? "Fb " : ", Fb ") + NumberDigits(*fb);
+      if (o.sweep_vb) choice.vb_ft3 = vb;
+      if (o.sweep_fb) choice.fb_hz = fb;
+      if (Status status = ChooseBox(choice, &run.d); !status.ok()) {
         return Status::Error("sweep step " + step + ": " + status.message());
       }
+      DesignState& d = run.d;
       Simulate(d);
       ScanPlotFigures(d);
-      rows->push_back({!IsClosedBox(d.SystemOrder), d.Vb, d.Fb, d.ThreeDbPoint, d.TenDbPoint, d.HumpDb, d.Pmin});
+      rows->push_back({!IsClosedBox(d.SystemOrder), d.Vb, d.Fb, d.ThreeDbPoint, d.TenDbPoint, d.HumpDb, d.Pmin, {}});
+      if (!analysing) continue;
+      if (Status status = AnalyzeDesign(d, options, &run.analysis); !status.ok()) {
+        return Status::Error("sweep step " + step + ": " + status.message());
+      }
+      rows->back().figures = AnalysisFigures(run.analysis);
+      if (runs) {
+        run.label = step;
+        runs->push_back(run);
+      }
     }
   }
   return Status::Ok();

@@ -1,7 +1,9 @@
 #include "sonosim/options.h"
 
+#include <charconv>
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "records/number_format.h"
 
@@ -34,12 +36,151 @@ std::function<Status(const std::string&, SimOptions*)> Number(const char* name,
   };
 }
 
+std::optional<double> ParseDouble(const std::string& text) {
+  const std::string t = Trim(text);
+  double v = 0;
+  const char* begin = t.data() + (t.starts_with('+') ? 1 : 0);
+  const std::from_chars_result r = std::from_chars(begin, t.data() + t.size(), v);
+  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// A number above 0 (or, with `zero_too`, 0 or above), in double precision.
+std::function<Status(const std::string&, SimOptions*)> Positive(const char* name,
+                                                               std::optional<double> SimOptions::*field,
+                                                               bool zero_too = false) {
+  return [name, field, zero_too](const std::string& text, SimOptions* o) {
+    const std::optional<double> v = ParseDouble(text);
+    if (!v) return Bad(name, text, "not a number");
+    if (zero_too ? *v < 0 : *v <= 0) return Bad(name, text, zero_too ? "must be 0 or more" : "must be above 0");
+    o->*field = *v;
+    return Status::Ok();
+  };
+}
+
+std::function<Status(const std::string&, SimOptions*)> Flag(bool SimOptions::*field) {
+  return [field](const std::string&, SimOptions* o) {
+    o->*field = true;
+    return Status::Ok();
+  };
+}
+
+int Decimals(const std::string& number) {
+  const std::string t = Trim(number);
+  const size_t dot = t.find('.');
+  if (dot == std::string::npos) return 0;
+  size_t end = dot + 1;
+  while (end < t.size() && t[end] >= '0' && t[end] <= '9') ++end;
+  return static_cast<int>(end - dot - 1);
+}
+
+constexpr PlotCurve kPlotCurves[] = {PlotCurve::kResponse, PlotCurve::kPhase,    PlotCurve::kGroupDelay,
+                                     PlotCurve::kImpedance, PlotCurve::kSpl,     PlotCurve::kMaxSpl,
+                                     PlotCurve::kExcursion, PlotCurve::kVelocity};
+
+Status ParsePlotCurves(const std::string& text, SimOptions* o) {
+  o->plot_curves.clear();
+  std::set<PlotCurve> seen;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::string name = Trim(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    bool found = false;
+    for (PlotCurve c : kPlotCurves) {
+      if (name != PlotCurveName(c)) continue;
+      found = true;
+      if (seen.insert(c).second) o->plot_curves.push_back(c);
+    }
+    if (!found) {
+      return Bad("plot-curves", text,
+                 "curves from response, phase, group-delay, impedance, spl, max-spl, excursion, velocity, "
+                 "separated by commas");
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return Status::Ok();
+}
+
+bool IsDesignKey(const std::string& key) {
+  for (const char* k : {"order", "vb", "vb-l", "fb", "eq-frequency", "eq-damping", "label"}) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+// KEY=VALUE pairs separated by commas.
+Status ParseDesign(const std::string& text, SimOptions* o) {
+  DesignSpec spec;
+  std::string shown;
+  std::set<std::string> keys;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string pair = text.substr(start, comma - start);
+    start = comma + 1;
+    const size_t eq = pair.find('=');
+    const std::string key = Trim(pair.substr(0, eq));
+    if (Trim(pair).empty() && comma == text.size() && !keys.empty()) break;  // a final comma
+    const std::string wanted = "KEY=VALUE pairs separated by commas, keys from order, vb, vb-l, fb, "
+                               "eq-frequency, eq-damping, label";
+    if (eq == std::string::npos) return Bad("design", "\"" + text + "\"", wanted);
+    std::string value = pair.substr(eq + 1);
+    if (key == "label") {
+      // A label runs on over commas up to the next KEY=.
+      while (start <= text.size()) {
+        size_t next = text.find(',', start);
+        if (next == std::string::npos) next = text.size();
+        const std::string piece = text.substr(start, next - start);
+        const std::string next_key = Trim(piece.substr(0, piece.find('=')));
+        if (piece.find('=') != std::string::npos && IsDesignKey(next_key)) break;
+        value += "," + piece;
+        start = next + 1;
+      }
+    }
+    if (!keys.insert(key).second) return Bad("design", "\"" + text + "\"", key + " is given twice");
+    if (key == "label") {
+      spec.label = Trim(value);
+      if (spec.label.empty()) return Bad("design", "\"" + text + "\"", "the label is empty");
+      continue;
+    }
+    const struct {
+      const char* key;
+      std::optional<float> DesignSpec::*field;
+    } kKeys[] = {{"order", &DesignSpec::order},
+                 {"vb", &DesignSpec::vb_ft3},
+                 {"vb-l", &DesignSpec::vb_l},
+                 {"fb", &DesignSpec::fb_hz},
+                 {"eq-frequency", &DesignSpec::eq_frequency_hz},
+                 {"eq-damping", &DesignSpec::eq_damping}};
+    bool known = false;
+    for (const auto& k : kKeys) {
+      if (key != k.key) continue;
+      known = true;
+      const std::optional<float> v = Trim(value).empty() ? std::nullopt : ParseNumber(value);
+      if (!v || !std::isfinite(*v)) return Bad("design", "\"" + text + "\"", key + "=" + value + " is not a number");
+      spec.*(k.field) = *v;
+    }
+    if (!known) return Bad("design", "\"" + text + "\"", wanted);
+    shown += (shown.empty() ? "" : " ") + key + "=" + Trim(value);
+  }
+  if (spec.vb_ft3 && spec.vb_l) return Bad("design", "\"" + text + "\"", "give vb or vb-l, not both");
+  if (spec.label.empty()) spec.label = shown.empty() ? "design " + std::to_string(o->designs.size() + 1) : shown;
+  o->designs.push_back(spec);
+  return Status::Ok();
+}
+
 const std::vector<OptionDef>& OptionDefs() {
   static const std::vector<OptionDef> kSpecs = {
       {"fs", "HZ", "driver free-air resonance Fs, Hz", Number("fs", &SimOptions::fs_hz)},
       {"vas-ft3", "FT3", "driver Vas, cubic feet", Number("vas-ft3", &SimOptions::vas_ft3)},
       {"vas-l", "LITRES", "driver Vas, litres (instead of --vas-ft3)", Number("vas-l", &SimOptions::vas_l)},
-      {"qts", "Q", "driver total Q (default: from --qes and --qms)", Number("qts", &SimOptions::qts)},
+      {"qts", "Q", "driver total Q (default: from --qes and --qms)",
+       [](const std::string& text, SimOptions* o) {
+         o->qts_decimals = Decimals(text);
+         return Number("qts", &SimOptions::qts)(text, o);
+       }},
       {"qes", "Q", "driver electrical Q (none with --qms: from Qts, Qms 4)",
        Number("qes", &SimOptions::qes)},
       {"qms", "Q", "driver mechanical Q", Number("qms", &SimOptions::qms)},
@@ -92,6 +233,8 @@ const std::vector<OptionDef>& OptionDefs() {
        Number("order", &SimOptions::order)},
       {"vb", "FT3", "box volume, ft^3, 0 to 20 (default: the ideal one)",
        Number("vb", &SimOptions::vb_ft3)},
+      {"vb-l", "LITRES", "box volume, litres (instead of --vb; 28.3 to the ft^3)",
+       Number("vb-l", &SimOptions::vb_l)},
       {"fb", "HZ", "vent frequency, Hz, 10 to 150 (default: ideal, 6: 3/4)",
        Number("fb", &SimOptions::fb_hz)},
       {"eq-frequency", "HZ", "equalizer frequency, Hz, 5 to 200 (default: ideal Fb)",
@@ -108,31 +251,86 @@ const std::vector<OptionDef>& OptionDefs() {
          o->sweep_fb = ParseSweepRange(text);
          return o->sweep_fb ? Status::Ok() : Bad("sweep-fb", text, "A:B:STEP with STEP above 0 and B not below A");
        }},
+      {"design", "KEY=V,...", "one of several designs (repeat it): order, vb or vb-l,",
+       ParseDesign},
+      {"", "", "fb, eq-frequency, eq-damping, label; rows carry the label", nullptr},
+      {"curves", "", "add phase_deg, group_delay_ms, impedance_ohm,", Flag(&SimOptions::curves)},
+      {"", "", "impedance_phase_deg; on a sweep: f3_hz, f6_hz, f10_hz", nullptr},
+      {"input-power", "W", "add spl_db, driver_power_w, excursion_mm (one-way",
+       Positive("input-power", &SimOptions::input_power_w)},
+      {"", "", "peak) at W into the equalizer's input", nullptr},
+      {"vent-diameter-in", "D", "with --input-power: add vent_velocity_m_s (peak)",
+       Positive("vent-diameter-in", &SimOptions::vent_diameter_in)},
+      {"vent-diameter-cm", "D", "the same for a vent diameter in cm",
+       Positive("vent-diameter-cm", &SimOptions::vent_diameter_cm)},
+      {"le-mh", "MH", "voice-coil inductance, mH, for the impedance (default 0)",
+       Positive("le-mh", &SimOptions::le_mh, true)},
+      {"leakage-q", "Q", "box leakage Q (default 7 vented; closed: none)",
+       Positive("leakage-q", &SimOptions::leakage_q)},
+      {"xmax-peak", "", "max_spl_db, max_power_w with Xmax as the one-way peak",
+       Flag(&SimOptions::xmax_peak)},
+      {"frequencies", "A:B:STEP", "rows from A to B Hz in steps (1 to 20000 Hz)",
+       [](const std::string& text, SimOptions* o) {
+         o->frequencies = ParseSweepRange(text);
+         return o->frequencies ? Status::Ok()
+                               : Bad("frequencies", text, "A:B:STEP with STEP above 0 and B not below A");
+       }},
+      {"per-octave", "N", "rows at N points per octave, --from to --to",
+       [](const std::string& text, SimOptions* o) {
+         const std::optional<double> v = ParseDouble(text);
+         if (!v || *v != std::floor(*v) || *v < 1 || *v > 1000) {
+           return Bad("per-octave", text, "a whole number of points from 1 to 1000");
+         }
+         o->per_octave = static_cast<int>(*v);
+         return Status::Ok();
+       }},
+      {"from", "HZ", "lowest frequency of --per-octave (default 10)", Positive("from", &SimOptions::from_hz)},
+      {"to", "HZ", "highest frequency of --per-octave (default 200)", Positive("to", &SimOptions::to_hz)},
+      {"plot", "FILE", "draw the curves to FILE.png (1200x800), .svg or .pdf",
+       [](const std::string& text, SimOptions* o) {
+         const std::string ext = text.size() > 4 ? text.substr(text.size() - 4) : "";
+         if (ext != ".png" && ext != ".svg" && ext != ".pdf") {
+           return Bad("plot", text, "a file name ending in .png, .svg or .pdf");
+         }
+         o->plot = text;
+         return Status::Ok();
+       }},
+      {"plot-curves", "LIST", "of response (default), phase, group-delay, impedance,", ParsePlotCurves},
+      {"", "", "spl, max-spl (default), excursion, velocity", nullptr},
       {"ideal", "", "the ideal vented alignment: Vb, F3, Fb",
        [](const std::string&, SimOptions* o) {
          o->ideal = true;
          return Status::Ok();
        }},
-      {"json", "", "JSON instead of CSV",
-       [](const std::string&, SimOptions* o) {
-         o->json = true;
-         return Status::Ok();
-       }},
-      {"help", "", "this text",
-       [](const std::string&, SimOptions* o) {
-         o->help = true;
-         return Status::Ok();
-       }},
-      {"version", "", "the version of the program",
-       [](const std::string&, SimOptions* o) {
-         o->version = true;
-         return Status::Ok();
-       }},
+      {"json", "", "JSON instead of CSV", Flag(&SimOptions::json)},
+      {"help", "", "this text", Flag(&SimOptions::help)},
+      {"version", "", "the version of the program", Flag(&SimOptions::version)},
   };
   return kSpecs;
 }
 
 }  // namespace
+
+const char* PlotCurveName(PlotCurve curve) {
+  switch (curve) {
+    case PlotCurve::kResponse: return "response";
+    case PlotCurve::kPhase: return "phase";
+    case PlotCurve::kGroupDelay: return "group-delay";
+    case PlotCurve::kImpedance: return "impedance";
+    case PlotCurve::kSpl: return "spl";
+    case PlotCurve::kMaxSpl: return "max-spl";
+    case PlotCurve::kExcursion: return "excursion";
+    case PlotCurve::kVelocity: return "velocity";
+  }
+  return "";
+}
+
+bool SimOptions::Analysing() const {
+  return curves || xmax_peak || input_power_w || vent_diameter_in || vent_diameter_cm || le_mh || leakage_q ||
+         !DefaultGrid() || !designs.empty() || plot;
+}
+
+bool SimOptions::DefaultGrid() const { return !frequencies && !per_octave && !from_hz && !to_hz; }
 
 bool SimOptions::DriverByParameters() const {
   return fs_hz || vas_ft3 || vas_l || qes || qms || qts || re_ohm || xmax_in || xmax_mm || piston_diameter_in ||
@@ -162,7 +360,7 @@ Status ParseSimOptions(const std::vector<std::string>& args, SimOptions* options
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
     const OptionDef* def = nullptr;
     for (const OptionDef& s : OptionDefs()) {
-      if (name == s.name) def = &s;
+      if (s.set && name == s.name) def = &s;
     }
     if (!def) return Status::Error("unknown option --" + name + " (see --help)");
     std::string value;
@@ -183,17 +381,24 @@ Status ParseSimOptions(const std::vector<std::string>& args, SimOptions* options
 std::string SimHelpText() {
   std::string text =
       "Usage: sonosim DRIVER [DESIGN] [--ideal | --sweep-vb A:B:S | --sweep-fb A:B:S]\n"
-      "               [--json]\n"
+      "               [--json] [ANALYSIS] [--design KEY=V,... ...] [--plot FILE]\n"
       "Simulates one loudspeaker design with the model of sonomain, without screens.\n"
       "DRIVER is given by its parameters (--fs, --vas-ft3 or --vas-l, --qts and/or\n"
       "--qes --qms, --xmax-in or --xmax-mm, --re, --piston-diameter-in, --power) or\n"
       "by --record N or --model TEXT of a driver file. Q values are completed and two\n"
       "drivers combined as sonomain does. The output is CSV on stdout: one row per\n"
       "frequency from 10 to 200 Hz with the response, the maximum SPL, the maximum\n"
-      "input power and the vent flow. A missing or unusable value is a one-line error\n"
-      "on stderr and exit status 2.\n\n";
+      "input power and the vent flow. vent_flow is the air through the vent at the\n"
+      "maximum drive in kg/s (1.18 kg/m^3 times the rms volume flow in m^3/s; in a\n"
+      "round vent of D inches the air speed is 4.85 * vent_flow / D^2 of the speed of\n"
+      "sound). ANALYSIS options add columns beside these; on another frequency grid\n"
+      "or leakage Q the response, limits and vent flow come from the analysis,\n"
+      "unrounded. Sweeps with ANALYSIS add the true -3, -6 and -10 dB frequencies\n"
+      "(f3_hz, f6_hz, f10_hz: the highest frequency at which the response is at or\n"
+      "below the level), beside the plots' own -3 and -10 dB points. A missing or\n"
+      "unusable value is a one-line error on stderr and exit status 2.\n\n";
   for (const OptionDef& s : OptionDefs()) {
-    std::string left = std::string("  --") + s.name + (*s.value ? std::string(" ") + s.value : "");
+    std::string left = *s.name ? std::string("  --") + s.name + (*s.value ? std::string(" ") + s.value : "") : "";
     if (left.size() < 26) left.resize(26, ' ');
     else left += "  ";
     text += left + s.help + "\n";

@@ -19,6 +19,16 @@ struct SweepRange {
   double step;
 };
 
+// One design of a run of several: --design "order=4,vb=3,fb=30". Values it
+// leaves out are those of --order, --vb, ... or the first-pass defaults.
+struct DesignSpec {
+  std::string label;  // label=TEXT, or the keys and values as given
+  std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
+};
+
+// The curves --plot can draw, by their --plot-curves names.
+enum class PlotCurve { kResponse, kPhase, kGroupDelay, kImpedance, kSpl, kMaxSpl, kExcursion, kVelocity };
+
 struct SimOptions {
   // The driver by its parameters, in the record's units or the alternative
   // unit. Absent values are not typed: the defaults of sonomain apply.
@@ -29,7 +39,7 @@ struct SimOptions {
   std::string database = "SPKRLIB";
 
   // The design; absent values take the first-pass defaults.
-  std::optional<float> order, vb_ft3, fb_hz, eq_frequency_hz, eq_damping;
+  std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
 
   // Two drivers: DualConfig 1 standard, 2 push-pull, 3 isobaric; DualWiring
   // 1 parallel, 2 series.
@@ -41,6 +51,25 @@ struct SimOptions {
   bool help = false;
   bool version = false;
   std::optional<SweepRange> sweep_vb, sweep_fb;
+
+  // The analysis beside the design model's rows.
+  bool curves = false;
+  bool xmax_peak = false;
+  std::optional<double> input_power_w, vent_diameter_in, vent_diameter_cm, le_mh, leakage_q;
+  std::optional<SweepRange> frequencies;
+  std::optional<int> per_octave;
+  std::optional<double> from_hz, to_hz;
+  std::vector<DesignSpec> designs;
+  std::optional<std::string> plot;
+  std::vector<PlotCurve> plot_curves;  // empty: response and max-spl
+  // Decimals of the typed --qts, for how closely Qes and Qms must agree.
+  int qts_decimals = 0;
+
+  // Whether any option of the analysis is given; without one, every output
+  // is the design model's alone.
+  bool Analysing() const;
+  // The frequencies of the rows are 10 to 200 Hz in steps of 1.
+  bool DefaultGrid() const;
 
   bool DriverByParameters() const;
 };
@@ -54,6 +83,9 @@ std::string SimHelpText();
 
 // "A:B:STEP" with STEP above 0 and B not below A.
 std::optional<SweepRange> ParseSweepRange(const std::string& text);
+
+// The --plot-curves name of a curve.
+const char* PlotCurveName(PlotCurve curve);
 
 }  // namespace sono
 

@@ -4,6 +4,7 @@
 
 #include "model/results_csv.h"
 #include "model/simulation.h"
+#include "sonosim/analysis_output.h"
 
 namespace sono {
 
@@ -61,11 +62,19 @@ std::vector<Field> SweepFields(const SweepRow& r, const char* no_value) {
           {"pmin_w", ShortestNumber(r.pmin_w)}};
 }
 
+std::vector<Field> SweepRowFields(const SweepRow& r, const char* no_value) {
+  std::vector<Field> fields = SweepFields(r, no_value);
+  for (const AnalysisFigure& figure : r.figures) {
+    fields.push_back({figure.name, figure.value ? ShortestDouble(*figure.value, no_value) : no_value});
+  }
+  return fields;
+}
+
 }  // namespace
 
 std::string ResultsCsv(const DesignState& d) { return ResultsCsvText(d); }
 
-std::string ResultsJson(const DesignState& d) {
+std::string DesignJsonHead(const DesignState& d, const std::string& indent) {
   const float order = d.SystemOrder;
   const std::vector<Field> driver = {
       {"fs_hz", ShortestNumber(d.Fs)},      {"vas_ft3", ShortestNumber(d.VasFt3)},
@@ -76,29 +85,32 @@ std::string ResultsJson(const DesignState& d) {
   };
   // EqDamping as the run left it: 10000 for the first-order equalizer.
   const bool second_order_eq = HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order);
+  return indent + "\"driver\": " + JsonObject(driver) + ",\n" + indent + "\"order\": " + ShortestNumber(order) +
+         ",\n" + indent + "\"vb_ft3\": " + ShortestNumber(d.Vb) + ",\n" + indent +
+         "\"fb_hz\": " + (IsClosedBox(order) ? "null" : ShortestNumber(d.Fb)) + ",\n" + indent +
+         "\"eq_frequency_hz\": " + (HasEqualizer(order) ? ShortestNumber(d.EqFrequency) : "null") + ",\n" + indent +
+         "\"eq_damping\": " + (second_order_eq ? ShortestNumber(d.EqDamping) : "null") + ",\n" + indent +
+         "\"peak_vent_flow\": " + ShortestNumber(d.PeakVentFlow);
+}
+
+std::string ResultsJson(const DesignState& d) {
   std::vector<std::vector<Field>> rows;
   for (int f = 10; f < kResultSize; ++f) rows.push_back(ResultRow(d, f));
-  return "{\n  \"driver\": " + JsonObject(driver) + ",\n  \"order\": " + ShortestNumber(order) +
-         ",\n  \"vb_ft3\": " + ShortestNumber(d.Vb) +
-         ",\n  \"fb_hz\": " + (IsClosedBox(order) ? "null" : ShortestNumber(d.Fb)) +
-         ",\n  \"eq_frequency_hz\": " + (HasEqualizer(order) ? ShortestNumber(d.EqFrequency) : "null") +
-         ",\n  \"eq_damping\": " + (second_order_eq ? ShortestNumber(d.EqDamping) : "null") +
-         ",\n  \"peak_vent_flow\": " + ShortestNumber(d.PeakVentFlow) + ",\n  \"results\": " + JsonRows(rows) +
-         "\n}\n";
+  return "{\n" + DesignJsonHead(d, "  ") + ",\n  \"results\": " + JsonRows(rows) + "\n}\n";
 }
 
 std::string IdealCsv(const DesignState& d) { return CsvHeaderOf(IdealRow(d)) + CsvRowOf(IdealRow(d)); }
 std::string IdealJson(const DesignState& d) { return JsonObject(IdealRow(d)) + "\n"; }
 
 std::string SweepCsv(const std::vector<SweepRow>& rows) {
-  std::string out = CsvHeaderOf(SweepFields(SweepRow{}, ""));
-  for (const SweepRow& r : rows) out += CsvRowOf(SweepFields(r, ""));
+  std::string out = CsvHeaderOf(SweepRowFields(rows.empty() ? SweepRow{} : rows.front(), ""));
+  for (const SweepRow& r : rows) out += CsvRowOf(SweepRowFields(r, ""));
   return out;
 }
 
 std::string SweepJson(const std::vector<SweepRow>& rows) {
   std::vector<std::vector<Field>> fields;
-  for (const SweepRow& r : rows) fields.push_back(SweepFields(r, "null"));
+  for (const SweepRow& r : rows) fields.push_back(SweepRowFields(r, "null"));
   return "{\n  \"sweep\": " + JsonRows(fields) + "\n}\n";
 }
 

@@ -18,6 +18,10 @@ std::string ResultsCsv(const DesignState& d);
 // The driver as simulated, the design, the peak vent flow and the same rows.
 std::string ResultsJson(const DesignState& d);
 
+// The driver as simulated, the design and the peak vent flow: the lines of
+// a JSON object before its rows, each starting with `indent`, joined by
+// ",\n", without a final comma.
+std::string DesignJsonHead(const DesignState& d, const std::string& indent);
 // vb_ft3,f3_hz,fb_hz of the ideal vented alignment set in `d`.
 std::string IdealCsv(const DesignState& d);
 std::string IdealJson(const DesignState& d);

@@ -2,11 +2,50 @@
 
 #include "model/simulation.h"
 #include "records/version.h"
+#include "sonosim/analysis_output.h"
 #include "sonosim/design.h"
 #include "sonosim/options.h"
 #include "sonosim/output.h"
+#include "sonosim/plot.h"
 
 namespace sono {
+
+namespace {
+
+// Options that only make sense together, or not together.
+Status CheckCombinations(const SimOptions& o) {
+  if (o.ideal && o.Analysing()) {
+    return Status::Error("--ideal prints the alignment alone; leave out the options of the analysis");
+  }
+  if (!o.designs.empty() && (o.sweep_vb || o.sweep_fb)) {
+    return Status::Error("--design gives designs one by one; leave out --sweep-vb and --sweep-fb");
+  }
+  if (o.vent_diameter_in && o.vent_diameter_cm) {
+    return Status::Error("give the vent diameter once: --vent-diameter-in or --vent-diameter-cm");
+  }
+  if ((o.vent_diameter_in || o.vent_diameter_cm) && !o.input_power_w) {
+    return Status::Error(std::string(o.vent_diameter_in ? "--vent-diameter-in" : "--vent-diameter-cm") +
+                         " needs --input-power W (the vent speed is at that power)");
+  }
+  if (o.frequencies && (o.per_octave || o.from_hz || o.to_hz)) {
+    return Status::Error("give the frequencies once: --frequencies A:B:STEP or --per-octave N");
+  }
+  if ((o.from_hz || o.to_hz) && !o.per_octave) {
+    return Status::Error("--from and --to go with --per-octave N (or give --frequencies A:B:STEP)");
+  }
+  if (!o.plot_curves.empty() && !o.plot) return Status::Error("--plot-curves needs --plot FILE");
+  for (PlotCurve c : o.plot_curves) {
+    if ((c == PlotCurve::kSpl || c == PlotCurve::kExcursion) && !o.input_power_w) {
+      return Status::Error(std::string("--plot-curves ") + PlotCurveName(c) + " needs --input-power W");
+    }
+    if (c == PlotCurve::kVelocity && !(o.vent_diameter_in || o.vent_diameter_cm)) {
+      return Status::Error("--plot-curves velocity needs --vent-diameter-in D or --vent-diameter-cm D");
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace
 
 int RunSonosim(const std::vector<std::string>& args, std::string* out, std::string* err) {
   out->clear();
@@ -28,21 +67,31 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   if (o.ideal && (o.sweep_vb || o.sweep_fb)) {
     return fail(Status::Error("--ideal prints the alignment alone; leave out --sweep-vb and --sweep-fb"));
   }
+  if (Status status = CheckCombinations(o); !status.ok()) return fail(status);
   DesignState d;
   if (Status status = PrepareDriver(o, &d); !status.ok()) return fail(status);
   if (o.ideal) {
     *out = o.json ? IdealJson(d) : IdealCsv(d);
     return 0;
   }
+  std::vector<DesignRun> runs;
+  std::string text;
   if (o.sweep_vb || o.sweep_fb) {
     std::vector<SweepRow> rows;
-    if (Status status = RunSweep(o, d, &rows); !status.ok()) return fail(status);
-    *out = o.json ? SweepJson(rows) : SweepCsv(rows);
-    return 0;
+    if (Status status = RunSweep(o, d, &rows, o.plot ? &runs : nullptr); !status.ok()) return fail(status);
+    text = o.json ? SweepJson(rows) : SweepCsv(rows);
+  } else if (o.Analysing()) {
+    if (Status status = RunDesigns(o, d, &runs); !status.ok()) return fail(status);
+    text = o.json ? AnalysisJson(o, runs) : AnalysisCsv(o, runs);
+  } else {
+    if (Status status = ChooseBox(ChoiceOf(o), &d); !status.ok()) return fail(status);
+    Simulate(d);
+    text = o.json ? ResultsJson(d) : ResultsCsv(d);
   }
-  if (Status status = ChooseBox(o, o.vb_ft3, o.fb_hz, &d); !status.ok()) return fail(status);
-  Simulate(d);
-  *out = o.json ? ResultsJson(d) : ResultsCsv(d);
+  if (o.plot) {
+    if (Status status = WritePlot(o, runs, *o.plot); !status.ok()) return fail(status);
+  }
+  *out = std::move(text);
   return 0;
 }
 

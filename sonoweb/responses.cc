@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/analysis_columns.h"
 #include "model/driver_values.h"
 #include "model/simulation.h"
 #include "sonoweb/design_run.h"
@@ -70,22 +71,8 @@ void AppendNumber(std::string* out, double value) {
 // The rows 10..200 Hz, written directly: they are most of every answer, and
 // their keys and numbers need no escaping.
 std::string ResultRows(const DesignState& d, const Analysis* a) {
-  struct Column {
-    const char* key;
-    const std::vector<double>* values;
-  };
-  std::vector<Column> extra;
-  if (a && a->frequency_hz.size() == static_cast<size_t>(kResultSize - 10)) {
-    const Column all[] = {
-        {"phase_deg", &a->phase_deg},           {"group_delay_ms", &a->group_delay_ms},
-        {"impedance_ohm", &a->impedance_ohm},   {"impedance_phase_deg", &a->impedance_phase_deg},
-        {"spl_db", &a->spl_db},                 {"driver_power_w", &a->driver_power_w},
-        {"excursion_mm", &a->excursion_mm},     {"vent_velocity_m_s", &a->vent_velocity_m_s},
-    };
-    for (const Column& c : all) {
-      if (c.values->size() == a->frequency_hz.size()) extra.push_back(c);
-    }
-  }
+  std::vector<AnalysisColumn> extra;
+  if (a && a->frequency_hz.size() == static_cast<size_t>(kResultSize - 10)) extra = AnalysisColumns(*a, true);
   std::string out = "[";
   out.reserve(static_cast<size_t>(kResultSize) * (100 + 30 * extra.size()));
   for (int f = 10; f < kResultSize; ++f) {
@@ -99,9 +86,9 @@ std::string ResultRows(const DesignState& d, const Analysis* a) {
     AppendNumber(&out, d.MaxInputPowerW[f]);
     out += ",\"vent_flow\":";
     AppendNumber(&out, d.VentFlow[f]);
-    for (const Column& c : extra) {
+    for (const AnalysisColumn& c : extra) {
       out += ",\"";
-      out += c.key;
+      out += c.name;
       out += "\":";
       AppendNumber(&out, (*c.values)[static_cast<size_t>(f - 10)]);
     }
@@ -151,13 +138,10 @@ json SimulationJson(const DesignState& d, const Analysis* a) {
         {"spl_max_db", SingleJson(d.SPLmax)}}},
   };
   if (a) {
-    auto maybe = [](const std::optional<double>& v) { return v ? json(*v) : json(nullptr); };
     json& figures = out["figures"];
-    figures["f3_hz"] = maybe(a->f3_hz);
-    figures["f6_hz"] = maybe(a->f6_hz);
-    figures["f10_hz"] = maybe(a->f10_hz);
-    if (a->max_excursion_mm) figures["max_excursion_mm"] = *a->max_excursion_mm;
-    if (a->max_vent_velocity_m_s) figures["max_vent_velocity_m_s"] = *a->max_vent_velocity_m_s;
+    for (const AnalysisFigure& figure : AnalysisFigures(*a)) {
+      figures[figure.name] = figure.value ? json(*figure.value) : json(nullptr);
+    }
   }
   return out;
 }

@@ -1,0 +1,35 @@
+// The analysis as named columns and figures, the names every face of the
+// model prints them under (sonosim's CSV and JSON, sonoweb's API).
+#ifndef MODEL_ANALYSIS_COLUMNS_H_
+#define MODEL_ANALYSIS_COLUMNS_H_
+
+#include <optional>
+#include <vector>
+
+#include "model/analysis.h"
+
+namespace sono {
+
+struct AnalysisColumn {
+  const char* name;
+  const std::vector<double>* values;  // one per frequency of the analysis
+};
+
+// In this order: with `curves` phase_deg, group_delay_ms, impedance_ohm and
+// impedance_phase_deg; at an input power spl_db, driver_power_w and
+// excursion_mm; with a vent diameter vent_velocity_m_s.
+std::vector<AnalysisColumn> AnalysisColumns(const Analysis& a, bool curves);
+
+struct AnalysisFigure {
+  const char* name;
+  std::optional<double> value;  // none: the response never reaches the level
+};
+
+// f3_hz, f6_hz and f10_hz (the true cut-offs, always listed); at an input
+// power max_excursion_mm and max_excursion_hz; with a vent diameter
+// max_vent_velocity_m_s and max_vent_velocity_hz.
+std::vector<AnalysisFigure> AnalysisFigures(const Analysis& a);
+
+}  // namespace sono
+
+#endif  // MODEL_ANALYSIS_COLUMNS_H_

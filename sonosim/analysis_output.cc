@@ -1,0 +1,188 @@
+#include "sonosim/analysis_output.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "model/analysis_columns.h"
+#include "model/simulation.h"
+#include "records/number_format.h"
+#include "sonosim/output.h"
+
+namespace sono {
+
+namespace {
+
+constexpr const char* kPeakNote = "max_spl_db and max_power_w with Xmax as the one-way peak excursion";
+
+// The columns of the analysis in their order; a column that only some designs
+// have (the vent speed of vented ones among closed ones) is empty for the rest.
+std::vector<const char*> ColumnNames(const SimOptions& o, const std::vector<DesignRun>& runs) {
+  std::vector<const char*> names;
+  for (const DesignRun& run : runs) {
+    for (const AnalysisColumn& c : AnalysisColumns(run.analysis, o.curves)) {
+      bool known = false;
+      for (const char* n : names) known = known || std::string(n) == c.name;
+      if (!known) names.push_back(c.name);
+    }
+  }
+  // The canonical order of the columns is that of AnalysisColumns.
+  static const char* const kOrder[] = {"phase_deg", "group_delay_ms", "impedance_ohm", "impedance_phase_deg",
+                                       "spl_db",    "driver_power_w", "excursion_mm",  "vent_velocity_m_s"};
+  std::vector<const char*> ordered;
+  for (const char* n : kOrder) {
+    for (const char* m : names) {
+      if (std::string(n) == m) ordered.push_back(n);
+    }
+  }
+  return ordered;
+}
+
+using Field = std::pair<std::string, std::string>;
+
+// The design model's columns and the analysis's of row i.
+std::vector<Field> RowFields(const SimOptions& o, const DesignRun& run, const std::vector<const char*>& names,
+                             size_t i, const char* none) {
+  const DesignState& d = run.d;
+  const Analysis& a = run.analysis;
+  // On the model's own grid and leakage its rounded numbers are the rows'.
+  const bool model_rows = o.DefaultGrid() && !o.leakage_q;
+  const int f = 10 + static_cast<int>(i);
+  std::vector<Field> fields;
+  auto put = [&](const char* name, double value) { fields.push_back({name, ShortestDouble(value, none)}); };
+  if (model_rows) {
+    fields.push_back({"frequency_hz", ShortestNumber(d.FrequencyHz[f])});
+    fields.push_back({"response_db", ShortestNumber(d.RelativeResponseDb[f])});
+  } else {
+    put("frequency_hz", a.frequency_hz[i]);
+    put("response_db", a.response_db[i]);
+  }
+  if (o.xmax_peak) {
+    put("max_spl_db", a.max_spl_peak_db[i]);
+    put("max_power_w", a.max_power_peak_w[i]);
+  } else if (model_rows) {
+    fields.push_back({"max_spl_db", ShortestNumber(d.MaxSplDb[f])});
+    fields.push_back({"max_power_w", ShortestNumber(d.MaxInputPowerW[f])});
+  } else {
+    put("max_spl_db", a.max_spl_db[i]);
+    put("max_power_w", a.max_power_w[i]);
+  }
+  if (model_rows) {
+    fields.push_back({"vent_flow", ShortestNumber(d.VentFlow[f])});
+  } else if (IsClosedBox(d.SystemOrder)) {
+    put("vent_flow", 0);
+  } else {
+    // The model's vent flow is the pressure reached at 1 m (the SPL of the
+    // model's own limit, re 20 uPa) times Fb^2 / f^3.
+    const double pressure_pa = std::pow(10.0, a.max_spl_db[i] / 20) / 50000;
+    const double ratio = static_cast<double>(d.Fb) / a.frequency_hz[i];
+    put("vent_flow", pressure_pa * ratio * ratio / a.frequency_hz[i]);
+  }
+  const std::vector<AnalysisColumn> columns = AnalysisColumns(a, o.curves);
+  for (const char* name : names) {
+    const std::vector<double>* values = nullptr;
+    for (const AnalysisColumn& c : columns) {
+      if (std::string(c.name) == name) values = c.values;
+    }
+    fields.push_back({name, values ? ShortestDouble((*values)[i], none) : none});
+  }
+  return fields;
+}
+
+std::string CsvText(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonObject(const std::vector<Field>& fields) {
+  std::string out = "{";
+  for (size_t i = 0; i < fields.size(); ++i) out += (i ? ", \"" : "\"") + fields[i].first + "\": " + fields[i].second;
+  return out + "}";
+}
+
+std::string FiguresJson(const DesignRun& run) {
+  const DesignState& d = run.d;
+  std::vector<Field> fields = {{"minus_3db_hz", ShortestNumber(d.ThreeDbPoint)},
+                               {"minus_10db_hz", ShortestNumber(d.TenDbPoint)},
+                               {"hump_db", ShortestNumber(d.HumpDb)},
+                               {"pmin_w", ShortestNumber(d.Pmin)},
+                               {"spl_max_db", ShortestNumber(d.SPLmax)}};
+  for (const AnalysisFigure& f : AnalysisFigures(run.analysis)) {
+    fields.push_back({f.name, f.value ? ShortestDouble(*f.value, "null") : "null"});
+  }
+  return JsonObject(fields);
+}
+
+std::string DesignJson(const SimOptions& o, const DesignRun& run, const std::vector<const char*>& names,
+                       const std::string& indent) {
+  std::string out = "{\n";
+  if (!o.designs.empty()) out += indent + "  \"label\": " + JsonText(run.label) + ",\n";
+  out += DesignJsonHead(run.d, indent + "  ") + ",\n";
+  out += indent + "  \"leakage_q\": " + ShortestDouble(run.analysis.leakage_q, "null") + ",\n";
+  out += indent + "  \"max_limits_xmax\": " + (o.xmax_peak ? "\"one-way peak\"" : "\"rms\"") + ",\n";
+  out += indent + "  \"figures\": " + FiguresJson(run) + ",\n";
+  out += indent + "  \"results\": [";
+  for (size_t i = 0; i < run.analysis.frequency_hz.size(); ++i) {
+    out += (i ? ",\n" : "\n") + indent + "    " + JsonObject(RowFields(o, run, names, i, "null"));
+  }
+  return out + "\n" + indent + "  ]\n" + indent + "}";
+}
+
+}  // namespace
+
+std::string ShortestDouble(double value, const char* none) {
+  if (!std::isfinite(value)) return none;
+  if (value == 0) return "0";  // no "-0"
+  char buf[32];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::string AnalysisCsv(const SimOptions& o, const std::vector<DesignRun>& runs) {
+  const std::vector<const char*> names = ColumnNames(o, runs);
+  std::string out = o.xmax_peak ? std::string("# ") + kPeakNote + "\n" : "";
+  bool header = true;
+  for (const DesignRun& run : runs) {
+    for (size_t i = 0; i < run.analysis.frequency_hz.size(); ++i) {
+      const std::vector<Field> fields = RowFields(o, run, names, i, "");
+      if (header) {
+        if (!o.designs.empty()) out += "design,";
+        for (size_t k = 0; k < fields.size(); ++k) out += (k ? "," : "") + fields[k].first;
+        out += "\n";
+        header = false;
+      }
+      if (!o.designs.empty()) out += CsvText(run.label) + ",";
+      for (size_t k = 0; k < fields.size(); ++k) out += (k ? "," : "") + fields[k].second;
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+std::string AnalysisJson(const SimOptions& o, const std::vector<DesignRun>& runs) {
+  const std::vector<const char*> names = ColumnNames(o, runs);
+  if (o.designs.empty()) return DesignJson(o, runs.front(), names, "") + "\n";
+  std::string out = "{\n  \"designs\": [";
+  for (size_t r = 0; r < runs.size(); ++r) out += (r ? ",\n    " : "\n    ") + DesignJson(o, runs[r], names, "    ");
+  return out + "\n  ]\n}\n";
+}
+
+}  // namespace sono
