@@ -1,0 +1,294 @@
+// The analysis through the built program: the columns it adds, on real
+// input, against closed-form results and the design model's own rows.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/units.h"
+#include "records/number_format.h"
+#include "testing/test_support.h"
+
+namespace sono {
+namespace {
+
+int RunSim(const std::string& args, std::string* out, std::string* err = nullptr) {
+  TempDir dir{"sonosim"};
+  const std::string command = std::string(SONO_BIN_DIR) + "/sonosim " + args + " >" + dir.File("out") + " 2>" +
+                              dir.File("err");
+  const int status = std::system(command.c_str());
+  *out = ReadBytes(dir.File("out"));
+  if (err) *err = ReadBytes(dir.File("err"));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Output(const std::string& args) {
+  std::string out, err;
+  EXPECT_EQ(0, RunSim(args, &out, &err)) << args << ": " << err;
+  return out;
+}
+
+// CSV with a header line (after any "# " comment lines): one map per row.
+struct Csv {
+  std::vector<std::string> comments;
+  std::vector<std::string> header;
+  std::vector<std::map<std::string, std::string>> rows;
+  double At(size_t row, const std::string& column) const {
+    const std::string& text = rows.at(row).at(column);
+    return text.empty() ? NAN : std::strtod(text.c_str(), nullptr);
+  }
+};
+
+std::vector<std::string> SplitCsvLine(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+Csv ParseCsv(const std::string& text) {
+  Csv csv;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line) && line.starts_with("# ")) csv.comments.push_back(line.substr(2));
+  csv.header = SplitCsvLine(line);
+  while (std::getline(in, line)) {
+    const std::vector<std::string> fields = SplitCsvLine(line);
+    EXPECT_EQ(csv.header.size(), fields.size()) << line;
+    std::map<std::string, std::string> row;
+    for (size_t i = 0; i < fields.size() && i < csv.header.size(); ++i) row[csv.header[i]] = fields[i];
+    csv.rows.push_back(row);
+  }
+  return csv;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
+// Fs 30, Qes 0.44, Qms 4.4 (Qts 0.4), Vas 3 ft^3, Re 5.5, Xmax 0.2 in, 75 W.
+const std::string kDriver = "--fs 30 --qes 0.44 --qms 4.4 --vas-ft3 3 --xmax-in 0.2 ";
+const std::string kVented = kDriver + "--vb 3 --fb 30 ";
+
+TEST(AnalysisColumns, BesideTheModelsRowsWhichStayAsTheyAre) {
+  const std::string plain = Output(kVented);
+  const std::string out = Output(kVented + "--curves --input-power 10 --vent-diameter-in 3 --le-mh 1");
+  const Csv csv = ParseCsv(out);
+  EXPECT_EQ((std::vector<std::string>{"frequency_hz", "response_db", "max_spl_db", "max_power_w", "vent_flow",
+                                      "phase_deg", "group_delay_ms", "impedance_ohm", "impedance_phase_deg", "spl_db",
+                                      "driver_power_w", "excursion_mm", "vent_velocity_m_s"}),
+            csv.header);
+  ASSERT_EQ(191u, csv.rows.size());
+  // Every row starts with the model's row, byte for byte.
+  std::istringstream a(plain), b(out);
+  std::string line_a, line_b;
+  std::getline(a, line_a);
+  std::getline(b, line_b);
+  while (std::getline(a, line_a) && std::getline(b, line_b)) EXPECT_EQ(line_a + ",", line_b.substr(0, line_a.size() + 1));
+  // 10 W into a plain box: 10 W into the driver everywhere.
+  for (size_t i = 0; i < csv.rows.size(); ++i) EXPECT_NEAR(10, csv.At(i, "driver_power_w"), 1e-9);
+  // The same numbers in JSON.
+  const std::string json = Output(kVented + "--curves --input-power 10 --vent-diameter-in 3 --le-mh 1 --json");
+  EXPECT_NE(std::string::npos, json.find("\"leakage_q\": 7,\n  \"max_limits_xmax\": \"rms\",\n"));
+  for (size_t i : {0, 20, 190}) {
+    const auto& row = csv.rows[i];
+    std::string expected = "{\"frequency_hz\": " + row.at("frequency_hz");
+    for (size_t k = 1; k < csv.header.size(); ++k) expected += ", \"" + csv.header[k] + "\": " + row.at(csv.header[k]);
+    EXPECT_NE(std::string::npos, json.find(expected + "}")) << expected;
+  }
+}
+
+TEST(AnalysisColumns, ClosedFormResultsThroughTheProgram) {
+  // Closed box, Vb 1.5: alpha 2, Fc = 30 sqrt(3) = 51.96 Hz, |Z| peak
+  // Re (1 + Qms / Qes) = 5.5 * 11 = 60.5 ohms.
+  Csv csv = ParseCsv(Output(kDriver + "--order 2 --vb 1.5 --curves --frequencies 40:65:0.01"));
+  size_t peak = 0;
+  for (size_t i = 0; i < csv.rows.size(); ++i) {
+    if (csv.At(i, "impedance_ohm") > csv.At(peak, "impedance_ohm")) peak = i;
+  }
+  EXPECT_NEAR(30 * std::sqrt(3.0), csv.At(peak, "frequency_hz"), 0.01);
+  EXPECT_NEAR(60.5, csv.At(peak, "impedance_ohm"), 0.01);
+  EXPECT_NEAR(0, csv.At(peak, "impedance_phase_deg"), 0.1);
+
+  // At the model's maximum power of a frequency the SPL is the maximum SPL:
+  // the worked design takes 24.34 W at 20 Hz for 88.68 dB.
+  csv = ParseCsv(Output(kVented + "--input-power 24.34"));
+  EXPECT_EQ("24.34", csv.rows[10].at("max_power_w"));
+  EXPECT_NEAR(csv.At(10, "max_spl_db"), csv.At(10, "spl_db"), 0.006);
+
+  // With Xmax as the peak the excursion-limited SPL is 3.01 dB lower and the
+  // power half; where the thermal limit holds (75 W) nothing changes.
+  const Csv model = ParseCsv(Output(kVented));
+  const Csv peak_csv = ParseCsv(Output(kVented + "--xmax-peak"));
+  EXPECT_EQ(std::vector<std::string>{"max_spl_db and max_power_w with Xmax as the one-way peak excursion"},
+            peak_csv.comments);
+  for (size_t i : {0, 5, 10}) {
+    ASSERT_LT(model.At(i, "max_power_w"), 75);
+    EXPECT_NEAR(model.At(i, "max_spl_db") - 20 * std::log10(std::sqrt(2.0)), peak_csv.At(i, "max_spl_db"), 0.006);
+    EXPECT_NEAR(model.At(i, "max_power_w") / 2, peak_csv.At(i, "max_power_w"), 0.006);
+  }
+  EXPECT_EQ("75", model.rows[100].at("max_power_w"));
+  EXPECT_NEAR(75, peak_csv.At(100, "max_power_w"), 1e-9);
+  EXPECT_NE(std::string::npos, Output(kVented + "--xmax-peak --json").find("\"max_limits_xmax\": \"one-way peak\""));
+}
+
+TEST(AnalysisColumns, FrequencyGridsAndTheLeakageQ) {
+  Csv csv = ParseCsv(Output(kVented + "--frequencies 20:40:0.5"));
+  ASSERT_EQ(41u, csv.rows.size());
+  EXPECT_EQ("20", csv.rows.front().at("frequency_hz"));
+  EXPECT_EQ("20.5", csv.rows[1].at("frequency_hz"));
+  EXPECT_EQ("40", csv.rows.back().at("frequency_hz"));
+  csv = ParseCsv(Output(kVented + "--per-octave 3 --from 20 --to 2000"));
+  ASSERT_EQ(21u, csv.rows.size());
+  EXPECT_NEAR(40, csv.At(3, "frequency_hz"), 1e-9);
+  EXPECT_EQ("2000", csv.rows.back().at("frequency_hz"));
+  // Computed on the analysis, the model's columns agree with its own rows
+  // to their rounding and the single precision of the model's pass, the vent
+  // flow included.
+  const Csv model = ParseCsv(Output(kVented));
+  csv = ParseCsv(Output(kVented + "--leakage-q 7"));
+  ASSERT_EQ(191u, csv.rows.size());
+  for (size_t i = 0; i < 191; ++i) {
+    EXPECT_NEAR(model.At(i, "response_db"), csv.At(i, "response_db"), 0.0051) << i;
+    EXPECT_NEAR(model.At(i, "max_spl_db"), csv.At(i, "max_spl_db"), 0.01) << i;
+    EXPECT_NEAR(model.At(i, "max_power_w"), csv.At(i, "max_power_w"), 0.005 + 1e-3 * model.At(i, "max_power_w")) << i;
+    EXPECT_NEAR(model.At(i, "vent_flow"), csv.At(i, "vent_flow"), 1e-3 * model.At(i, "vent_flow")) << i;
+  }
+  // A leakier box lowers the response below the tuning.
+  csv = ParseCsv(Output(kVented + "--leakage-q 3"));
+  EXPECT_LT(csv.At(10, "response_db"), model.At(10, "response_db") - 0.1);
+}
+
+TEST(SeveralDesigns, LabelledRowsAndOneObjectEach) {
+  const std::string designs = kDriver + "--input-power 1 --vent-diameter-cm 7 --design order=4,vb=3,fb=30 "
+                                        "--design 'label=closed, small,order=2,vb-l=28.3' ";
+  const Csv csv = ParseCsv(Output(designs));
+  EXPECT_EQ("design", csv.header.front());
+  ASSERT_EQ(2 * 191u, csv.rows.size());
+  EXPECT_EQ("order=4 vb=3 fb=30", csv.rows[0].at("design"));
+  EXPECT_EQ("closed, small", csv.rows[191].at("design"));
+  // The vented design's rows are those of the design alone.
+  const Csv alone = ParseCsv(Output(kVented + "--input-power 1 --vent-diameter-cm 7"));
+  for (size_t i = 0; i < 191; ++i) {
+    for (const std::string& column : alone.header) EXPECT_EQ(alone.rows[i].at(column), csv.rows[i].at(column));
+  }
+  // The closed box has no vent: its vent speed is empty, its vent flow 0.
+  EXPECT_EQ("", csv.rows[200].at("vent_velocity_m_s"));
+  EXPECT_EQ("0", csv.rows[200].at("vent_flow"));
+  // 28.3 litres is 1 ft^3 as sonosim takes litres.
+  const std::string json = Output(designs + "--json");
+  EXPECT_EQ(2u, Count(json, "\"label\": "));
+  EXPECT_NE(std::string::npos, json.find("{\n  \"designs\": [\n    {\n      \"label\": \"order=4 vb=3 fb=30\",\n"));
+  EXPECT_NE(std::string::npos, json.find("\"label\": \"closed, small\",\n"));
+  EXPECT_NE(std::string::npos, json.find("\"vb_ft3\": " + ShortestNumber(28.3f * kLitresToFt3) + ",\n"));
+  EXPECT_EQ(2 * 191u, Count(json, "\"frequency_hz\""));
+}
+
+TEST(Sweeps, TrueCutoffsBesideThePlotsPoints) {
+  const Csv sweep = ParseCsv(Output(kDriver + "--sweep-vb 2:3:0.5 --fb 30 --curves --input-power 5"));
+  EXPECT_EQ((std::vector<std::string>{"vb_ft3", "fb_hz", "minus_3db_hz", "minus_10db_hz", "hump_db", "pmin_w",
+                                      "f3_hz", "f6_hz", "f10_hz", "max_excursion_mm", "max_excursion_hz"}),
+            sweep.header);
+  ASSERT_EQ(3u, sweep.rows.size());
+  // The last step is the worked design: its f3_hz is the response's -3 dB
+  // crossing on a fine grid, its largest excursion that of its rows.
+  const Csv fine = ParseCsv(Output(kVented + "--frequencies 20:40:0.01 --input-power 5"));
+  const double f3 = sweep.At(2, "f3_hz");
+  for (size_t i = 0; i < fine.rows.size(); ++i) {
+    const double f = fine.At(i, "frequency_hz");
+    if (std::fabs(f - f3) > 0.01) EXPECT_EQ(f < f3, fine.At(i, "response_db") < -3) << f;
+  }
+  EXPECT_NE(sweep.At(2, "minus_3db_hz"), f3);
+  const Csv rows = ParseCsv(Output(kVented + "--input-power 5"));
+  double largest = 0;
+  for (size_t i = 0; i < rows.rows.size(); ++i) largest = std::max(largest, rows.At(i, "excursion_mm"));
+  EXPECT_EQ(largest, sweep.At(2, "max_excursion_mm"));
+}
+
+TEST(Program, AnalysisErrorsAreOneLineAndStatus2) {
+  const struct {
+    std::string args;
+    std::string err;
+  } kCases[] = {
+      {"--fs 30 --qts 0.5 --qes 0.44 --qms 4.4 --vas-ft3 3 --xmax-in 0.2",
+       "--qts 0.5 disagrees with --qes 0.44 and --qms 4.4, which give Qts 0.4; give --qts alone, or --qes and --qms"},
+      {kDriver + "--order 4 --eq-frequency 25", "--eq-frequency: order 4 has no equalizer (orders 3, 3.5, 5 and 6 have one)"},
+      {kDriver + "--order 5 --eq-damping 0.5",
+       "--eq-damping: order 5 has no second-order equalizer (orders 3.5 and 6 have one)"},
+      {kDriver + "--vb 2 --vb-l 50", "give the box volume once: --vb or --vb-l"},
+      {kDriver + "--vb-l 600", "--vb-l 600 is outside 0 to 566 litres (20 ft^3)"},
+      {kVented + "--vent-diameter-in 3", "--vent-diameter-in needs --input-power W (the vent speed is at that power)"},
+      {kVented + "--input-power 1 --vent-diameter-in 3 --vent-diameter-cm 7",
+       "give the vent diameter once: --vent-diameter-in or --vent-diameter-cm"},
+      {kDriver + "--order 2 --input-power 1 --vent-diameter-in 3",
+       "Cannot analyse: a closed box has no vent to give an air speed for."},
+      {kVented + "--input-power 0", "--input-power 0: must be above 0"},
+      {kVented + "--le-mh -1", "--le-mh -1: must be 0 or more"},
+      {kVented + "--frequencies 10:100:1 --per-octave 3",
+       "give the frequencies once: --frequencies A:B:STEP or --per-octave N"},
+      {kVented + "--from 20", "--from and --to go with --per-octave N (or give --frequencies A:B:STEP)"},
+      {kVented + "--per-octave 0", "--per-octave 0: a whole number of points from 1 to 1000"},
+      {kVented + "--frequencies 0.5:100:1",
+       "Cannot analyse: grid frequencies must be from 1 Hz to 20000 Hz (0.5 Hz is not)."},
+      {kDriver + "--design order=4,vb=3,size=2",
+       "--design \"order=4,vb=3,size=2\": KEY=VALUE pairs separated by commas, keys from order, vb, vb-l, fb, "
+       "eq-frequency, eq-damping, label"},
+      {kDriver + "--design order=4,order=5", "--design \"order=4,order=5\": order is given twice"},
+      {kDriver + "--design order=2,fb=x", "--design \"order=2,fb=x\": fb=x is not a number"},
+      {kDriver + "--design order=4,vb=30", "design \"order=4 vb=30\": --vb 30 is outside 0 to 20 ft^3; give --vb"},
+      {kDriver + "--design order=4 --sweep-vb 1:2:1",
+       "--design gives designs one by one; leave out --sweep-vb and --sweep-fb"},
+      {kDriver + "--ideal --curves", "--ideal prints the alignment alone; leave out the options of the analysis"},
+      {kVented + "--plot out.txt", "--plot out.txt: a file name ending in .png, .svg or .pdf"},
+      {kVented + "--plot-curves response", "--plot-curves needs --plot FILE"},
+      {kVented + "--plot a.png --plot-curves response,loudness",
+       "--plot-curves response,loudness: curves from response, phase, group-delay, impedance, spl, max-spl, "
+       "excursion, velocity, separated by commas"},
+      {kVented + "--plot a.png --plot-curves excursion", "--plot-curves excursion needs --input-power W"},
+      {kVented + "--plot a.png --plot-curves velocity --input-power 1",
+       "--plot-curves velocity needs --vent-diameter-in D or --vent-diameter-cm D"},
+  };
+  for (const auto& c : kCases) {
+    std::string out, err;
+    EXPECT_EQ(2, RunSim(c.args, &out, &err)) << c.args;
+    EXPECT_EQ("sonosim: " + c.err + "\n", err) << c.args;
+    EXPECT_EQ("", out) << c.args;
+  }
+  // Qts, Qes and Qms that agree to the typed Qts's rounding are taken.
+  std::string out;
+  EXPECT_EQ(0, RunSim("--fs 30 --qts 0.39 --qes 0.43 --qms 4.4 --vas-ft3 3 --xmax-in 0.2", &out));
+  EXPECT_EQ(0, RunSim("--fs 30 --qts 0.4 --qes 0.43 --qms 4.4 --vas-ft3 3 --xmax-in 0.2", &out));
+}
+
+TEST(Program, HelpNamesTheAnalysisOptionsAndTheVentFlowsUnit) {
+  const std::string help = Output("--help");
+  for (const char* option :
+       {"--vb-l LITRES", "--design KEY=V,...", "--curves", "--input-power W", "--vent-diameter-in D",
+        "--vent-diameter-cm D", "--le-mh MH", "--leakage-q Q", "--xmax-peak", "--frequencies A:B:STEP",
+        "--per-octave N", "--from HZ", "--to HZ", "--plot FILE", "--plot-curves LIST", "--version"}) {
+    EXPECT_NE(std::string::npos, help.find("\n  " + std::string(option))) << option;
+  }
+  EXPECT_NE(std::string::npos, help.find("vent_flow is the air through the vent at the\nmaximum drive in kg/s"));
+}
+
+}  // namespace
+}  // namespace sono
