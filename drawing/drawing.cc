@@ -61,4 +61,17 @@ Status DrawPrintoutPdf(std::string_view printer_bytes, const std::string& path) 
   return Status::Ok();
 }
 
+Status DrawPlot(const SonoPlot& plot, const std::string& format, std::string* bytes) {
+  SonoDrawPlot draw = nullptr;
+  if (Status status = Find("sono_draw_plot", &draw); !status.ok()) return status;
+  bytes->clear();
+  auto append = [](void* closure, const unsigned char* data, size_t size) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), size);
+    return 0;
+  };
+  char error[512] = "";
+  if (draw(&plot, format.c_str(), append, bytes, error, sizeof error) != 0) return Status::Error(error);
+  return Status::Ok();
+}
+
 }  // namespace sono

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "drawing/drawing_abi.h"
 #include "records/status.h"
 
 namespace sono {
@@ -16,6 +17,9 @@ namespace sono {
 // Lays the printer's byte stream out as PDF pages in the file at `path`
 // (written there directly: the caller chooses the file).
 Status DrawPrintoutPdf(std::string_view printer_bytes, const std::string& path);
+
+// The plot as the bytes of a "png", "svg" or "pdf" file.
+Status DrawPlot(const SonoPlot& plot, const std::string& format, std::string* bytes);
 
 // The folder the drawing module is loaded from.
 std::string DrawingModuleDir();

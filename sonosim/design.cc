@@ -270,6 +270,10 @@ Status RunSweep(const SimOptions& o, const DesignState& driver, std::vector<Swee
   if (vbs.size() * fbs.size() > kMaxSweepRows) {
     return Status::Error("the sweep has more than " + std::to_string(kMaxSweepRows) + " rows; use a larger STEP");
   }
+  if (runs && vbs.size() * fbs.size() > kMaxPlotDesigns) {
+    return Status::Error("--plot draws at most " + std::to_string(kMaxPlotDesigns) + " sweep steps; this sweep has " +
+                         std::to_string(vbs.size() * fbs.size()));
+  }
   const bool analysing = o.Analysing();
   const AnalysisOptions options = AnalysisOptionsOf(o);
   BoxChoice choice = ChoiceOf(o);

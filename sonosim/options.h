@@ -29,6 +29,9 @@ struct DesignSpec {
 // The curves --plot can draw, by their --plot-curves names.
 enum class PlotCurve { kResponse, kPhase, kGroupDelay, kImpedance, kSpl, kMaxSpl, kExcursion, kVelocity };
 
+// More designs (or sweep steps) than this on one plot cannot be told apart.
+constexpr size_t kMaxPlotDesigns = 16;
+
 struct SimOptions {
   // The driver by its parameters, in the record's units or the alternative
   // unit. Absent values are not typed: the defaults of sonomain apply.

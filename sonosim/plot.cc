@@ -1,9 +1,102 @@
 #include "sonosim/plot.h"
 
+#include "drawing/drawing.h"
+#include "model/simulation.h"
+#include "records/locked_file.h"
+#include "records/number_format.h"
+
 namespace sono {
 
-Status WritePlot(const SimOptions&, const std::vector<DesignRun>&, const std::string&) {
-  return Status::Error("--plot is not available yet");
+namespace {
+
+struct CurveSpec {
+  std::string title;
+  const char* unit;
+};
+
+CurveSpec SpecOf(PlotCurve c, const SimOptions& o) {
+  const std::string at = o.input_power_w ? " at " + NumberDigits(*o.input_power_w) + " W" : "";
+  switch (c) {
+    case PlotCurve::kResponse: return {"Response (dB)", "dB"};
+    case PlotCurve::kPhase: return {"Phase (deg)", "deg"};
+    case PlotCurve::kGroupDelay: return {"Group delay (ms)", "ms"};
+    case PlotCurve::kImpedance: return {"Impedance (ohm)", "ohm"};
+    case PlotCurve::kSpl: return {"SPL" + at + ", 1 m (dB re 20 uPa)", "dB"};
+    case PlotCurve::kMaxSpl:
+      return {std::string("Maximum SPL, 1 m (dB re 20 uPa), Xmax as ") + (o.xmax_peak ? "one-way peak" : "rms"),
+              "dB"};
+    case PlotCurve::kExcursion: return {"Cone excursion" + at + " (mm, one-way peak)", "mm"};
+    case PlotCurve::kVelocity: return {"Vent air speed" + at + " (m/s, peak)", "m/s"};
+  }
+  return {"", ""};
+}
+
+const std::vector<double>& ValuesOf(PlotCurve c, const SimOptions& o, const Analysis& a) {
+  switch (c) {
+    case PlotCurve::kResponse: return a.response_db;
+    case PlotCurve::kPhase: return a.phase_deg;
+    case PlotCurve::kGroupDelay: return a.group_delay_ms;
+    case PlotCurve::kImpedance: return a.impedance_ohm;
+    case PlotCurve::kSpl: return a.spl_db;
+    case PlotCurve::kMaxSpl: return o.xmax_peak ? a.max_spl_peak_db : a.max_spl_db;
+    case PlotCurve::kExcursion: return a.excursion_mm;
+    case PlotCurve::kVelocity: return a.vent_velocity_m_s;
+  }
+  return a.response_db;
+}
+
+// A design without a label of its own is named by its box.
+std::string DesignName(const DesignState& d) {
+  std::string name = "order " + NumberDigits(d.SystemOrder) + ", Vb " + NumberDigits(d.Vb) + " ft^3";
+  if (!IsClosedBox(d.SystemOrder)) name += ", Fb " + NumberDigits(d.Fb) + " Hz";
+  return name;
+}
+
+std::string Title(const DesignState& d) {
+  std::string driver = d.DriverFromDatabase && !d.DriverModel.empty() ? d.DriverModel + ": " : "";
+  return driver + "Fs " + NumberDigits(d.Fs) + " Hz, Qts " + NumberDigits(d.Qts) + ", Vas " + NumberDigits(d.VasFt3) +
+         " ft^3" + (d.DriverCount == 2 ? ", two drivers" : "");
+}
+
+}  // namespace
+
+Status WritePlot(const SimOptions& o, const std::vector<DesignRun>& runs, const std::string& path) {
+  if (runs.empty()) return Status::Error("--plot: nothing to draw");
+  std::vector<PlotCurve> curves = o.plot_curves;
+  if (curves.empty()) curves = {PlotCurve::kResponse, PlotCurve::kMaxSpl};
+  std::vector<std::string> labels;
+  for (const DesignRun& run : runs) labels.push_back(run.label.empty() ? DesignName(run.d) : run.label);
+  std::vector<const char*> label_ptrs;
+  for (const std::string& l : labels) label_ptrs.push_back(l.c_str());
+
+  std::vector<CurveSpec> specs;
+  std::vector<std::vector<SonoPlotSeries>> series(curves.size());
+  for (size_t c = 0; c < curves.size(); ++c) {
+    specs.push_back(SpecOf(curves[c], o));
+    for (size_t r = 0; r < runs.size(); ++r) {
+      const Analysis& a = runs[r].analysis;
+      const std::vector<double>& y = ValuesOf(curves[c], o, a);
+      if (y.size() != a.frequency_hz.size()) continue;  // a closed box's vent speed
+      series[c].push_back({r, a.frequency_hz.data(), y.data(), y.size()});
+    }
+  }
+  std::vector<SonoPlotPanel> panels;
+  for (size_t c = 0; c < curves.size(); ++c) {
+    panels.push_back({specs[c].title.c_str(), specs[c].unit, series[c].data(), series[c].size()});
+  }
+  const std::string title = Title(runs.front().d);
+  const std::vector<double>& f = runs.front().analysis.frequency_hz;
+  const SonoPlot plot{title.c_str(), label_ptrs.data(), label_ptrs.size(), f.front(), f.back(),
+                      panels.data(), panels.size()};
+  const std::string format = path.substr(path.size() - 3);
+  std::string bytes;
+  if (Status status = DrawPlot(plot, format, &bytes); !status.ok()) {
+    return Status::Error("cannot draw the plot: " + status.message());
+  }
+  if (Status status = ReplaceFile(path, bytes); !status.ok()) {
+    return Status::Error("cannot write the plot " + path + ": " + WriteFailureReason(status, path));
+  }
+  return Status::Ok();
 }
 
 }  // namespace sono

@@ -13,9 +13,6 @@
 
 namespace sono {
 
-// More designs than this on one plot cannot be told apart.
-constexpr size_t kMaxPlotDesigns = 16;
-
 Status WritePlot(const SimOptions& o, const std::vector<DesignRun>& runs, const std::string& path);
 
 }  // namespace sono

@@ -33,6 +33,10 @@ Status CheckCombinations(const SimOptions& o) {
   if ((o.from_hz || o.to_hz) && !o.per_octave) {
     return Status::Error("--from and --to go with --per-octave N (or give --frequencies A:B:STEP)");
   }
+  if (o.plot && o.designs.size() > kMaxPlotDesigns) {
+    return Status::Error("--plot draws at most " + std::to_string(kMaxPlotDesigns) + " designs; this run has " +
+                         std::to_string(o.designs.size()));
+  }
   if (!o.plot_curves.empty() && !o.plot) return Status::Error("--plot-curves needs --plot FILE");
   for (PlotCurve c : o.plot_curves) {
     if ((c == PlotCurve::kSpl || c == PlotCurve::kExcursion) && !o.input_power_w) {

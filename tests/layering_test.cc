@@ -114,5 +114,15 @@ TEST(Layering, CairoIsLoadedOnlyToPrintPdf) {
   EXPECT_NE(std::string::npos, pdf.find("libcairo")) << pdf.substr(0, 2000);
 }
 
+TEST(Layering, SonosimLoadsCairoOnlyToPlot) {
+  ScratchDir dir;
+  auto loaded = [&](const std::string& options) {
+    return Shell("cd '" + dir.path() + "' && LD_DEBUG=libs '" + ProgramPath("sonosim") +
+                 "' --fs 30 --qts 0.4 --vas-ft3 3 --xmax-in 0.2 " + options + " 2>&1 >/dev/null");
+  };
+  EXPECT_EQ(std::string::npos, loaded("--curves").find("libcairo"));
+  EXPECT_NE(std::string::npos, loaded("--plot p.png").find("libcairo"));
+}
+
 }  // namespace
 }  // namespace sono

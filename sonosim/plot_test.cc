@@ -1,0 +1,172 @@
+// --plot through the built program: the SVG read back for its curves, legend
+// and axes, the PNG by its pixels.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/test_support.h"
+
+namespace sono {
+namespace {
+
+int RunIn(const TempDir& dir, const std::string& args, std::string* err) {
+  const std::string command = "cd " + dir.path() + " && " + std::string(SONO_BIN_DIR) + "/sonosim " + args +
+                              " >" + dir.File("out") + " 2>" + dir.File("err");
+  const int status = std::system(command.c_str());
+  *err = ReadBytes(dir.File("err"));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kDriver = "--fs 30 --qes 0.44 --qms 4.4 --vas-ft3 3 --xmax-in 0.2 ";
+const std::string kThreeDesigns = kDriver + "--design order=4,vb=3,fb=30,label=Vented --design order=2,vb=1,"
+                                            "label='Closed <1 ft^3>' --design order=5,vb=2,fb=35,eq-frequency=25 ";
+
+std::vector<std::string> Texts(const std::string& svg) {
+  std::vector<std::string> texts;
+  const std::regex text("<text[^>]*>([^<]*)</text>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
+    texts.push_back((*it)[1]);
+  }
+  return texts;
+}
+
+size_t CountOf(const std::vector<std::string>& texts, const std::string& what) {
+  size_t n = 0;
+  for (const std::string& t : texts) n += t == what;
+  return n;
+}
+
+// The stroke colour of every curve (the only lines 2 units wide).
+std::vector<std::string> CurveColours(const std::string& svg) {
+  std::vector<std::string> colours;
+  const std::regex path("<path [^>]*stroke-width:2;[^>]*stroke:(rgb\\([^)]*\\))");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator(); ++it) {
+    colours.push_back((*it)[1]);
+  }
+  return colours;
+}
+
+TEST(Plot, SvgHasACurvePerDesignAndPanelTheLegendAndTheAxes) {
+  TempDir dir{"sonosim"};
+  std::string err;
+  ASSERT_EQ(0, RunIn(dir, kThreeDesigns + "--per-octave 24 --from 10 --to 1000 --plot p.svg "
+                                          "--plot-curves response,impedance",
+                     &err))
+      << err;
+  const std::string svg = ReadBytes(dir.File("p.svg"));
+  ASSERT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
+  const std::vector<std::string> colours = CurveColours(svg);
+  ASSERT_EQ(6u, colours.size());  // three designs in two panels
+  EXPECT_EQ(3u, std::set<std::string>(colours.begin(), colours.end()).size());
+  EXPECT_EQ(colours[0], colours[3]);  // a design has its colour in every panel
+  const std::vector<std::string> texts = Texts(svg);
+  for (const char* label : {"Vented", "Closed &lt;1 ft^3&gt;", "order=5 vb=2 fb=35 eq-frequency=25"}) {
+    EXPECT_EQ(1u, CountOf(texts, label)) << label;
+  }
+  EXPECT_EQ(1u, CountOf(texts, "Response (dB)"));
+  EXPECT_EQ(1u, CountOf(texts, "Impedance (ohm)"));
+  EXPECT_EQ(1u, CountOf(texts, "ohm"));
+  EXPECT_EQ(2u, CountOf(texts, "Frequency (Hz)"));
+  // The frequency axis from 10 Hz to 1 kHz by decades, in both panels.
+  // The title, three labels, then the first panel's decades.
+  ASSERT_GT(texts.size(), 7u);
+  EXPECT_EQ((std::vector<std::string>{"10", "100", "1k"}), std::vector<std::string>(texts.begin() + 4, texts.begin() + 7));
+  for (const char* tick : {"100", "1k"}) EXPECT_EQ(2u, CountOf(texts, tick)) << tick;
+  EXPECT_EQ(0u, CountOf(texts, "10k"));
+  // The impedance axis, between the panel's last frequency and its title:
+  // in tens of ohms up to the first above the closed box's peak of
+  // Re (1 + Qms / Qes) = 60.5 ohms.
+  const auto title = std::find(texts.begin(), texts.end(), "Impedance (ohm)");
+  ASSERT_NE(texts.end(), title);
+  const std::vector<std::string> axis(title - 8, title);
+  EXPECT_EQ((std::vector<std::string>{"0", "10", "20", "30", "40", "50", "60", "70"}), axis);
+  EXPECT_EQ("1k", *(title - 9));
+}
+
+TEST(Plot, SweepStepsAreNamedAndFewDecadesGetMoreTicks) {
+  TempDir dir{"sonosim"};
+  std::string err;
+  ASSERT_EQ(0, RunIn(dir, kDriver + "--sweep-vb 2:3:0.5 --fb 30 --input-power 5 --vent-diameter-in 3 "
+                                    "--frequencies 20:80:0.5 --plot s.svg --plot-curves excursion,velocity,spl",
+                     &err))
+      << err;
+  const std::string svg = ReadBytes(dir.File("s.svg"));
+  EXPECT_EQ(9u, CurveColours(svg).size());
+  const std::vector<std::string> texts = Texts(svg);
+  for (const char* label : {"Vb 2", "Vb 2.5", "Vb 3"}) EXPECT_EQ(1u, CountOf(texts, label)) << label;
+  for (const char* tick : {"20", "50"}) EXPECT_EQ(3u, CountOf(texts, tick)) << tick;
+  EXPECT_EQ(1u, CountOf(texts, "Cone excursion at 5 W (mm, one-way peak)"));
+  EXPECT_EQ(1u, CountOf(texts, "Vent air speed at 5 W (m/s, peak)"));
+  EXPECT_EQ(1u, CountOf(texts, "m/s"));
+}
+
+struct Image {
+  png_uint_32 width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+Image ReadPng(const std::string& path) {
+  Image image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+  png.format = PNG_FORMAT_RGB;
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) return {};
+  image.width = png.width;
+  image.height = png.height;
+  return image;
+}
+
+TEST(Plot, PngIs1200By800WithEveryDesignsColour) {
+  TempDir dir{"sonosim"};
+  std::string err;
+  ASSERT_EQ(0, RunIn(dir, kThreeDesigns + "--plot p.png", &err)) << err;
+  const Image image = ReadPng(dir.File("p.png"));
+  ASSERT_EQ(1200u, image.width);
+  ASSERT_EQ(800u, image.height);
+  // The first three colours of the legend: blue, red, green.
+  const unsigned char kColours[3][3] = {{31, 120, 181}, {214, 38, 41}, {43, 161, 43}};
+  for (const auto& c : kColours) {
+    size_t pixels = 0;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+      pixels += std::abs(image.rgb[i] - c[0]) < 3 && std::abs(image.rgb[i + 1] - c[1]) < 3 &&
+                std::abs(image.rgb[i + 2] - c[2]) < 3;
+    }
+    EXPECT_GT(pixels, 1000u) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+  }
+  // A fourth design's colour (orange) is nowhere.
+  size_t orange = 0;
+  for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) orange += image.rgb[i] == 255 && image.rgb[i + 1] == 128;
+  EXPECT_EQ(0u, orange);
+  // Eight panels take more rows.
+  ASSERT_EQ(0, RunIn(dir, kDriver + "--input-power 1 --vent-diameter-in 3 --plot all.pdf --plot-curves "
+                                    "response,phase,group-delay,impedance,spl,max-spl,excursion,velocity",
+                     &err))
+      << err;
+  EXPECT_TRUE(ReadBytes(dir.File("all.pdf")).starts_with("%PDF-"));
+}
+
+TEST(Plot, ErrorsAreOneLineAndLeaveNoFile) {
+  TempDir dir{"sonosim"};
+  std::string err;
+  EXPECT_EQ(2, RunIn(dir, kDriver + "--plot nowhere/p.png", &err));
+  EXPECT_TRUE(err.starts_with("sonosim: cannot write the plot nowhere/p.png: ")) << err;
+  EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n'));
+  EXPECT_EQ("", ReadBytes(dir.File("out")));
+  EXPECT_EQ(2, RunIn(dir, kDriver + "--sweep-vb 1:3:0.1 --plot p.png", &err));
+  EXPECT_EQ("sonosim: --plot draws at most 16 sweep steps; this sweep has 21\n", err);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("p.png")));
+}
+
+}  // namespace
+}  // namespace sono
