@@ -253,7 +253,7 @@ const std::vector<OptionDef>& OptionDefs() {
        }},
       {"design", "KEY=V,...", "one of several designs (repeat it): order, vb or vb-l,",
        ParseDesign},
-      {"", "", "fb, eq-frequency, eq-damping, label; rows carry the label", nullptr},
+      {"", "", "fb, eq-frequency, eq-damping, label=TEXT", nullptr},
       {"curves", "", "add phase_deg, group_delay_ms, impedance_ohm,", Flag(&SimOptions::curves)},
       {"", "", "impedance_phase_deg; on a sweep: f3_hz, f6_hz, f10_hz", nullptr},
       {"input-power", "W", "add spl_db, driver_power_w, excursion_mm (one-way",
@@ -263,7 +263,7 @@ const std::vector<OptionDef>& OptionDefs() {
        Positive("vent-diameter-in", &SimOptions::vent_diameter_in)},
       {"vent-diameter-cm", "D", "the same for a vent diameter in cm",
        Positive("vent-diameter-cm", &SimOptions::vent_diameter_cm)},
-      {"le-mh", "MH", "voice-coil inductance, mH, for the impedance (default 0)",
+      {"le-mh", "MH", "voice-coil inductance for the impedance (default 0)",
        Positive("le-mh", &SimOptions::le_mh, true)},
       {"leakage-q", "Q", "box leakage Q (default 7 vented; closed: none)",
        Positive("leakage-q", &SimOptions::leakage_q)},
@@ -295,8 +295,8 @@ const std::vector<OptionDef>& OptionDefs() {
          o->plot = text;
          return Status::Ok();
        }},
-      {"plot-curves", "LIST", "of response (default), phase, group-delay, impedance,", ParsePlotCurves},
-      {"", "", "spl, max-spl (default), excursion, velocity", nullptr},
+      {"plot-curves", "LIST", "curves to draw: response,max-spl (default), phase,", ParsePlotCurves},
+      {"", "", "group-delay, impedance, spl, excursion, velocity", nullptr},
       {"ideal", "", "the ideal vented alignment: Vb, F3, Fb",
        [](const std::string&, SimOptions* o) {
          o->ideal = true;

@@ -479,5 +479,24 @@ TEST_F(ApiTest, AnalysisAtAnInputPower) {
   for (const auto& c : kRefused) EXPECT_EQ(c.field, PostJson("/api/simulate", c.body, 400)["field"]) << c.body;
 }
 
+// The analysis's columns and figures are those of sonosim --json --curves
+// for the same design and options.
+TEST_F(ApiTest, AnalysisIsSonosims) {
+  std::vector<std::string> args = kTypedArgs;
+  args.insert(args.end(), {"--vb", "2", "--fb", "35", "--json", "--curves", "--input-power", "5",
+                           "--vent-diameter-cm", "7", "--le-mh", "0.8"});
+  const json want = Sonosim(args);
+  const json got = PostJson("/api/simulate",
+                            std::string("{\"driver\": {") + kTypedDriver +
+                                "}, \"design\": {\"vb_ft3\": 2, \"fb_hz\": 35}, \"analysis\": "
+                                "{\"input_power_w\": 5, \"vent_diameter_cm\": 7, \"le_mh\": 0.8}}",
+                            200);
+  ASSERT_TRUE(want.is_object());
+  ASSERT_EQ(191u, want["results"].size());
+  EXPECT_TRUE(want["results"][0].contains("vent_velocity_m_s"));
+  ExpectSameNumbers(want["results"], got["results"], "results");
+  ExpectSameNumbers(want["figures"], got["figures"], "figures");
+}
+
 }  // namespace
 }  // namespace sono
