@@ -38,8 +38,11 @@ WebServer::WebServer(ServerOptions options) : options_(std::move(options)), http
   http_->set_tcp_nodelay(true);
   // The library listens with a queue of 5 connections; Bind() makes it longer,
   // so that many clients connecting at once are all taken.
+  // Its default socket options share the port with any other server that
+  // asks (SO_REUSEPORT); a second sonoweb on the port must be refused instead.
   http_->set_socket_options([this](int sock) {
-    httplib::default_socket_options(sock);
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listen_socket_ = sock;
   });
   Routes();
