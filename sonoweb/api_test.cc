@@ -230,6 +230,10 @@ TEST_F(ApiTest, BadRequestsNameTheirFieldAndChangeNothing) {
       {"/api/simulate", typed + R"(, "design": {"order": 6, "eq_damping": 1.81}})", "design.eq_damping"},
       {"/api/simulate", typed + R"(, "design": {"order": 5, "eq_frequency_hz": 4}})", "design.eq_frequency_hz"},
       {"/api/simulate", typed + R"(, "design": {"vb": 2}})", "design.vb"},
+      {"/api/simulate", typed + R"(, "design": {"order": 4, "eq_frequency_hz": 30}})", "design.eq_frequency_hz"},
+      {"/api/simulate", typed + R"(, "design": {"order": 5, "eq_damping": 0.5}})", "design.eq_damping"},
+      {"/api/simulate",
+       R"({"driver": {"fs_hz": 30, "qts": 0.5, "qes": 0.44, "qms": 4.4, "vas_ft3": 3, "xmax_in": 0.2}})", "driver.qts"},
       {"/api/simulate", typed + R"(, "design": [1]})", "design"},
       {"/api/simulate", typed + R"(, "extra": 1})", "extra"},
       {"/api/ideal", "{}", "driver"},
@@ -483,8 +487,8 @@ TEST_F(ApiTest, AnalysisAtAnInputPower) {
 // for the same design and options.
 TEST_F(ApiTest, AnalysisIsSonosims) {
   std::vector<std::string> args = kTypedArgs;
-  args.insert(args.end(), {"--vb", "2", "--fb", "35", "--json", "--curves", "--input-power", "5",
-                           "--vent-diameter-cm", "7", "--le-mh", "0.8"});
+  args.insert(args.end(), {"--vb", "2", "--fb", "35", "--json", "--curves", "--input-power", "5", "--vent-diameter-cm",
+                           "7", "--le-mh", "0.8"});
   const json want = Sonosim(args);
   const json got = PostJson("/api/simulate",
                             std::string("{\"driver\": {") + kTypedDriver +

@@ -106,6 +106,14 @@ std::optional<RequestError> ChooseBox(const DesignInput& in, DesignState* d) {
   d->SystemOrder = in.order.value_or(d->DefaultOrder);
   const float order = d->SystemOrder;
   if (auto e = InRange("design.order", in.order.has_value(), order, 2, 6, "")) return e;
+  if (in.eq_frequency_hz && !HasEqualizer(order)) {
+    return RequestError{"design.eq_frequency_hz", "design.eq_frequency_hz: order " + NumberDigits(order) +
+                                                      " has no equalizer (orders 3, 3.5, 5 and 6 have one)"};
+  }
+  if (in.eq_damping && !(HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order))) {
+    return RequestError{"design.eq_damping", "design.eq_damping: order " + NumberDigits(order) +
+                                                 " has no second-order equalizer (orders 3.5 and 6 have one)"};
+  }
   d->Vb = in.vb_ft3.value_or(d->DefaultVb);
   if (auto e = InRange("design.vb_ft3", in.vb_ft3.has_value(), d->Vb, 0, 20, " ft^3")) return e;
   // sonomain's prompt takes 0 as its default; a box of 0 cannot be computed.

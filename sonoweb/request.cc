@@ -1,5 +1,6 @@
 #include "sonoweb/request.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -64,6 +65,15 @@ std::optional<RequestError> ReadChoice(const json& object, const char* name, std
     ++i;
   }
   return Refuse(field, "must be " + allowed);
+}
+
+// The decimals of a number as written in its shortest form: 0.38 has 2.
+int Decimals(double value) {
+  char buf[400];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  const std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
+  const size_t dot = text.find('.');
+  return dot == std::string_view::npos ? 0 : static_cast<int>(text.size() - dot - 1);
 }
 
 }  // namespace
@@ -132,6 +142,19 @@ std::optional<RequestError> ReadDriver(const json& body, bool typed_only, Driver
     if (!d->xmax_in && !d->xmax_mm) return Refuse("driver.xmax_in", "is missing (or give driver.xmax_mm)");
     if (!d->qts && !(d->qes.value_or(0) > 0 && d->qms.value_or(0) > 0)) {
       return Refuse("driver.qts", "is missing (or give driver.qes and driver.qms)");
+    }
+  }
+  if (d->qts && d->qes.value_or(0) > 0 && d->qms.value_or(0) > 0) {
+    // A given Qts is Qes Qms / (Qes + Qms) rounded to its last decimal, as
+    // sonosim takes it.
+    const double qes = *d->qes, qms = *d->qms, qts = o["qts"].get<double>();
+    const double implied = qes * qms / (qes + qms);
+    if (std::fabs(implied - qts) > 0.5 * std::pow(10.0, -Decimals(qts)) * (1 + 1e-5)) {
+      char buf[32];
+      const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(implied));
+      return Refuse("driver.qts", "disagrees with driver.qes and driver.qms, which give Qts " +
+                                      std::string(buf, r.ptr) +
+                                      "; give driver.qts alone, or driver.qes and driver.qms");
     }
   }
   if (auto e = ReadText(o, "manufacturer", 20, &d->manufacturer)) return e;
