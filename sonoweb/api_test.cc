@@ -88,6 +88,8 @@ TEST_F(ApiTest, SimulateGivesSonosimsNumbers) {
            "design": {"order": 6, "vb_ft3": 2.5}})",
        {"--record", "3", "--drivers", "2", "--mounting", "isobaric", "--wiring", "series", "--order", "6", "--vb",
         "2.5"}},
+      {std::string("{\"driver\": {") + kTypedDriver + "}, \"design\": {\"order\": 4, \"vb_l\": 70, \"fb_hz\": 32}}",
+       {"--order", "4", "--vb-l", "70", "--fb", "32"}},
       {R"({"driver": {"record": 7, "drivers": 2, "mounting": "push-pull"}})",
        {"--record", "7", "--drivers", "2", "--mounting", "push-pull"}},
   };
@@ -230,6 +232,8 @@ TEST_F(ApiTest, BadRequestsNameTheirFieldAndChangeNothing) {
       {"/api/simulate", typed + R"(, "design": {"order": 6, "eq_damping": 1.81}})", "design.eq_damping"},
       {"/api/simulate", typed + R"(, "design": {"order": 5, "eq_frequency_hz": 4}})", "design.eq_frequency_hz"},
       {"/api/simulate", typed + R"(, "design": {"vb": 2}})", "design.vb"},
+      {"/api/simulate", typed + R"(, "design": {"vb_l": 570}})", "design.vb_l"},
+      {"/api/simulate", typed + R"(, "design": {"vb_l": 50, "vb_ft3": 2}})", "design.vb_l"},
       {"/api/simulate", typed + R"(, "design": {"order": 4, "eq_frequency_hz": 30}})", "design.eq_frequency_hz"},
       {"/api/simulate", typed + R"(, "design": {"order": 5, "eq_damping": 0.5}})", "design.eq_damping"},
       {"/api/simulate",

@@ -114,10 +114,22 @@ std::optional<RequestError> ChooseBox(const DesignInput& in, DesignState* d) {
     return RequestError{"design.eq_damping", "design.eq_damping: order " + NumberDigits(order) +
                                                  " has no second-order equalizer (orders 3.5 and 6 have one)"};
   }
-  d->Vb = in.vb_ft3.value_or(d->DefaultVb);
-  if (auto e = InRange("design.vb_ft3", in.vb_ft3.has_value(), d->Vb, 0, 20, " ft^3")) return e;
+  if (in.vb_l) {
+    d->Vb = *in.vb_l * kLitresToFt3;
+    if (!(d->Vb >= 0 && d->Vb <= 20)) {
+      return RequestError{"design.vb_l", "design.vb_l must be from 0 to " +
+                                             NumberDigits(std::floor(20 / kLitresToFt3)) + " litres (20 ft^3) (it is " +
+                                             NumberDigits(*in.vb_l) + ")"};
+    }
+  } else {
+    d->Vb = in.vb_ft3.value_or(d->DefaultVb);
+    if (auto e = InRange("design.vb_ft3", in.vb_ft3.has_value(), d->Vb, 0, 20, " ft^3")) return e;
+  }
   // sonomain's prompt takes 0 as its default; a box of 0 cannot be computed.
-  if (!(d->Vb > 0)) return RequestError{"design.vb_ft3", "design.vb_ft3 must be above 0 ft^3"};
+  if (!(d->Vb > 0)) {
+    return in.vb_l ? RequestError{"design.vb_l", "design.vb_l must be above 0 litres"}
+                   : RequestError{"design.vb_ft3", "design.vb_ft3 must be above 0 ft^3"};
+  }
   if (!IsClosedBox(order)) {
     d->Fb = in.fb_hz.value_or(order == 6 ? d->DefaultFbOrder6 : d->DefaultFb);
     if (auto e = InRange("design.fb_hz", in.fb_hz.has_value(), d->Fb, 10, 150, " Hz")) return e;

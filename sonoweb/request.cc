@@ -179,10 +179,12 @@ std::optional<RequestError> ReadDesign(const json& body, DesignInput* design) {
   if (it == body.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) return RequestError{"design", "design must be an object"};
   const json& o = *it;
-  if (auto e = CheckKeys(o, "design.", {"order", "vb_ft3", "fb_hz", "eq_frequency_hz", "eq_damping"})) return e;
+  if (auto e = CheckKeys(o, "design.", {"order", "vb_ft3", "vb_l", "fb_hz", "eq_frequency_hz", "eq_damping"})) return e;
   // Ranges are checked on the design as a whole (they depend on the order).
   if (auto e = ReadNumber(o, "design.", "order", Sign::kAny, &design->order)) return e;
   if (auto e = ReadNumber(o, "design.", "vb_ft3", Sign::kAny, &design->vb_ft3)) return e;
+  if (auto e = ReadNumber(o, "design.", "vb_l", Sign::kAny, &design->vb_l)) return e;
+  if (design->vb_ft3 && design->vb_l) return Refuse("design.vb_l", "cannot be given together with design.vb_ft3");
   if (auto e = ReadNumber(o, "design.", "fb_hz", Sign::kAny, &design->fb_hz)) return e;
   if (auto e = ReadNumber(o, "design.", "eq_frequency_hz", Sign::kAny, &design->eq_frequency_hz)) return e;
   if (auto e = ReadNumber(o, "design.", "eq_damping", Sign::kAny, &design->eq_damping)) return e;

@@ -34,7 +34,8 @@ struct DriverInput {
 
 // The design; absent values take the first-pass defaults of the driver.
 struct DesignInput {
-  std::optional<float> order, vb_ft3, fb_hz, eq_frequency_hz, eq_damping;
+  // The box volume in ft^3 or in litres (as sonosim --vb-l takes them).
+  std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
 };
 
 // What the analysis adds to a simulation: the curves at a chosen input

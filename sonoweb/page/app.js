@@ -330,7 +330,9 @@ function readDesign() {
       ok = false;
       continue;
     }
-    design[f.id] = Math.min(value, f.max);
+    // A volume typed in litres goes as litres, converted by the model.
+    if (f.id === 'vb_ft3' && state.units === 'metric') design.vb_l = shown;
+    else design[f.id] = Math.min(value, f.max);
   }
   return ok ? design : null;
 }
