@@ -85,6 +85,7 @@ bool WritePieces(int fd, const Pieces& pieces, bool positioned) {
     return true;
   };
   for (std::string_view piece : pieces) {
+    if (piece.empty()) continue;  // its data() may be null
     if (piece.size() >= kGather / 4) {
       if ((used > 0 && !write_all(gathered.get(), used)) || !write_all(piece.data(), piece.size())) return false;
       used = 0;
