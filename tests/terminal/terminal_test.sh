@@ -194,9 +194,11 @@ cd '$work'
 stty -g >stty.before
 $term_setup
 '$bin_dir/$exe'$stderr_to
-echo \$? >status
+code=\$?
 export TERM=xterm-256color
 stty -g >stty.after
+# Last: the tests wait for this file, so everything above is there by then.
+echo \$code >status
 export PS1='sono-test\$ '
 exec bash --norc --noprofile -i
 EOF
