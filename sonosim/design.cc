@@ -136,17 +136,17 @@ Status PrepareDriver(const SimOptions& o, DesignState* d) {
   return CheckDriverValues(*d);
 }
 
-BoxChoice ChoiceOf(const SimOptions& o, const DesignSpec* spec) {
+BoxChoice ChoiceOf(const SimOptions& o, const DesignSpec* entry) {
   BoxChoice c{o.order, o.vb_ft3, o.vb_l, o.fb_hz, o.eq_frequency_hz, o.eq_damping};
-  if (!spec) return c;
-  if (spec->order) c.order = spec->order;
-  if (spec->vb_ft3 || spec->vb_l) {
-    c.vb_ft3 = spec->vb_ft3;
-    c.vb_l = spec->vb_l;
+  if (!entry) return c;
+  if (entry->order) c.order = entry->order;
+  if (entry->vb_ft3 || entry->vb_l) {
+    c.vb_ft3 = entry->vb_ft3;
+    c.vb_l = entry->vb_l;
   }
-  if (spec->fb_hz) c.fb_hz = spec->fb_hz;
-  if (spec->eq_frequency_hz) c.eq_frequency_hz = spec->eq_frequency_hz;
-  if (spec->eq_damping) c.eq_damping = spec->eq_damping;
+  if (entry->fb_hz) c.fb_hz = entry->fb_hz;
+  if (entry->eq_frequency_hz) c.eq_frequency_hz = entry->eq_frequency_hz;
+  if (entry->eq_damping) c.eq_damping = entry->eq_damping;
   return c;
 }
 
@@ -215,21 +215,21 @@ AnalysisOptions AnalysisOptionsOf(const SimOptions& o) {
 Status RunDesigns(const SimOptions& o, const DesignState& driver, std::vector<DesignRun>* runs) {
   runs->clear();
   AnalysisOptions options = AnalysisOptionsOf(o);
-  std::vector<const DesignSpec*> specs;
-  for (const DesignSpec& spec : o.designs) specs.push_back(&spec);
-  if (specs.empty()) specs.push_back(nullptr);
-  for (const DesignSpec* spec : specs) {
-    DesignRun run{spec ? spec->label : "", driver, {}};
-    auto named = [spec](const Status& s) {
-      return spec ? Status::Error("design \"" + spec->label + "\": " + s.message()) : s;
+  std::vector<const DesignSpec*> entries;
+  for (const DesignSpec& entry : o.designs) entries.push_back(&entry);
+  if (entries.empty()) entries.push_back(nullptr);
+  for (const DesignSpec* entry : entries) {
+    DesignRun run{entry ? entry->label : "", driver, {}};
+    auto named = [entry](const Status& s) {
+      return entry ? Status::Error("design \"" + entry->label + "\": " + s.message()) : s;
     };
-    if (Status s = ChooseBox(ChoiceOf(o, spec), &run.d); !s.ok()) return named(s);
+    if (Status s = ChooseBox(ChoiceOf(o, entry), &run.d); !s.ok()) return named(s);
     Simulate(run.d);
     ScanPlotFigures(run.d);
     if (o.Analysing()) {
       // Among several designs a closed box simply has no vent speed.
       AnalysisOptions these = options;
-      if (specs.size() > 1 && IsClosedBox(run.d.SystemOrder)) these.vent_diameter_m.reset();
+      if (entries.size() > 1 && IsClosedBox(run.d.SystemOrder)) these.vent_diameter_m.reset();
       if (Status s = AnalyzeDesign(run.d, these, &run.analysis); !s.ok()) return named(s);
     }
     runs->push_back(std::move(run));

@@ -29,7 +29,7 @@ struct BoxChoice {
 
 // The values of --order, --vb, --vb-l, --fb, --eq-frequency, --eq-damping;
 // with a design of --design, its values in their place.
-BoxChoice ChoiceOf(const SimOptions& o, const DesignSpec* spec = nullptr);
+BoxChoice ChoiceOf(const SimOptions& o, const DesignSpec* entry = nullptr);
 
 // Order, box and equalizer on a prepared driver: given values or the
 // defaults, each in the range sonomain's prompts accept, then the design

@@ -111,7 +111,7 @@ bool IsDesignKey(const std::string& key) {
 
 // KEY=VALUE pairs separated by commas.
 Status ParseDesign(const std::string& text, SimOptions* o) {
-  DesignSpec spec;
+  DesignSpec design;
   std::string shown;
   std::set<std::string> keys;
   size_t start = 0;
@@ -141,8 +141,8 @@ Status ParseDesign(const std::string& text, SimOptions* o) {
     }
     if (!keys.insert(key).second) return Bad("design", "\"" + text + "\"", key + " is given twice");
     if (key == "label") {
-      spec.label = Trim(value);
-      if (spec.label.empty()) return Bad("design", "\"" + text + "\"", "the label is empty");
+      design.label = Trim(value);
+      if (design.label.empty()) return Bad("design", "\"" + text + "\"", "the label is empty");
       continue;
     }
     const struct {
@@ -160,14 +160,14 @@ Status ParseDesign(const std::string& text, SimOptions* o) {
       known = true;
       const std::optional<float> v = Trim(value).empty() ? std::nullopt : ParseNumber(value);
       if (!v || !std::isfinite(*v)) return Bad("design", "\"" + text + "\"", key + "=" + value + " is not a number");
-      spec.*(k.field) = *v;
+      design.*(k.field) = *v;
     }
     if (!known) return Bad("design", "\"" + text + "\"", wanted);
     shown += (shown.empty() ? "" : " ") + key + "=" + Trim(value);
   }
-  if (spec.vb_ft3 && spec.vb_l) return Bad("design", "\"" + text + "\"", "give vb or vb-l, not both");
-  if (spec.label.empty()) spec.label = shown.empty() ? "design " + std::to_string(o->designs.size() + 1) : shown;
-  o->designs.push_back(spec);
+  if (design.vb_ft3 && design.vb_l) return Bad("design", "\"" + text + "\"", "give vb or vb-l, not both");
+  if (design.label.empty()) design.label = shown.empty() ? "design " + std::to_string(o->designs.size() + 1) : shown;
+  o->designs.push_back(design);
   return Status::Ok();
 }
 

@@ -69,10 +69,10 @@ Status WritePlot(const SimOptions& o, const std::vector<DesignRun>& runs, const 
   std::vector<const char*> label_ptrs;
   for (const std::string& l : labels) label_ptrs.push_back(l.c_str());
 
-  std::vector<CurveSpec> specs;
+  std::vector<CurveSpec> curve_specs;
   std::vector<std::vector<SonoPlotSeries>> series(curves.size());
   for (size_t c = 0; c < curves.size(); ++c) {
-    specs.push_back(SpecOf(curves[c], o));
+    curve_specs.push_back(SpecOf(curves[c], o));
     for (size_t r = 0; r < runs.size(); ++r) {
       const Analysis& a = runs[r].analysis;
       const std::vector<double>& y = ValuesOf(curves[c], o, a);
@@ -82,7 +82,7 @@ Status WritePlot(const SimOptions& o, const std::vector<DesignRun>& runs, const 
   }
   std::vector<SonoPlotPanel> panels;
   for (size_t c = 0; c < curves.size(); ++c) {
-    panels.push_back({specs[c].title.c_str(), specs[c].unit, series[c].data(), series[c].size()});
+    panels.push_back({curve_specs[c].title.c_str(), curve_specs[c].unit, series[c].data(), series[c].size()});
   }
   const std::string title = Title(runs.front().d);
   const std::vector<double>& f = runs.front().analysis.frequency_hz;
