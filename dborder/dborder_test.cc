@@ -47,7 +47,7 @@ std::string At(std::initializer_list<std::pair<int, std::string>> pieces) {
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
-// The tool's sort as described, comparison by comparison: the reference
+// The tool's bubble sort, comparison by comparison: the reference
 // for the order and the number of passes.
 struct Reference {
   std::string copy;

@@ -227,7 +227,7 @@ TEST(Analysis, VentedBoxImpedanceHasTwoPeaksAroundAMinimumNearFb) {
   EXPECT_NEAR(30 * 30 + 2 * 25 * 25, p.low_hz * p.low_hz + p.high_hz * p.high_hz, 1.5);
   EXPECT_NEAR(30, p.min_hz, 0.01);
 
-  // The tests' driver with the described leakage Q 7: still two peaks, the
+  // The tests' driver with the design model's leakage Q 7: still two peaks, the
   // minimum within a few per cent of Fb.
   for (float fb : {20.0f, 30.0f, 45.0f}) {
     const TwoPeaks q = PeaksOf(Analyse(Design(TestDriver(), 4, 2, fb), o));

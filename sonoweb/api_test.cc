@@ -451,8 +451,8 @@ namespace sono {
 namespace {
 
 TEST_F(ApiTest, AnalysisAtAnInputPower) {
-  // At an input power equal to the described maximum power at a frequency,
-  // the SPL there is the described maximum SPL (to its rounding).
+  // At an input power equal to the design model's maximum power at a frequency,
+  // the SPL there is its maximum SPL (to its rounding).
   const std::string driver = std::string("{\"driver\": {") + kTypedDriver + "}";
   const json plain = PostJson("/api/simulate", driver + "}", 200);
   const json& at40 = plain["results"][30];
@@ -468,7 +468,7 @@ TEST_F(ApiTest, AnalysisAtAnInputPower) {
   EXPECT_TRUE(row["excursion_mm"].get<double>() > 0);
   EXPECT_TRUE(row["vent_velocity_m_s"].get<double>() > 0);
   EXPECT_TRUE(powered["figures"]["f3_hz"].is_number());
-  // The described numbers do not change with the analysis.
+  // The design model's own numbers do not change with the analysis.
   for (const char* column : {"response_db", "max_spl_db", "max_power_w", "vent_flow"}) {
     EXPECT_EQ(at40[column], row[column]) << column;
   }
