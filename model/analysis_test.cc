@@ -91,7 +91,7 @@ size_t IndexOf(const Analysis& a, double f) {
   return 0;
 }
 
-TEST(Analysis, ResponseAndLimitsAreTheDescribedOnesForEveryDesign) {
+TEST(Analysis, ResponseAndLimitsAreTheSimulationsForEveryDesign) {
   struct Case {
     float order, vb, fb;
     float count, mounting, wiring;
@@ -399,7 +399,7 @@ TEST(Analysis, TrueCutoffIsTheHighestCrossingOfTheRange) {
   EXPECT_FALSE(top.f3_hz || top.f6_hz || top.f10_hz);
 }
 
-TEST(Analysis, SplAtTheDescribedMaximumPowerIsTheDescribedMaximumSpl) {
+TEST(Analysis, SplAtTheSimulatedMaximumPowerIsTheSimulatedMaximumSpl) {
   // And where the excursion limits, the cone is then at Xmax rms: sqrt(2)
   // Xmax as a one-way peak.
   for (float order : {2.0f, 3.5f, 4.0f, 6.0f}) {
@@ -438,9 +438,9 @@ TEST(Analysis, PeakConventionIsThreeDecibelsBelowWhereExcursionLimits) {
       // The equalizer's gain from the input to the driver, from the power
       // at 1 W in.
       const double eq_power = a.driver_power_w[i];
-      const double described_driver_w = d.MaxInputPowerW[f] * eq_power;
+      const double simulated_driver_w = d.MaxInputPowerW[f] * eq_power;
       const double peak_driver_w = a.max_power_peak_w[i] * eq_power;
-      if (described_driver_w < 0.99 * d.PowerRating) {
+      if (simulated_driver_w < 0.99 * d.PowerRating) {
         ++excursion;
         EXPECT_NEAR(d.MaxSplDb[f] - 20 * std::log10(std::sqrt(2.0)), a.max_spl_peak_db[i], 0.006) << at;
         EXPECT_NEAR(d.MaxInputPowerW[f] / 2, a.max_power_peak_w[i], 0.0051 + 2e-4 * a.max_power_peak_w[i]) << at;
