@@ -3,7 +3,9 @@
 // a copy of those 30,000), and dbmerge appending 10,000 new models to a
 // database of 20,000 (against a copy of the 20,000).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -96,6 +98,25 @@ void BM_PlainCopy(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_PlainCopy)->Arg(30000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same copy made durable, as a merge makes its result before the rename:
+// the yardstick for what the disk itself costs.
+void BM_PlainCopySynced(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TempDir dir{"sono-bench"};
+  WriteBytes(dir.File("SPKRLIB"), Records(n, "M"));
+  for (auto _ : state) {
+    fs::copy_file(dir.File("SPKRLIB"), dir.File("COPY"), fs::copy_options::overwrite_existing);
+    const int fd = ::open(dir.File("COPY").c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+      state.SkipWithError("cannot sync the copy");
+      break;
+    }
+    ::close(fd);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_PlainCopySynced)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sono

@@ -278,8 +278,10 @@ Status ChangeRegularFile(const std::string& real, const std::string& shown, cons
     mode = 0666 & ~mask;
   }
   int error = 0;
-  const bool synced = !read_old || ::fsync(copy.get()) == 0;  // see the header: only changes are synced
-  if (::fchmod(copy.get(), mode) != 0 || !WritePieces(copy.get(), pieces, true) || !synced) {
+  // The copy's bytes reach the disk before its name takes the file's place
+  // (see the header: only changes of a file's own bytes are synced).
+  if (::fchmod(copy.get(), mode) != 0 || !WritePieces(copy.get(), pieces, true) ||
+      (read_old && ::fsync(copy.get()) != 0)) {
     error = errno;
   }
   if (::close(copy.Release()) != 0 && error == 0) error = errno;
