@@ -98,6 +98,19 @@ std::string ResultRows(const DesignState& d, const Analysis* a) {
   return out;
 }
 
+// The driver as designed with: Q values completed, two drivers combined.
+json DriverJson(const DesignState& d) {
+  return {{"fs_hz", SingleJson(d.Fs)},
+          {"vas_ft3", SingleJson(d.VasFt3)},
+          {"qes", SingleJson(d.Qes)},
+          {"qms", SingleJson(d.Qms)},
+          {"qts", SingleJson(d.Qts)},
+          {"re_ohm", SingleJson(d.Re)},
+          {"xmax_in", SingleJson(d.XmaxIn)},
+          {"piston_diameter_in", SingleJson(d.PistonDiameterIn)},
+          {"power_w", SingleJson(d.PowerRating)}};
+}
+
 }  // namespace
 
 std::string SimulationText(const DesignState& d, const Analysis* a) {
@@ -113,16 +126,7 @@ json SimulationJson(const DesignState& d, const Analysis* a) {
   const float order = d.SystemOrder;
   const bool second_order_eq = HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order);
   json out = {
-      {"driver",
-       {{"fs_hz", SingleJson(d.Fs)},
-        {"vas_ft3", SingleJson(d.VasFt3)},
-        {"qes", SingleJson(d.Qes)},
-        {"qms", SingleJson(d.Qms)},
-        {"qts", SingleJson(d.Qts)},
-        {"re_ohm", SingleJson(d.Re)},
-        {"xmax_in", SingleJson(d.XmaxIn)},
-        {"piston_diameter_in", SingleJson(d.PistonDiameterIn)},
-        {"power_w", SingleJson(d.PowerRating)}}},
+      {"driver", DriverJson(d)},
       {"order", SingleJson(order)},
       {"vb_ft3", SingleJson(d.Vb)},
       // EqDamping as the run left it: 10000 for the first-order equalizer.
@@ -149,16 +153,7 @@ json SimulationJson(const DesignState& d, const Analysis* a) {
 json IdealJson(const DesignState& d) {
   const float ebp = EfficiencyBandwidthProduct(d.Fs, d.Qes);
   return {
-      {"driver",
-       {{"fs_hz", SingleJson(d.Fs)},
-        {"vas_ft3", SingleJson(d.VasFt3)},
-        {"qes", SingleJson(d.Qes)},
-        {"qms", SingleJson(d.Qms)},
-        {"qts", SingleJson(d.Qts)},
-        {"re_ohm", SingleJson(d.Re)},
-        {"xmax_in", SingleJson(d.XmaxIn)},
-        {"piston_diameter_in", SingleJson(d.PistonDiameterIn)},
-        {"power_w", SingleJson(d.PowerRating)}}},
+      {"driver", DriverJson(d)},
       {"ebp", SingleJson(ebp)},
       {"suggested_order", SuggestedOrder(ebp) == 2 ? "2nd" : "4th"},
       {"ideal",
