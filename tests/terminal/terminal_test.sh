@@ -90,6 +90,18 @@ wait_file() {
   exit 1
 }
 
+# Polls until row N of the pane (from 0, as in screen[]) reads TEXT (5 s at
+# most): what was typed may take a moment to show on a busy machine.
+expect_row() {
+  local n=$1 text=$2 what=$3 tries=50
+  while ((tries-- > 0)); do
+    capture
+    [[ ${screen[n]:-} == "$text" ]] && return 0
+    sleep 0.1
+  done
+  fail "$what: '${screen[n]:-}'"
+}
+
 type_line() { tm send-keys -t sono -l "$1" && tm send-keys -t sono Enter; }
 
 # TEXT at row and column (both from 1) of the last capture.
@@ -382,13 +394,9 @@ LABELS
     type_line 1
     wait_for 'Your choice ...(1)'
     type_line 77777
-    sleep 0.3
-    capture
-    [[ ${screen[22]} == "$(printf '%19s' '')Your choice ...(1)" ]] || fail "refused answer left standing: '${screen[22]}'"
+    expect_row 22 "$(printf '%19s' '')Your choice ...(1)" "refused answer left standing"
     tm send-keys -t sono -l 6
-    sleep 0.3
-    capture
-    [[ ${screen[22]} == "$(printf '%19s' '')Your choice ...(1) 6" ]] || fail "typed over the refused answer: '${screen[22]}'"
+    expect_row 22 "$(printf '%19s' '')Your choice ...(1) 6" "typed over the refused answer"
     tm send-keys -t sono Enter
     wait_for 'ENTER (1) For AUTOMATIC Parameter Entry.'
     type_line 2
@@ -402,9 +410,7 @@ LABELS
     # not read as part of the new one, neither while it is typed nor after.
     wait_for 'Driver Vas (Ft^3)'
     tm send-keys -t sono -l 2
-    sleep 0.3
-    capture
-    [[ ${screen[2]} == 'Driver Vas (Ft^3)               ? 2' ]] || fail "Vas typed over the old answer: '${screen[2]}'"
+    expect_row 2 'Driver Vas (Ft^3)               ? 2' "Vas typed over the old answer"
     tm send-keys -t sono Enter
     wait_for 'Driver ELECTRICAL Q (Qes)'
     capture
@@ -425,9 +431,7 @@ LABELS
     # Up recalls the earlier answers, newest first, Down goes back: Up Up
     # Down is 0.44 again; Home Delete Delete Right "." makes it 4.4.
     tm send-keys -t sono Up Up
-    sleep 0.3
-    capture
-    [[ ${screen[13]} == ' Driver MECHANICAL Q (Qms)       ? 2' ]] || fail "Up Up did not recall the Vas answer: '${screen[13]}'"
+    expect_row 13 ' Driver MECHANICAL Q (Qms)       ? 2' "Up Up did not recall the Vas answer"
     tm send-keys -t sono Down Home DC DC Right
     tm send-keys -t sono -l .
     tm send-keys -t sono Enter
@@ -438,9 +442,7 @@ LABELS
     # Xmax is asked over the longer text of an earlier line.
     wait_for '(Xmax) ?'
     tm send-keys -t sono -l 0.2
-    sleep 0.3
-    capture
-    [[ ${screen[8]} == ' Driver PEAK EXCURSION in inches.(Xmax) ? 0.2' ]] || fail "Xmax typed over old text: '${screen[8]}'"
+    expect_row 8 ' Driver PEAK EXCURSION in inches.(Xmax) ? 0.2' "Xmax typed over old text"
     tm send-keys -t sono Enter
     wait_for 'Driver D.C. RESISTANCE (Re)'
     capture
