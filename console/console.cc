@@ -307,7 +307,7 @@ void Console::SaveGraphics() {
   if (graphics_saved_ < 0) graphics_saved_ = LastPictureNumber(graphics_dir_);
   std::string path;
   do {
-    char number[16];
+    char number[32];
     std::snprintf(number, sizeof number, "-%03d.png", ++graphics_saved_);
     path = (fs::path(graphics_dir_) / (graphics_picture_ + number)).string();
   } while (fs::exists(path, ec));

@@ -45,16 +45,6 @@ std::string Nth(const std::string& file, int r) { return file.substr((r - 1) * k
 
 std::string Spaces(int n) { return std::string(n, ' '); }
 
-// Rows first..last as one text, each row at its full 80 columns: a message
-// that runs on over the row end reads as it was printed.
-std::string Rows(const ScreenImage& screen, int first, int last) {
-  std::string text;
-  for (int row = first; row <= last; ++row) {
-    for (int col = 1; col <= ScreenImage::kCols; ++col) text += static_cast<char>(screen.at(row, col).ch);
-  }
-  return text;
-}
-
 // Rows first..last from column col, each row's text without its blanks at
 // either end and the rows joined by one blank: a message wrapped between
 // words reads as one line.

@@ -215,7 +215,9 @@ TEST(Sweeps, TrueCutoffsBesideThePlotsPoints) {
   const double f3 = sweep.At(2, "f3_hz");
   for (size_t i = 0; i < fine.rows.size(); ++i) {
     const double f = fine.At(i, "frequency_hz");
-    if (std::fabs(f - f3) > 0.01) EXPECT_EQ(f < f3, fine.At(i, "response_db") < -3) << f;
+    if (std::fabs(f - f3) > 0.01) {
+      EXPECT_EQ(f < f3, fine.At(i, "response_db") < -3) << f;
+    }
   }
   EXPECT_NE(sweep.At(2, "minus_3db_hz"), f3);
   const Csv rows = ParseCsv(Output(kVented + "--input-power 5"));

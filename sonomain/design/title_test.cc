@@ -46,7 +46,9 @@ TEST(ColourOptions, TableOfSixteenColours) {
   EXPECT_EQ(1, m.at(5, 13).fg);
   EXPECT_EQ(" 7  IS IN THIS COLOR.         15   IS IN THIS COLOR.", m.Row(11));
   for (int n = 0; n <= 7; ++n) {
-    if (n != 1) EXPECT_EQ(n, m.at(n + 4, 2).fg) << n;
+    if (n != 1) {
+      EXPECT_EQ(n, m.at(n + 4, 2).fg) << n;
+    }
     EXPECT_EQ(n + 8, m.at(n + 4, 31).fg) << n;
     EXPECT_EQ(1, m.at(n + 4, 2).bg) << n;
   }
