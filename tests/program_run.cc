@@ -155,6 +155,42 @@ RunResult RunProgram(const std::string& dir, const std::vector<std::string>& arg
   return result;
 }
 
+RunResult RunProgramWithOutputTo(const std::string& dir, const std::vector<std::string>& args,
+                                 const std::string& input, std::chrono::milliseconds timeout,
+                                 const std::string& out_path, long file_size_limit) {
+  const int in = MemoryFile("stdin"), err = MemoryFile("stderr");
+  WriteAll(in, input);
+  lseek(in, 0, SEEK_SET);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) throw std::runtime_error("cannot open " + out_path);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) Exec(dir, args, in, out, err, file_size_limit);
+  RunResult result;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() - start > timeout) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!result.timed_out) {
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  }
+  result.err = ReadAll(err);
+  close(in);
+  close(out);
+  close(err);
+  return result;
+}
+
 PipedProgram::PipedProgram(const std::string& dir, const std::vector<std::string>& args, const Account* account) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;

@@ -46,6 +46,13 @@ struct RunResult {
 RunResult RunProgram(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
                      std::chrono::milliseconds timeout, long file_size_limit = 0, const Account* account = nullptr);
 
+// The same with standard output going to the file `out_path` (a file of the
+// test's, or a device such as /dev/full), under a file-size limit when
+// file_size_limit is above 0; `out` stays empty.
+RunResult RunProgramWithOutputTo(const std::string& dir, const std::vector<std::string>& args,
+                                 const std::string& input, std::chrono::milliseconds timeout,
+                                 const std::string& out_path, long file_size_limit = 0);
+
 // A program started with its standard input on a pipe that stays open, and
 // its output thrown away: it works through what is written and then waits,
 // until it is killed.
