@@ -145,6 +145,7 @@ void WebServer::Routes() {
   s.Post("/api/ideal", [&db](const httplib::Request& req, httplib::Response& res) { Send(res, Ideal(db, req.body)); });
   s.Post("/api/vent-lengths",
          [&db](const httplib::Request& req, httplib::Response& res) { Send(res, VentLengths(db, req.body)); });
+  s.Get("/api/fields", [](const httplib::Request&, httplib::Response& res) { Send(res, Fields()); });
   s.Get(R"(/[^/]*)", [](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
     if (!asset) {
