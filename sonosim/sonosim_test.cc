@@ -263,7 +263,7 @@ TEST(Program, HelpListsEveryOption) {
        {"--fs HZ", "--vas-ft3 FT3", "--vas-l LITRES", "--qes", "--qms", "--qts", "--re OHMS", "--xmax-in IN",
         "--xmax-mm MM", "--piston-diameter-in IN", "--power W", "--database PATH", "--record N", "--model TEXT",
         "--drivers N", "--mounting", "--wiring", "--order", "--vb FT3", "--fb HZ", "--eq-frequency HZ",
-        "--eq-damping D", "--sweep-vb A:B:STEP", "--sweep-fb A:B:STEP", "--ideal", "--json", "--help"}) {
+        "--eq-damping D", "--sweep-vb A:B:STEP", "--sweep-fb A:B:STEP", "--ideal", "--json", "-h, --help"}) {
     EXPECT_NE(std::string::npos, out.find("\n  " + std::string(option))) << option;
   }
   // The binary prints what the library computes.

@@ -1,5 +1,6 @@
 #include "sonoweb/api.h"
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -67,12 +68,72 @@ ApiResponse ErrorResponse(int status, const std::string& message) {
   return {status, ErrorJson(RequestError{"", message})};
 }
 
-ApiResponse ListDrivers(const std::string& database, const std::string& query) {
-  std::vector<NumberedRecord> found;
-  if (Status status = SearchDrivers(database, query, &found); !status.ok()) return ErrorResponse(500, status.message());
+ApiResponse ListDrivers(const std::string& database, const std::string& query, std::string_view offset_text,
+                        std::string_view limit_text) {
+  // A count in a query: digits only, within [low, high]; empty takes `fallback`.
+  auto count = [](std::string_view text, int fallback, int low, int high, int* out) {
+    if (text.empty()) {
+      *out = fallback;
+      return true;
+    }
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return ec == std::errc() && end == text.data() + text.size() && *out >= low && *out <= high;
+  };
+  int offset = 0, limit = 0;
+  if (!count(offset_text, 0, 0, 1 << 30, &offset)) {
+    return Refused({"offset", "offset must be a whole number from 0 (the first match to list)"});
+  }
+  if (!count(limit_text, kDefaultDriverLimit, 1, kMaxDriverLimit, &limit)) {
+    return Refused({"limit", "limit must be a whole number from 1 to " + std::to_string(kMaxDriverLimit)});
+  }
+  DriverPage page;
+  if (Status status = SearchDrivers(database, query, offset, limit, &page); !status.ok()) {
+    return ErrorResponse(500, status.message());
+  }
   json list = json::array();
-  for (const NumberedRecord& r : found) list.push_back(RecordJson(r.number, r.record));
-  return Ok({{"drivers", list}});
+  for (const NumberedRecord& r : page.drivers) list.push_back(RecordJson(r.number, r.record));
+  const bool more = offset + static_cast<int>(page.drivers.size()) < page.total;
+  return Ok({{"drivers", list}, {"total", page.total}, {"offset", offset}, {"more", more}});
+}
+
+ApiResponse Batch(const std::string& database, std::string_view body) {
+  Request request;
+  if (auto e = ParseBody(body, &request)) return Refused(*e);
+  if (auto e = CheckKeys(request, "", {"requests"})) return Refused(*e);
+  const auto list = request.find("requests");
+  if (list == request.end() || !list->is_array()) return Refused({"requests", "requests must be a list"});
+  if (list->size() > kMaxBatchRequests) {
+    return Refused({"requests", "requests may hold at most " + std::to_string(kMaxBatchRequests) + " requests"});
+  }
+  const struct {
+    const char* name;
+    ApiResponse (*route)(const std::string&, std::string_view);
+  } kRoutes[] = {{"simulate", Simulate}, {"vent-lengths", VentLengths}, {"ideal", Ideal}};
+  // The answers are JSON already: they are joined as they are.
+  std::string out = "{\"answers\":[";
+  for (size_t i = 0; i < list->size(); ++i) {
+    const Request& item = (*list)[i];
+    const std::string where = "requests[" + std::to_string(i) + "]";
+    if (!item.is_object()) return Refused({where, where + " must be an object"});
+    if (auto e = CheckKeys(item, where + ".", {"route", "body"})) return Refused(*e);
+    const auto name = item.find("route");
+    auto route = std::find_if(std::begin(kRoutes), std::end(kRoutes), [&](const auto& r) {
+      return name != item.end() && name->is_string() && name->get_ref<const std::string&>() == r.name;
+    });
+    if (route == std::end(kRoutes)) {
+      return Refused({where + ".route", where + ".route must be \"simulate\", \"vent-lengths\" or \"ideal\""});
+    }
+    const auto inner = item.find("body");
+    ApiResponse answer = route->route(database, inner == item.end() ? std::string("{}") : inner->dump());
+    while (!answer.body.empty() && answer.body.back() == '\n') answer.body.pop_back();
+    out += i == 0 ? "{\"status\":" : ",{\"status\":";
+    out += std::to_string(answer.status);
+    out += ",\"body\":";
+    out += answer.body;
+    out += "}";
+  }
+  out += "]}\n";
+  return {200, std::move(out)};
 }
 
 ApiResponse GetDriver(const std::string& database, std::string_view number) {

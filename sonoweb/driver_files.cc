@@ -1,6 +1,14 @@
 #include "sonoweb/driver_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -33,23 +41,132 @@ Status OpenExisting(const std::string& database, RecordFile* file) {
 
 }  // namespace
 
-Status SearchDrivers(const std::string& database, const std::string& query, std::vector<NumberedRecord>* found) {
-  found->clear();
-  if (!std::filesystem::exists(database)) return Status::Ok();
-  RecordFile file;
-  if (Status status = file.Open(database); !status.ok()) return status;
+namespace {
+
+// What tells one state of the file from another: a rename into place (as
+// every writer here does) gives a new inode, a write in place a new size or
+// time.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{}, changed{};
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+// Record r of a whole file's bytes.
+DriverRecord RecordAt(std::string_view bytes, int r) {
+  std::array<uint8_t, kRecordSize> record;
+  std::memcpy(record.data(), bytes.data() + static_cast<size_t>(r - 1) * kRecordSize, kRecordSize);
+  return DriverRecord(record);
+}
+
+FileStamp StampOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+
+// The file's records and, for each one not deleted, its maker and model in
+// lower case, as one search needs them.
+struct DriverIndex {
+  std::string path;
+  FileStamp stamp;
+  // A file changed within the file system's clock tick of its reading may
+  // change again with the same stamp: such an index serves one search only.
+  bool trusted = false;
+  std::string bytes;
+  std::vector<std::pair<int, std::string>> texts;
+};
+
+std::mutex index_mutex;
+std::mutex build_mutex;
+std::shared_ptr<const DriverIndex> current_index;
+
+// The whole file in one read, indexed; the stamp is the one the bytes were
+// read under.
+Status BuildIndex(const std::string& database, DriverIndex* index) {
+  const int fd = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::Error("could not open " + database + ": " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return Status::Error("could not read " + database + ": " + std::strerror(errno));
+  }
+  index->path = database;
+  index->stamp = StampOf(st);
+  index->bytes.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < index->bytes.size()) {
+    const ssize_t n = ::pread(fd, index->bytes.data() + got, index->bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got != index->bytes.size()) return Status::Error("could not read " + database + ": it changed while read");
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  index->trusted = now.tv_sec - st.st_mtim.tv_sec >= 2 && now.tv_sec - st.st_ctim.tv_sec >= 2;
+  const int count = static_cast<int>(index->bytes.size() / kRecordSize);
+  index->texts.reserve(static_cast<size_t>(count));
+  for (int r = 1; r <= count; ++r) {
+    const DriverRecord record = RecordAt(index->bytes, r);
+    if (record.IsDeleted()) continue;
+    index->texts.emplace_back(
+        r, Lower(record.Text(TextField::kManufacturer) + " " + record.Text(TextField::kModelNumber)));
+  }
+  return Status::Ok();
+}
+
+// The index of the file as it is now: the one kept while the file's stamp is
+// the same, a new one otherwise; none for a missing file.
+Status IndexOf(const std::string& database, std::shared_ptr<const DriverIndex>* out) {
+  out->reset();
+  struct stat st;
+  if (::stat(database.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Status::Ok();
+    return Status::Error("could not read " + database + ": " + std::strerror(errno));
+  }
+  const FileStamp stamp = StampOf(st);
+  auto kept = [&] {
+    std::lock_guard<std::mutex> lock(index_mutex);
+    if (current_index && current_index->trusted && current_index->path == database && current_index->stamp == stamp) {
+      *out = current_index;
+    }
+    return *out != nullptr;
+  };
+  if (kept()) return Status::Ok();
+  // One search reads the file; the others wait for its index.
+  std::lock_guard<std::mutex> building(build_mutex);
+  if (kept()) return Status::Ok();
+  auto index = std::make_shared<DriverIndex>();
+  if (Status status = BuildIndex(database, index.get()); !status.ok()) return status;
+  std::lock_guard<std::mutex> lock(index_mutex);
+  current_index = index;
+  *out = std::move(index);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status SearchDrivers(const std::string& database, const std::string& query, int offset, int limit, DriverPage* page) {
+  page->drivers.clear();
+  page->total = 0;
+  std::shared_ptr<const DriverIndex> index;
+  if (Status status = IndexOf(database, &index); !status.ok()) return status;
+  if (!index) return Status::Ok();
   std::vector<std::string> words;
   std::istringstream in(Lower(query));
   for (std::string w; in >> w;) words.push_back(w);
-  const int count = file.RecordCount();
-  for (int r = 1; r <= count; ++r) {
-    DriverRecord record;
-    if (Status status = file.Read(r, &record); !status.ok()) return status;
-    if (record.IsDeleted()) continue;
-    const std::string text = Lower(record.Text(TextField::kManufacturer) + " " + record.Text(TextField::kModelNumber));
+  for (const auto& [number, text] : index->texts) {
     bool all = true;
     for (const std::string& w : words) all = all && text.find(w) != std::string::npos;
-    if (all) found->push_back({r, record});
+    if (!all) continue;
+    if (page->total >= offset && static_cast<int>(page->drivers.size()) < limit) {
+      page->drivers.push_back({number, RecordAt(index->bytes, number)});
+    }
+    ++page->total;
   }
   return Status::Ok();
 }

@@ -1,6 +1,6 @@
 // spkrtool: the driver file to and from spreadsheets and the driver files of
 // other design tools, and the drivers in it found by maker or model (see
-// kUsage).
+// kUsage and kOptions).
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/locked_file.h"
+#include "records/option_table.h"
 #include "records/version.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/driver_lists.h"
@@ -44,10 +45,13 @@ constexpr char kUsage[] =
     "The imports wait a few seconds for a program that is changing SPKRLIB.\n"
     "find lists the record number, maker, model, Fs, Qts, Vas and Xmax of every\n"
     "driver whose maker or model holds TEXT (case ignored), in SPKRLIB of the\n"
-    "current folder unless another file is given.\n"
-    "  --replace  import only: replace the drivers of SPKRLIB\n"
-    "  --help     this text\n"
-    "  --version  the version\n";
+    "current folder unless another file is given.\n";
+
+constexpr sono::OptionRow kOptions[] = {
+    {"--replace", "", "import only: replace the drivers of SPKRLIB"},
+    {"-h, --help", "", "this text"},
+    {"--version", "", "the version"},
+};
 
 struct Command {
   const char* name;
@@ -97,7 +101,7 @@ int main(int argc, char** argv) {
   sono::IgnoreFileSizeSignal();  // over a file-size limit: "File too large"
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
+    std::fputs((kUsage + sono::FormatOptions(kOptions, 14)).c_str(), stdout);
     return 0;
   }
   if (command == "--version") {
