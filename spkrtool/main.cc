@@ -1,5 +1,6 @@
 // spkrtool: the driver file to and from spreadsheets and the driver files of
-// other design tools, and the drivers in it found by maker or model (see
+// other design tools, the drivers in it found by maker or model, and
+// drivers fitted from measured impedance curves (see
 // kUsage).
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "spkrtool/convert.h"
 #include "spkrtool/driver_lists.h"
 #include "spkrtool/find.h"
+#include "spkrtool/fit.h"
 
 namespace {
 
@@ -23,6 +25,9 @@ constexpr char kUsage[] =
     "   or: spkrtool import-tsv SPKRLIB FILE.tsv...\n"
     "   or: spkrtool export-tsv SPKRLIB FILE.tsv\n"
     "   or: spkrtool find TEXT [SPKRLIB]\n"
+    "   or: spkrtool fit FREE.zma [--added-mass GRAMS LOADED.zma | --box LITRES BOXED.zma]\n"
+    "                [--sd CM2 | --piston-diameter-in D] [--re OHMS]\n"
+    "                [--csv CSV] [--store SPKRLIB --model M --maker K] [--xmax-mm MM] [--power-w W]\n"
     "   or: spkrtool --help | --version\n"
     "import and export convert between the driver file and a CSV spreadsheet.\n"
     "Import reads the columns manufacturer,model,fs_hz,vas_l,qes,qms,qts,re_ohm,\n"
@@ -45,6 +50,13 @@ constexpr char kUsage[] =
     "find lists the record number, maker, model, Fs, Qts, Vas and Xmax of every\n"
     "driver whose maker or model holds TEXT (case ignored), in SPKRLIB of the\n"
     "current folder unless another file is given.\n"
+    "fit reads impedance curves (ZMA files: frequency, ohms, phase) and fits\n"
+    "Re, Fs, Qms, Qes and a lossy voice-coil inductance to the free-air curve;\n"
+    "a second curve with a mass added to the cone or in a closed box of known\n"
+    "volume gives Mms, Cms and Bl, and with the cone area Vas. It prints them\n"
+    "with the rms error of the fit; --csv writes the driver as a CSV file that\n"
+    "import reads, --store appends it to SPKRLIB (both need the second curve\n"
+    "and the cone area; Xmax and power are 0 unless given).\n"
     "  --replace  import only: replace the drivers of SPKRLIB\n"
     "  --help     this text\n"
     "  --version  the version\n";
@@ -106,6 +118,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
   if (command.empty()) return UsageError("no command given");
+  if (command == "fit") return sono::FitCommand(args);
   const auto replace_flag = std::find(args.begin(), args.end(), "--replace");
   const bool replace = replace_flag != args.end();
   if (replace) {
