@@ -16,6 +16,8 @@ namespace sono {
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kFitPointsPerOctave = 48;
+const double kFitPointStep = std::exp2(1 / kFitPointsPerOctave);
 
 std::string Hz(double f) {
   char buf[32];
@@ -29,27 +31,33 @@ struct Measured {
   std::vector<std::complex<double>> z;
 };
 
-// The parameters the fit moves, as logarithms (every one is positive):
-// Re (unless held), Fs, Qms, Qes, Le, L2, R2.
+// The parameters the fit moves: Re (unless held), Fs, Qms, Qes and R2 as
+// logarithms, which keeps them positive; Le and L2 as square roots, which
+// keeps them positive and lets them reach 0 (a coil without losses has no
+// L2, and a lossy one may have no Le).
+constexpr size_t kParameters = 7;
+constexpr bool kSquareRoot[kParameters] = {false, false, false, false, true, true, false};
+
 struct FitProblem {
   const Measured* data;
   double fixed_re;  // above 0: Re is held there and not in the vector
 
-  size_t size() const { return fixed_re > 0 ? 6 : 7; }
+  size_t first() const { return fixed_re > 0 ? 1 : 0; }
+  size_t size() const { return kParameters - first(); }
 
   ImpedanceModel Model(const gsl_vector* x) const {
-    double v[7];
-    size_t k = 0;
-    for (size_t i = 0; i < 7; ++i) {
-      v[i] = (i == 0 && fixed_re > 0) ? fixed_re : std::exp(gsl_vector_get(x, k++));
+    double v[kParameters] = {fixed_re};
+    for (size_t i = first(); i < kParameters; ++i) {
+      const double xi = gsl_vector_get(x, i - first());
+      v[i] = kSquareRoot[i] ? xi * xi : std::exp(xi);
     }
     return ImpedanceModel{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
   }
 
   void Start(const ImpedanceModel& m, std::vector<double>* x) const {
+    const double v[kParameters] = {m.re, m.fs, m.qms, m.qes, m.le_h, m.l2_h, m.r2};
     x->clear();
-    for (double v : {m.re, m.fs, m.qms, m.qes, m.le_h, m.l2_h, m.r2}) x->push_back(std::log(v));
-    if (fixed_re > 0) x->erase(x->begin());
+    for (size_t i = first(); i < kParameters; ++i) x->push_back(kSquareRoot[i] ? std::sqrt(v[i]) : std::log(v[i]));
   }
 };
 
@@ -63,6 +71,38 @@ int Residuals(const gsl_vector* x, void* params, gsl_vector* f) {
     const std::complex<double> e = (m.At(d.hz[i]) - d.z[i]) / std::abs(d.z[i]);
     gsl_vector_set(f, 2 * i, e.real());
     gsl_vector_set(f, 2 * i + 1, e.imag());
+  }
+  return GSL_SUCCESS;
+}
+
+// Their derivatives by each parameter as the fit moves it. With
+// D = 1/Qms + s/ws + ws/s the motional impedance is Zmot = (Re/Qes) / D; the
+// lossy part is T = s L2 R2 / (R2 + s L2).
+int Jacobian(const gsl_vector* x, void* params, gsl_matrix* jac) {
+  const FitProblem& problem = *static_cast<const FitProblem*>(params);
+  const ImpedanceModel m = problem.Model(x);
+  const Measured& d = *problem.data;
+  const double ws = kTwoPi * m.fs;
+  const double root_le = gsl_vector_get(x, 4 - problem.first()), root_l2 = gsl_vector_get(x, 5 - problem.first());
+  for (size_t i = 0; i < d.hz.size(); ++i) {
+    const std::complex<double> s(0, kTwoPi * d.hz[i]);
+    const std::complex<double> dd = 1 / m.qms + s / ws + ws / s;
+    const std::complex<double> zmot = (m.re / m.qes) / dd;
+    const std::complex<double> shunt = m.r2 + s * m.l2_h;
+    const std::complex<double> by[kParameters] = {
+        m.re + zmot,                                           // ln Re
+        -zmot * (ws / s - s / ws) / dd,                        // ln Fs
+        zmot / (dd * m.qms),                                   // ln Qms
+        -zmot,                                                 // ln Qes
+        2 * root_le * s,                                       // sqrt Le
+        2 * root_l2 * s * m.r2 * m.r2 / (shunt * shunt),       // sqrt L2
+        m.r2 * (s * m.l2_h) * (s * m.l2_h) / (shunt * shunt),  // ln R2
+    };
+    const double scale = 1 / std::abs(d.z[i]);
+    for (size_t k = problem.first(); k < kParameters; ++k) {
+      gsl_matrix_set(jac, 2 * i, k - problem.first(), by[k].real() * scale);
+      gsl_matrix_set(jac, 2 * i + 1, k - problem.first(), by[k].imag() * scale);
+    }
   }
   return GSL_SUCCESS;
 }
@@ -82,7 +122,7 @@ Trial Solve(const FitProblem& problem, const ImpedanceModel& start) {
   const size_t n = 2 * problem.data->hz.size(), p = problem.size();
   gsl_multifit_nlinear_fdf fdf{};
   fdf.f = Residuals;
-  fdf.df = nullptr;  // Jacobian by finite differences
+  fdf.df = Jacobian;
   fdf.fvv = nullptr;
   fdf.n = n;
   fdf.p = p;
@@ -96,7 +136,7 @@ Trial Solve(const FitProblem& problem, const ImpedanceModel& start) {
   gsl_vector_view x = gsl_vector_view_array(x0.data(), p);
   int info = 0;
   int status = gsl_multifit_nlinear_init(&x.vector, &fdf, w);
-  if (status == GSL_SUCCESS) status = gsl_multifit_nlinear_driver(400, 1e-10, 1e-10, 1e-12, nullptr, nullptr, &info, w);
+  if (status == GSL_SUCCESS) status = gsl_multifit_nlinear_driver(200, 1e-7, 1e-6, 0, nullptr, nullptr, &info, w);
   // No progress means that no step lowers the error any more: the minimum
   // within the precision of the numbers.
   if (status == GSL_SUCCESS || status == GSL_ENOPROG) {
@@ -170,10 +210,20 @@ Status FitImpedance(const Curve& curve, double fixed_re, ImpedanceFit* out) {
     return Status::Error("too few points: " + std::to_string(curve.points.size()) + ", at least " +
                          std::to_string(kMinFitPoints) + " are needed");
   }
-  Measured d;
+  Measured all;
   for (const CurvePoint& p : curve.points) {
-    d.hz.push_back(p.hz);
-    d.z.push_back(std::polar(p.magnitude, p.third * std::numbers::pi / 180));
+    all.hz.push_back(p.hz);
+    all.z.push_back(std::polar(p.magnitude, p.third * std::numbers::pi / 180));
+  }
+  // The points fitted: at most kFitPointsPerOctave an octave, so that every
+  // octave counts alike however densely the file samples it (a sweep in
+  // steps of equal hertz has most of its points far above the resonance),
+  // and a long file fits as fast as a short one.
+  Measured d;
+  for (size_t i = 0; i < all.hz.size(); ++i) {
+    if (!d.hz.empty() && all.hz[i] < d.hz.back() * kFitPointStep && i + 1 < all.hz.size()) continue;
+    d.hz.push_back(all.hz[i]);
+    d.z.push_back(all.z[i]);
   }
   ImpedanceModel start;
   if (Status s = Estimate(d, fixed_re, &start); !s.ok()) return s;
@@ -192,12 +242,12 @@ Status FitImpedance(const Curve& curve, double fixed_re, ImpedanceFit* out) {
     return Status::Error("the fit did not converge to a resonance in the range");
   }
   double sum_ohm = 0, sum_rel = 0;
-  for (size_t i = 0; i < d.hz.size(); ++i) {
-    const double e = std::abs(m.At(d.hz[i]) - d.z[i]);
+  for (size_t i = 0; i < all.hz.size(); ++i) {
+    const double e = std::abs(m.At(all.hz[i]) - all.z[i]);
     sum_ohm += e * e;
-    sum_rel += e * e / std::norm(d.z[i]);
+    sum_rel += e * e / std::norm(all.z[i]);
   }
-  const double n = static_cast<double>(d.hz.size());
+  const double n = static_cast<double>(all.hz.size());
   *out = ImpedanceFit{m, std::sqrt(sum_ohm / n), 100 * std::sqrt(sum_rel / n)};
   return Status::Ok();
 }

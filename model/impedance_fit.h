@@ -9,7 +9,9 @@
 // FitImpedance fits Re (unless it is given), Fs, Qms, Qes, Le, L2 and R2 to
 // the whole complex curve by least squares (Levenberg-Marquardt), each
 // point's error taken relative to its measured impedance, so that the
-// resonance peak and the inductive rise count alike.
+// resonance peak and the inductive rise count alike, and a dense file
+// thinned to 48 points an octave, so that every octave counts alike. The
+// rms errors are those of every point of the file.
 //
 // A second measurement gives the moving mass or the compliance:
 //   added mass m:   Mms = m / ((Fs / Fs')^2 - 1)
