@@ -1,7 +1,6 @@
 // spkrtool: the driver file to and from spreadsheets and the driver files of
 // other design tools, the drivers in it found by maker or model, and
-// drivers fitted from measured impedance curves (see
-// kUsage).
+// drivers fitted from measured impedance curves (see kUsage and kOptions).
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "records/locked_file.h"
+#include "records/option_table.h"
 #include "records/version.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/driver_lists.h"
@@ -56,10 +56,22 @@ constexpr char kUsage[] =
     "volume gives Mms, Cms and Bl, and with the cone area Vas. It prints them\n"
     "with the rms error of the fit; --csv writes the driver as a CSV file that\n"
     "import reads, --store appends it to SPKRLIB (both need the second curve\n"
-    "and the cone area; Xmax and power are 0 unless given).\n"
-    "  --replace  import only: replace the drivers of SPKRLIB\n"
-    "  --help     this text\n"
-    "  --version  the version\n";
+    "and the cone area; Xmax and power are 0 unless given).\n";
+
+constexpr sono::OptionRow kOptions[] = {
+    {"--replace", "", "import only: replace the drivers of SPKRLIB"},
+    {"--added-mass", "GRAMS FILE", "fit: the curve with GRAMS added to the cone"},
+    {"--box", "LITRES FILE", "fit: the curve in a closed box of LITRES"},
+    {"--sd", "CM2", "fit: the cone area"},
+    {"--piston-diameter-in", "D", "fit: the cone area as a piston diameter in inches"},
+    {"--re", "OHMS", "fit: Re as measured, held instead of fitted"},
+    {"--csv", "CSV", "fit: the driver as a CSV file that import reads (- for\nstandard output)"},
+    {"--store", "SPKRLIB", "fit: the driver appended to SPKRLIB, with --model M\nand --maker K"},
+    {"--xmax-mm", "MM", "fit: Xmax to store (0 unless given)"},
+    {"--power-w", "W", "fit: the power rating to store (0 unless given)"},
+    {"-h, --help", "", "this text"},
+    {"--version", "", "the version"},
+};
 
 struct Command {
   const char* name;
@@ -109,7 +121,7 @@ int main(int argc, char** argv) {
   sono::IgnoreFileSizeSignal();  // over a file-size limit: "File too large"
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
+    std::fputs((kUsage + sono::FormatOptions(kOptions, 29)).c_str(), stdout);
     return 0;
   }
   if (command == "--version") {
