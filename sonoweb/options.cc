@@ -65,7 +65,8 @@ Status ParseWebOptions(const std::vector<std::string>& args, ServerOptions* o, b
 std::string WebHelpText() {
   return "Usage: sonoweb [--port N] [--listen ADDR] [--database PATH]\n"
          "The box designer as a page in the browser, with its JSON API.\n\n" +
-         FormatOptions(WebOptions(), 19) + "Open the address it prints in a browser; Ctrl+C stops it.\n";
+         FormatOptions(WebOptions(), 19) + "Open the address it prints in a browser; Ctrl+C stops it. On an address\n"
+         "others reach, that address holds the token that changes of the database need.\n";
 }
 
 }  // namespace sono
