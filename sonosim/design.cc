@@ -28,6 +28,7 @@ Status LoadRecord(const SimOptions& o, DesignState* d) {
   if (!std::filesystem::exists(o.database)) return Status::Error("cannot read the driver file " + o.database);
   RecordFile file;
   if (Status status = file.Open(o.database); !status.ok()) return status;
+  if (std::optional<std::string> partial = file.PartialRecord()) return Status::Error(*partial);
   const int count = file.RecordCount();
   int r = o.record.value_or(0);
   DriverRecord record;

@@ -56,10 +56,15 @@ ApiResponse ErrorResponse(int status, const std::string& message) {
 
 ApiResponse ListDrivers(const std::string& database, const std::string& query) {
   std::vector<NumberedRecord> found;
-  if (Status status = SearchDrivers(database, query, &found); !status.ok()) return ErrorResponse(500, status.message());
+  std::optional<std::string> partial;
+  if (Status status = SearchDrivers(database, query, &found, &partial); !status.ok()) {
+    return ErrorResponse(500, status.message());
+  }
   json list = json::array();
   for (const NumberedRecord& r : found) list.push_back(RecordJson(r.number, r.record));
-  return Ok({{"drivers", list}});
+  json answer = {{"drivers", list}};
+  if (partial) answer["problem"] = *partial;
+  return Ok(answer);
 }
 
 ApiResponse GetDriver(const std::string& database, std::string_view number) {

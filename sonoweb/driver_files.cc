@@ -1,13 +1,12 @@
 #include "sonoweb/driver_files.h"
 
-#include <cctype>
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 
 #include "model/driver_values.h"
 #include "model/simulation.h"
 #include "model/units.h"
+#include "records/driver_search.h"
 #include "records/number_format.h"
 
 namespace sono {
@@ -21,11 +20,6 @@ std::mutex write_mutex;
 // sonomain reaches records 1 to 998 (999 is its quit answer).
 constexpr int kMaxDatabaseDrivers = 998;
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 Status OpenExisting(const std::string& database, RecordFile* file) {
   if (!std::filesystem::exists(database)) return Status::Error("the driver database " + database + " does not exist");
   return file->Open(database);
@@ -33,23 +27,21 @@ Status OpenExisting(const std::string& database, RecordFile* file) {
 
 }  // namespace
 
-Status SearchDrivers(const std::string& database, const std::string& query, std::vector<NumberedRecord>* found) {
+Status SearchDrivers(const std::string& database, const std::string& query, std::vector<NumberedRecord>* found,
+                     std::optional<std::string>* partial) {
   found->clear();
+  if (partial) partial->reset();
   if (!std::filesystem::exists(database)) return Status::Ok();
   RecordFile file;
   if (Status status = file.Open(database); !status.ok()) return status;
-  std::vector<std::string> words;
-  std::istringstream in(Lower(query));
-  for (std::string w; in >> w;) words.push_back(w);
+  if (partial) *partial = file.PartialRecord();
+  const DriverQuery words(query);
   const int count = file.RecordCount();
   for (int r = 1; r <= count; ++r) {
     DriverRecord record;
     if (Status status = file.Read(r, &record); !status.ok()) return status;
     if (record.IsDeleted()) continue;
-    const std::string text = Lower(record.Text(TextField::kManufacturer) + " " + record.Text(TextField::kModelNumber));
-    bool all = true;
-    for (const std::string& w : words) all = all && text.find(w) != std::string::npos;
-    if (all) found->push_back({r, record});
+    if (words.Matches(record)) found->push_back({r, record});
   }
   return Status::Ok();
 }

@@ -22,8 +22,10 @@ struct NumberedRecord {
 
 // The records not deleted whose manufacturer or model holds every word of
 // `query` (case ignored); an empty query lists them all. A missing database
-// holds no records.
-Status SearchDrivers(const std::string& database, const std::string& query, std::vector<NumberedRecord>* found);
+// holds no records. *partial, if given, says whether the file ends in a
+// partial record (which is not listed).
+Status SearchDrivers(const std::string& database, const std::string& query, std::vector<NumberedRecord>* found,
+                     std::optional<std::string>* partial = nullptr);
 
 // Record n. `missing` is set when the file does not hold it.
 Status ReadDriverRecord(const std::string& database, int n, DriverRecord* record, bool* missing);

@@ -1,8 +1,13 @@
 // spkrtool: the driver file to and from spreadsheets and the driver files of
 // other design tools, and the drivers in it found by maker or model (see
 // kUsage).
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -22,7 +27,8 @@ constexpr char kUsage[] =
     "   or: spkrtool export-wdr SPKRLIB DIR\n"
     "   or: spkrtool import-tsv SPKRLIB FILE.tsv...\n"
     "   or: spkrtool export-tsv SPKRLIB FILE.tsv\n"
-    "   or: spkrtool find TEXT [SPKRLIB]\n"
+    "   or: spkrtool find [--database SPKRLIB] WORD...\n"
+    "   or: spkrtool find WORD SPKRLIB\n"
     "   or: spkrtool --help | --version\n"
     "import and export convert between the driver file and a CSV spreadsheet.\n"
     "Import reads the columns manufacturer,model,fs_hz,vas_l,qes,qms,qts,re_ohm,\n"
@@ -43,9 +49,14 @@ constexpr char kUsage[] =
     "On any error nothing is written. An export to - goes to standard output.\n"
     "The imports wait a few seconds for a program that is changing SPKRLIB.\n"
     "find lists the record number, maker, model, Fs, Qts, Vas and Xmax of every\n"
-    "driver whose maker or model holds TEXT (case ignored), in SPKRLIB of the\n"
-    "current folder unless another file is given.\n"
+    "driver whose maker or model holds each WORD (case ignored), in SPKRLIB of\n"
+    "the current folder unless --database names another file; with two\n"
+    "arguments of which the last is an existing file, that file is searched\n"
+    "for the first. The list goes to standard output, the summary line to\n"
+    "standard error. Exit status 0 when a driver was found, 1 when none was,\n"
+    "2 on an error.\n"
     "  --replace  import only: replace the drivers of SPKRLIB\n"
+    "  --database SPKRLIB  find only: the driver file to search\n"
     "  --help     this text\n"
     "  --version  the version\n";
 
@@ -63,7 +74,7 @@ constexpr Command kCommands[] = {
     {"export-wdr", 2, 2, "SPKRLIB and DIR"},
     {"import-tsv", 2, kMany, "SPKRLIB and one or more files"},
     {"export-tsv", 2, 2, "SPKRLIB and FILE.tsv"},
-    {"find", 1, 2, "TEXT and at most one SPKRLIB"},
+    {"find", 1, kMany, "one or more words"},
 };
 
 // "1 driver", "2 drivers".
@@ -74,20 +85,41 @@ int UsageError(const std::string& what) {
   return 2;
 }
 
-int Find(const std::vector<std::string>& args) {
-  const std::string lib = args.size() > 1 ? args[1] : "SPKRLIB";
-  std::vector<sono::DriverRecord> records;
-  if (sono::Status status = sono::ReadLibrary(lib, &records); !status.ok()) {
-    std::fprintf(stderr, "spkrtool: %s\n", status.message().c_str());
+// find: the words, and where to look for them. 0 found, 1 none found, 2 an
+// error, as grep.
+int Find(std::vector<std::string> words, std::string database) {
+  if (database.empty()) {
+    database = "SPKRLIB";
+    // "find TEXT FILE": the older form, kept when its last argument names a
+    // file that is there.
+    struct stat st;
+    if (words.size() == 2 && ::stat(words[1].c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      database = words[1];
+      words.pop_back();
+    }
+  }
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  sono::MappedFile file;
+  sono::Status status = file.Open(database);
+  std::optional<std::string> partial;
+  if (status.ok()) partial = sono::PartialRecordProblem(database, file.bytes().size());
+  if (!status.ok() || partial) {
+    std::fprintf(stderr, "spkrtool: %s\n", status.ok() ? partial->c_str() : status.message().c_str());
+    return 2;
+  }
+  const std::vector<sono::FoundDriver> found = sono::FindDrivers(file.bytes(), sono::DriverQuery(text));
+  if (found.empty()) {
+    std::fprintf(stderr, "spkrtool: no driver in %s has \"%s\" in its maker or model\n", database.c_str(),
+                 text.c_str());
     return 1;
   }
-  const std::vector<size_t> found = sono::FindDrivers(records, args[0]);
-  if (found.empty()) {
-    std::printf("spkrtool: no driver in %s has \"%s\" in its maker or model\n", lib.c_str(), args[0].c_str());
-    return 0;
+  const std::string table = sono::FoundDriversTable(found);
+  if (std::fwrite(table.data(), 1, table.size(), stdout) != table.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "spkrtool: could not write the list: %s\n", std::strerror(errno));
+    return 2;
   }
-  std::fputs(sono::FoundDriversTable(records, found).c_str(), stdout);
-  std::printf("spkrtool: %s found in %s\n", Drivers(found.size()).c_str(), lib.c_str());
+  std::fprintf(stderr, "spkrtool: %s found in %s\n", Drivers(found.size()).c_str(), database.c_str());
   return 0;
 }
 
@@ -112,13 +144,29 @@ int main(int argc, char** argv) {
     if (command != "import") return UsageError("--replace is an option of import only");
     args.erase(replace_flag);
   }
+  std::string database;
+  if (command == "find") {
+    for (auto it = args.begin(); it != args.end();) {
+      if (*it == "--database") {
+        if (it + 1 == args.end()) return UsageError("--database needs a file");
+        database = *(it + 1);
+        it = args.erase(it, it + 2);
+      } else if (it->starts_with("--database=")) {
+        database = it->substr(11);
+        if (database.empty()) return UsageError("--database needs a file");
+        it = args.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
   const auto known = std::find_if(std::begin(kCommands), std::end(kCommands),
                                   [&](const Command& c) { return command == c.name; });
   if (known == std::end(kCommands)) return UsageError("unknown command " + command);
   if (args.size() < known->min_args || args.size() > known->max_args) {
     return UsageError(command + " needs " + known->args);
   }
-  if (command == "find") return Find(args);
+  if (command == "find") return Find(args, database);
 
   size_t count = 0, total = 0;
   sono::Status status = sono::Status::Ok();
