@@ -1,6 +1,6 @@
 // spkrtool: the driver file to and from spreadsheets and the driver files of
 // other design tools, and the drivers in it found by maker or model (see
-// kUsage).
+// kUsage and kOptions).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "records/locked_file.h"
+#include "records/option_table.h"
 #include "records/version.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/driver_lists.h"
@@ -54,11 +55,14 @@ constexpr char kUsage[] =
     "arguments of which the last is an existing file, that file is searched\n"
     "for the first. The list goes to standard output, the summary line to\n"
     "standard error. Exit status 0 when a driver was found, 1 when none was,\n"
-    "2 on an error.\n"
-    "  --replace  import only: replace the drivers of SPKRLIB\n"
-    "  --database SPKRLIB  find only: the driver file to search\n"
-    "  --help     this text\n"
-    "  --version  the version\n";
+    "2 on an error.\n";
+
+constexpr sono::OptionRow kOptions[] = {
+    {"--replace", "", "import only: replace the drivers of SPKRLIB"},
+    {"--database", "SPKRLIB", "find only: the driver file to search"},
+    {"-h, --help", "", "this text"},
+    {"--version", "", "the version"},
+};
 
 struct Command {
   const char* name;
@@ -129,7 +133,7 @@ int main(int argc, char** argv) {
   sono::IgnoreFileSizeSignal();  // over a file-size limit: "File too large"
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
+    std::fputs((kUsage + sono::FormatOptions(kOptions, 14)).c_str(), stdout);
     return 0;
   }
   if (command == "--version") {
