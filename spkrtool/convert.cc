@@ -313,7 +313,9 @@ Status ReadFileBytes(const std::string& path, std::string* out) {
 Status ReadLibrary(const std::string& lib_path, std::vector<DriverRecord>* records) {
   records->clear();
   std::string bytes;
-  if (Status status = ReadFileBytes(lib_path, &bytes); !status.ok()) return status;
+  if (Status status = ReadWholeFile(lib_path, &bytes); !status.ok()) {
+    return Status::Error("cannot read " + status.message().substr(std::string_view("could not read ").size()));
+  }
   if (std::optional<std::string> partial = PartialRecordProblem(lib_path, bytes.size())) {
     return Status::Error(*partial);
   }

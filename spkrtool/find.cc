@@ -13,6 +13,7 @@
 
 #include "model/driver_values.h"
 #include "records/code_page.h"
+#include "records/locked_file.h"
 
 namespace sono {
 
@@ -122,26 +123,31 @@ MappedFile::~MappedFile() {
 }
 
 Status MappedFile::Open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::Error("cannot read " + path + ": " + std::strerror(errno));
+  // Opened as every reader opens a file users keep: a change in place that
+  // was not finished is rolled back first. Such changes never shorten the
+  // file, so the mapping stays whole while it lives.
+  int opened = -1;
+  Status status = OpenForReading(path, &opened);
+  if (status.ok() && opened < 0) status = Status::Error(std::strerror(ENOENT));
+  if (!status.ok()) return Status::Error("cannot read " + path + ": " + status.message());
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
+  if (::fstat(opened, &st) != 0) {
+    const int error = errno;
+    ::close(opened);
     return Status::Error("cannot read " + path + ": " + std::strerror(error));
   }
   size_ = static_cast<size_t>(st.st_size);
   if (size_ > 0) {
-    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, opened, 0);
     if (data_ == MAP_FAILED) {
       const int error = errno;
       data_ = nullptr;
       size_ = 0;
-      ::close(fd);
+      ::close(opened);
       return Status::Error("cannot read " + path + ": " + std::strerror(error));
     }
   }
-  ::close(fd);
+  ::close(opened);
   return Status::Ok();
 }
 
