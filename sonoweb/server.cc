@@ -149,6 +149,7 @@ void WebServer::Routes() {
   s.Post("/api/ideal", [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, Ideal(db, req.body)); });
   s.Post("/api/vent-lengths",
          [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, VentLengths(db, req.body)); });
+  s.Get("/api/fields", [](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); });
   s.Get(R"(/[^/]*)", [](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
     if (!asset) {

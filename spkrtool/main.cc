@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/locked_file.h"
+#include "records/standard_output.h"
 #include "records/option_table.h"
 #include "records/version.h"
 #include "spkrtool/convert.h"
@@ -99,6 +100,7 @@ int Find(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   sono::IgnoreFileSizeSignal();  // over a file-size limit: "File too large"
+  sono::WatchStandardOutput("spkrtool");
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h") {
     std::fputs((kUsage + sono::FormatOptions(kOptions, 14)).c_str(), stdout);
