@@ -10,8 +10,8 @@
 // project: address, browser storage, file).
 import {$, el, show, toDisplay, fromDisplay, unitName, download, fileName, csvCell, FT3_PER_LITRE} from './format.js';
 import {api, batch} from './api.js';
-import {DRIVER_FIELDS, DESIGN_FIELDS, SETTING_FIELDS, isVented, applies, unitOf, fieldBlock, setError, readNumber,
-        checkRanged, convertField} from './fields.js';
+import {DRIVER_FIELDS, fieldsOf, isVented, applies, unitOf, fieldBlock, setError, readNumber, readField,
+        convertField} from './fields.js';
 import {renderCharts} from './charts.js';
 import {projectOf, readProject, saveToAddress, saveToBrowser, loadFromAddress, loadFromBrowser} from './project.js';
 
@@ -29,6 +29,7 @@ const state = {
   designs: [],         // {id, name, colour, visible, driverName, driver, design, result, vents, error}
   selected: null,      // id of the design the form edits
   settings: {input_power_w: 10},
+  fields: fieldsOf(null),  // the design and settings fields, from the server's table
   charts: {},          // uPlot instances by chart id
   undo: [],
   computed: 0,         // answers drawn, for the curious and the browser test
@@ -39,10 +40,13 @@ const selectedDesign = () => state.designs.find(d => d.id === state.selected) ||
 
 // ---- Requests ---------------------------------------------------------------
 
+// The settings a design's enclosure uses.
 function analysisOf(d) {
-  const a = {input_power_w: state.settings.input_power_w};
-  if (state.settings.le_mh) a.le_mh = state.settings.le_mh;
-  if (state.settings.vent_diameter_in && isVented(d.design.order)) a.vent_diameter_in = state.settings.vent_diameter_in;
+  const a = {};
+  for (const f of state.fields.settings) {
+    const key = f.api || f.id;
+    if (state.settings[key] !== undefined && applies(f, d.design.order)) a[key] = state.settings[key];
+  }
   return a;
 }
 
@@ -69,6 +73,7 @@ async function compute(designs) {
     const [sim, vents] = [answers[i], a.requests.length > 1 ? answers[i + 1] : null];
     i += a.requests.length;
     if (a.d.version !== a.version) continue;
+    a.d.drawn = a.version;
     if (sim.ok) {
       a.d.result = sim.json;
       a.d.error = null;
@@ -94,7 +99,7 @@ function schedule(designs, now = false) {
 }
 
 function showDesignError(d) {
-  for (const f of DESIGN_FIELDS) setError('d-', f.id, '');
+  for (const f of state.fields.design) setError('d-', f.id, '');
   $('design-message').textContent = '';
   if (!d.error) return;
   const field = d.error.field || '';
@@ -172,12 +177,11 @@ function addDesign(driver, design, driverName, name) {
 }
 
 function newDesign() {
-  const d = selectedDesign();
   const driver = currentDriver();
   if (!driver) { say($('design-message'), 'Pick or type a driver first.', true); return; }
   remember('the new design');
   const design = readDesignForm() || {order: Number($('order').value)};
-  addDesign(driver.request, design, driver.name, $('design-name').value.trim() && !d ? $('design-name').value.trim() : null);
+  addDesign(driver.request, design, driver.name, null);
   fillForm();
   afterChange([selectedDesign()]);
 }
@@ -385,7 +389,7 @@ function pick(record) {
 function refreshDesignFields() {
   const order = Number($('order').value);
   const unused = [];
-  for (const f of DESIGN_FIELDS) {
+  for (const f of state.fields.design) {
     const use = applies(f, order);
     $('d-' + f.id + '-block').hidden = !use;
     if (!use && $('d-' + f.id).value.trim()) {
@@ -402,16 +406,16 @@ function readDesignForm() {
   const order = Number($('order').value);
   const design = {order};
   let ok = true;
-  for (const f of DESIGN_FIELDS) {
+  for (const f of state.fields.design) {
     setError('d-', f.id, '');
     if (!applies(f, order)) continue;
-    const shown = readNumber('d-', f.id);
-    if (shown === null) continue;
-    const r = checkRanged(f, shown, state.units);
+    const r = readField(f, 'd-', state.units);
+    if (r === null) continue;
+    if (typeof r === 'string') { design[f.api || f.id] = r; continue; }
     if (r.error) { setError('d-', f.id, r.error); ok = false; continue; }
     // A volume typed in litres goes as litres, converted by the model.
-    if (f.metricApi && state.units === 'metric') design[f.metricApi] = shown;
-    else design[f.id] = r.value;
+    if (f.metricApi && state.units === 'metric') design[f.metricApi] = readNumber('d-', f.id);
+    else design[f.api || f.id] = r.value;
   }
   return ok ? design : null;
 }
@@ -435,14 +439,14 @@ function fillForm() {
   $('design-name').value = d ? d.name : '';
   if (!d) return;
   $('order').value = String(d.design.order);
-  for (const f of DESIGN_FIELDS) {
-    let value = d.design[f.id];
+  for (const f of state.fields.design) {
+    let value = d.design[f.api || f.id];
     if (f.metricApi && d.design[f.metricApi] !== undefined) {
       value = state.units === 'metric' ? d.design[f.metricApi] : d.design[f.metricApi] * FT3_PER_LITRE;
       $('d-' + f.id).value = show(value);
       continue;
     }
-    $('d-' + f.id).value = value === undefined ? '' : show(toDisplay(f.kind, value, state.units));
+    $('d-' + f.id).value = value === undefined ? '' : f.choices ? value : show(toDisplay(f.kind, value, state.units));
   }
   $('drivers').value = String(d.driver.drivers || 1);
   if (d.driver.mounting) $('mounting').value = d.driver.mounting;
@@ -480,24 +484,25 @@ function setSource(source) {
 // ---- Settings ---------------------------------------------------------------
 
 function settingsEdited() {
-  const out = {input_power_w: 10};
-  for (const f of SETTING_FIELDS) {
+  const out = {};
+  for (const f of state.fields.settings) {
     setError('s-', f.id, '');
-    const shown = readNumber('s-', f.id);
-    if (shown === null) continue;
-    const r = checkRanged(f, shown, state.units);
+    const r = readField(f, 's-', state.units);
+    if (r === null) continue;
+    if (typeof r === 'string') { out[f.api || f.id] = r; continue; }
     if (r.error) { setError('s-', f.id, r.error + ' The charts keep the last good value.'); return; }
     out[f.api || f.id] = r.value;
   }
+  if (out.input_power_w === undefined) out.input_power_w = 10;
   if (JSON.stringify(out) === JSON.stringify(state.settings)) return;
   state.settings = out;
   afterChange(state.designs);
 }
 
 function fillSettings() {
-  for (const f of SETTING_FIELDS) {
+  for (const f of state.fields.settings) {
     const v = state.settings[f.api || f.id];
-    $('s-' + f.id).value = v === undefined ? '' : show(toDisplay(f.kind, v, state.units));
+    $('s-' + f.id).value = v === undefined ? '' : f.choices ? v : show(toDisplay(f.kind, v, state.units));
   }
 }
 
@@ -615,8 +620,8 @@ function setUnits(units) {
   const from = state.units;
   if (from === units) return;
   for (const f of DRIVER_FIELDS) convertField('t-', f, from, units);
-  for (const f of DESIGN_FIELDS) convertField('d-', f, from, units);
-  for (const f of SETTING_FIELDS) convertField('s-', f, from, units);
+  for (const f of state.fields.design) convertField('d-', f, from, units);
+  for (const f of state.fields.settings) convertField('s-', f, from, units);
   state.units = units;
   for (const block of document.querySelectorAll('.field')) block.refresh(units);
   for (const r of document.querySelectorAll('input[name=units]')) r.checked = r.value === units;
@@ -675,16 +680,18 @@ function onEnter(input, action) {
 }
 
 async function start() {
+  const table = await api('GET', '/api/fields');
+  state.fields = fieldsOf(table.ok ? table.json.fields : null);
   const typed = $('typed-fields');
   for (const f of DRIVER_FIELDS) typed.append(fieldBlock(f, 't-', state.units));
   const box = $('box-fields');
-  for (const f of DESIGN_FIELDS) box.append(fieldBlock(f, 'd-', state.units));
+  for (const f of state.fields.design) box.append(fieldBlock(f, 'd-', state.units));
   const settings = $('settings-fields');
-  for (const f of SETTING_FIELDS) settings.append(fieldBlock(f, 's-', state.units));
+  for (const f of state.fields.settings) settings.append(fieldBlock(f, 's-', state.units));
   fillSettings();
 
-  for (const f of DESIGN_FIELDS) {
-    $('d-' + f.id).addEventListener('input', () => designEdited());
+  for (const f of state.fields.design) {
+    $('d-' + f.id).addEventListener(f.choices ? 'change' : 'input', () => designEdited());
     onEnter($('d-' + f.id), () => designEdited(true));
   }
   $('order').addEventListener('change', () => designEdited(true));
@@ -699,9 +706,11 @@ async function start() {
     renderDesigns();
     renderCharts(state);
   });
-  for (const f of SETTING_FIELDS) {
-    $('s-' + f.id).addEventListener('input', () => { clearTimeout(state.settingsTimer);
-                                                     state.settingsTimer = setTimeout(settingsEdited, DEBOUNCE_MS); });
+  for (const f of state.fields.settings) {
+    $('s-' + f.id).addEventListener(f.choices ? 'change' : 'input', () => {
+      clearTimeout(state.settingsTimer);
+      state.settingsTimer = setTimeout(settingsEdited, DEBOUNCE_MS);
+    });
     onEnter($('s-' + f.id), settingsEdited);
   }
   for (const f of DRIVER_FIELDS) {

@@ -60,9 +60,14 @@ const hasColumn = (d, column) => rowsOf(d).length > 0 && rowsOf(d)[0][column] !=
 
 // The pipe resonance of a design's vent at the chosen diameter, if any.
 function pipeMarkers(designs) {
-  return designs.filter(d => d.vents && d.vents.chosen && d.vents.chosen.pipe_resonance_hz)
-      .map(d => ({x: d.vents.chosen.pipe_resonance_hz, colour: d.colour,
-                  label: 'pipe resonance ' + show(d.vents.chosen.pipe_resonance_hz) + ' Hz'}));
+  const markers = [];
+  for (const d of designs) {
+    const hz = d.vents && d.vents.chosen && d.vents.chosen.pipe_resonance_hz;
+    if (hz && !markers.some(m => m.x === hz)) {
+      markers.push({x: hz, colour: d.colour, label: 'pipe resonance ' + show(hz) + ' Hz'});
+    }
+  }
+  return markers;
 }
 
 // Horizontal limits: one line for each distinct value among the designs.

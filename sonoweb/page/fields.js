@@ -1,7 +1,10 @@
-// The page's fields as tables: each one's request name, unit, range, what an
-// empty field means and, for a design, the orders that use it. Blocks are
-// built from the tables; a field an order does not use is hidden and never
-// sent, and a value left in it is named beside the order.
+// The page's fields. The server's table of fields (GET /api/fields) says
+// which a request may hold: each one's JSON name, unit, range, what leaving
+// it out means and the enclosures that use it. The page's own table adds
+// their labels, units to convert and, for the equalizer, the orders that use
+// them; a field of the server's table that the page does not know yet gets
+// a plain block of its own. A field the design does not use is hidden and
+// never sent, and a value left in it is named beside the order.
 import {$, el, show, toDisplay, fromDisplay, UNITS} from './format.js';
 
 // Typed driver fields: the request's name (in the record's units), the kind
@@ -35,6 +38,29 @@ export const DESIGN_FIELDS = [
    empty: '0.52 (a 6 dB boost)', orders: [3.5, 6]},
 ];
 
+// The design and settings fields of the server's table, the page's own
+// first, in the table's order; without a table (an older server), the page's.
+export function fieldsOf(table) {
+  if (!table) return {design: DESIGN_FIELDS, settings: SETTING_FIELDS};
+  const byName = new Map(table.map(f => [f.name, f]));
+  const pick = (known, prefix) => {
+    const names = new Set(known.flatMap(f => [prefix + (f.api || f.id), prefix + f.metricApi]));
+    const out = known.filter(f => byName.has(prefix + (f.api || f.id)))
+        .map(f => Object.assign({enclosures: byName.get(prefix + (f.api || f.id)).enclosures}, f));
+    for (const f of table) {
+      if (!f.name.startsWith(prefix) || names.has(f.name) || f.id.endsWith('_cm') || f.id.endsWith('_l')) continue;
+      const name = f.name.slice(prefix.length);
+      out.push({id: name, label: name.replace(/_/g, ' '), unit: f.unit === 'ohm' ? 'Ω' : f.unit,
+                min: f.min === null ? undefined : f.min, max: f.max === null ? undefined : f.max,
+                minOpen: f.min_excluded, empty: f.absent || 'none', enclosures: f.enclosures,
+                choices: f.choices && f.choices.length ? f.choices : null, range: 'any'});
+    }
+    return out;
+  };
+  return {design: pick(DESIGN_FIELDS, 'design.').filter(f => f.id !== 'order'),
+          settings: pick(SETTING_FIELDS, 'analysis.')};
+}
+
 // Settings of every design's curves: the input power of the SPL, driver
 // power, excursion and vent-speed curves, the vent's inside diameter and the
 // voice coil's inductance.
@@ -47,7 +73,11 @@ export const SETTING_FIELDS = [
 ];
 
 export function isVented(order) { return VENTED.includes(order); }
-export function applies(field, order) { return !field.orders || field.orders.includes(order); }
+export function enclosureOf(order) { return isVented(order) ? 'vented' : 'closed'; }
+export function applies(field, order) {
+  return (!field.enclosures || field.enclosures.includes(enclosureOf(order))) &&
+         (!field.orders || field.orders.includes(order));
+}
 
 export function unitOf(field, units) { return field.kind ? UNITS[field.kind][units].name : (field.unit || ''); }
 
@@ -56,12 +86,16 @@ export function rangeText(field, units) {
   const unit = unitOf(field, units);
   const high = show(toDisplay(field.kind, field.max, units)) + (unit ? ' ' + unit : '');
   const low = show(toDisplay(field.kind, field.min, units));
+  if (field.max === undefined) return (field.minOpen ? 'above ' : 'from ') + low + (unit ? ' ' + unit : '');
   return field.minOpen ? 'above ' + low + ' and up to ' + high : 'from ' + low + ' to ' + high;
 }
 
 export function fieldBlock(field, prefix, units) {
-  const input = el('input', {id: prefix + field.id, inputmode: 'decimal', autocomplete: 'off',
-                             'aria-describedby': prefix + field.id + '-hint ' + prefix + field.id + '-error'});
+  const described = prefix + field.id + '-hint ' + prefix + field.id + '-error';
+  const input = field.choices
+      ? el('select', {id: prefix + field.id, 'aria-describedby': described}, el('option', {value: ''}, field.empty),
+           ...field.choices.map(c => el('option', {value: c}, c)))
+      : el('input', {id: prefix + field.id, inputmode: 'decimal', autocomplete: 'off', 'aria-describedby': described});
   const label = el('span', {class: 'label'});
   const hint = el('span', {class: 'hint', id: prefix + field.id + '-hint'});
   const error = el('span', {class: 'error', id: prefix + field.id + '-error', role: 'alert'});
@@ -70,6 +104,7 @@ export function fieldBlock(field, prefix, units) {
   block.refresh = u => {
     const unit = unitOf(field, u);
     label.textContent = field.label + (unit ? ' (' + unit + ')' : '');
+    if (field.choices) { hint.textContent = 'empty: ' + field.empty; return; }
     const range = field.min !== undefined ? rangeText(field, u) : field.range;
     hint.textContent = range + '; empty: ' + field.empty;
   };
@@ -85,6 +120,15 @@ export function setError(prefix, id, message) {
   input.classList.toggle('bad', !!message);
   input.setAttribute('aria-invalid', message ? 'true' : 'false');
   return true;
+}
+
+// A field's value for a request: null when empty; a choice as it is; a
+// number in the record's units; or {error}.
+export function readField(field, prefix, units) {
+  if (field.choices) return $(prefix + field.id).value || null;
+  const shown = readNumber(prefix, field.id);
+  if (shown === null) return null;
+  return checkRanged(field, shown, units);
 }
 
 // The number typed in a field: null when empty, NaN when not a number.
@@ -103,12 +147,12 @@ export function checkRanged(field, shown, units) {
   const value = fromDisplay(field.kind, shown, units);
   const tooLow = field.minOpen ? !(value > field.min) : value < field.min;
   // A bound typed in other units may land a hair beyond it.
-  const tooHigh = value > field.max * (1 + 1e-9);
+  const tooHigh = field.max !== undefined && value > field.max * (1 + 1e-9);
   if (tooLow || tooHigh) {
     return {error: show(shown) + (unit ? ' ' + unit : '') + ' is out of range: the ' + field.label.toLowerCase() +
                    ' must be ' + range + '. Nothing was computed.'};
   }
-  return {value: Math.min(value, field.max)};
+  return {value: field.max === undefined ? value : Math.min(value, field.max)};
 }
 
 // Converts a field's text when the units change.

@@ -29,8 +29,9 @@ export function readProject(p) {
   const settings = p.analysis === undefined ? {input_power_w: 10} : p.analysis;
   if (!isObject(settings)) return {error: '"analysis" must be an object'};
   for (const [k, v] of Object.entries(settings)) {
-    if (!['input_power_w', 'vent_diameter_in', 'le_mh'].includes(k)) return {error: 'analysis.' + k + ' is not known'};
-    if (typeof v !== 'number' || !Number.isFinite(v)) return {error: 'analysis.' + k + ' must be a number'};
+    if (!(typeof v === 'string' || (typeof v === 'number' && Number.isFinite(v)))) {
+      return {error: 'analysis.' + k + ' must be a number or a text'};
+    }
   }
   if (!Array.isArray(p.designs)) return {error: '"designs" must be a list'};
   const designs = [];
