@@ -67,7 +67,7 @@ text=$(man_text sonosim)
 synopsis=$(sed -n '/^SYNOPSIS$/,/^DESCRIPTION$/p' <<<"$text")
 [[ $synopsis == *"--plot FILE"* ]] || fail "sonosim.1's SYNOPSIS lacks its second usage line: $synopsis"
 [[ $(sed -n '/^DESCRIPTION$/,/^OPTIONS$/p' <<<"$text") != *"[--json]"* ]] || fail "sonosim.1's usage runs into DESCRIPTION"
-[[ $(man_text spkrtool) == *"spkrtool find TEXT"* ]] || fail "spkrtool.1 lacks the usage of find"
+[[ $(man_text spkrtool) == *"spkrtool find [--database SPKRLIB] WORD"* ]] || fail "spkrtool.1 lacks the usage of find"
 
 # Completion from the standard place: every option, and spkrtool's commands.
 completions=$prefix/share/bash-completion/completions
@@ -83,7 +83,7 @@ for program in "${sono_programs[@]}"; do
            grep -o -E -- '--[a-zA-Z][a-zA-Z0-9-]*' | sort -u)
   [[ $(complete_words "$program" --) == "$wanted" ]] || fail "$program's completion of -- is not its options"
 done
-[[ $(complete_words spkrtool "" | tr '\n' ' ') == "export export-tsv export-wdr find import import-tsv import-wdr " ]] ||
+[[ $(complete_words spkrtool "" | tr '\n' ' ') == "export export-tsv export-wdr find fit import import-tsv import-wdr " ]] ||
   fail "spkrtool's commands: $(complete_words spkrtool "" | tr '\n' ' ')"
 [[ $(complete_words sonosim --plot "$work/plot.p") == "$work/plot.pdf"$'\n'"$work/plot.png" ]] ||
   fail "sonosim --plot does not complete file names"
