@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "records/database_location.h"
 #include "records/locked_file.h"
 #include "records/option_table.h"
 #include "records/version.h"
@@ -44,11 +46,15 @@ constexpr char kUsage[] =
     "On any error nothing is written. An export to - goes to standard output.\n"
     "The imports wait a few seconds for a program that is changing SPKRLIB.\n"
     "find lists the record number, maker, model, Fs, Qts, Vas and Xmax of every\n"
-    "driver whose maker or model holds TEXT (case ignored), in SPKRLIB of the\n"
-    "current folder unless another file is given.\n";
+    "driver whose maker or model holds TEXT (case ignored), in the file given,\n"
+    "else $SONOBUILDER_DATABASE, else SPKRLIB of the current folder, else your own,\n"
+    "$XDG_DATA_HOME/sonobuilder/SPKRLIB (~/.local/share/sonobuilder/SPKRLIB; the\n"
+    "installed starter database until a driver is stored in it).\n"
+    "--database PATH names the driver file in place of any command's SPKRLIB.\n";
 
 constexpr sono::OptionRow kOptions[] = {
     {"--replace", "", "import only: replace the drivers of SPKRLIB"},
+    {"--database", "PATH", "the driver file, in place of the SPKRLIB argument"},
     {"-h, --help", "", "this text"},
     {"--version", "", "the version"},
 };
@@ -79,7 +85,12 @@ int UsageError(const std::string& what) {
 }
 
 int Find(const std::vector<std::string>& args) {
-  const std::string lib = args.size() > 1 ? args[1] : "SPKRLIB";
+  std::string lib = args.size() > 1 ? args[1] : "";
+  if (lib.empty()) {
+    const sono::DatabaseLocation database = sono::FindDatabase("");
+    if (const std::string said = database.Said(); !said.empty()) std::fprintf(stderr, "spkrtool: %s\n", said.c_str());
+    lib = database.ReadPath();
+  }
   std::vector<sono::DriverRecord> records;
   if (sono::Status status = sono::ReadLibrary(lib, &records); !status.ok()) {
     std::fprintf(stderr, "spkrtool: %s\n", status.message().c_str());
@@ -115,6 +126,22 @@ int main(int argc, char** argv) {
   if (replace) {
     if (command != "import") return UsageError("--replace is an option of import only");
     args.erase(replace_flag);
+  }
+  // --database PATH stands where the command takes SPKRLIB: last for import
+  // and find, first for the others.
+  std::optional<std::string> database;
+  for (auto arg = args.begin(); arg != args.end(); ++arg) {
+    if (*arg == "--database" || arg->starts_with("--database=")) {
+      if (database) return UsageError("--database is given twice");
+      if (*arg == "--database" && arg + 1 == args.end()) return UsageError("--database needs a value");
+      database = *arg == "--database" ? *(arg + 1) : arg->substr(11);
+      args.erase(arg, arg + (*arg == "--database" ? 2 : 1));
+      break;
+    }
+  }
+  if (database) {
+    if (database->empty()) return UsageError("--database needs a value");
+    args.insert(command == "import" || command == "find" ? args.end() : args.begin(), *database);
   }
   const auto known = std::find_if(std::begin(kCommands), std::end(kCommands),
                                   [&](const Command& c) { return command == c.name; });
