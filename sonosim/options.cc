@@ -217,16 +217,16 @@ const std::vector<OptionDef>& OptionDefs() {
        }},
       {"mounting", "HOW", "2 drivers: standard, push-pull or isobaric",
        [](const std::string& text, SimOptions* o) {
-         if (text == "standard") o->mounting = 1;
-         else if (text == "push-pull") o->mounting = 2;
-         else if (text == "isobaric") o->mounting = 3;
+         if (text == "standard") o->mounting = Mounting::kStandard;
+         else if (text == "push-pull") o->mounting = Mounting::kPushPull;
+         else if (text == "isobaric") o->mounting = Mounting::kIsobaric;
          else return Bad("mounting", text, "standard, push-pull or isobaric");
          return Status::Ok();
        }},
       {"wiring", "HOW", "2 drivers: parallel (default) or series",
        [](const std::string& text, SimOptions* o) {
-         if (text == "parallel") o->wiring = 1;
-         else if (text == "series") o->wiring = 2;
+         if (text == "parallel") o->wiring = Wiring::kParallel;
+         else if (text == "series") o->wiring = Wiring::kSeries;
          else return Bad("wiring", text, "parallel or series");
          return Status::Ok();
        }},

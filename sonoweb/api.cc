@@ -5,11 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "model/analysis.h"
-#include "model/simulation.h"
-#include "model/units.h"
+#include "model/design_request.h"
 #include "model/vent_table.h"
-#include "sonoweb/design_run.h"
 #include "sonoweb/driver_files.h"
 #include "sonoweb/request.h"
 #include "sonoweb/responses.h"
@@ -37,16 +34,32 @@ std::optional<int> RecordNumber(std::string_view text) {
   return n;
 }
 
-// The driver and design of a body, simulated.
-std::optional<RequestError> DesignOfBody(const std::string& database, std::string_view body, DesignState* d) {
-  Request request;
-  if (auto e = ParseBody(body, &request)) return e;
-  if (auto e = CheckKeys(request, "", {"driver", "design"})) return e;
-  DriverInput driver;
-  DesignInput design;
-  if (auto e = ReadDriver(request, false, &driver)) return e;
-  if (auto e = ReadDesign(request, &design)) return e;
-  return RunDesign(driver, design, database, d);
+// The request of a body with the parts `parts` may hold ("driver", "design",
+// "analysis"); the driver's records are those of `database`.
+std::optional<RequestError> RequestOfBody(const std::string& database, std::string_view body,
+                                          std::initializer_list<const char*> parts, DesignRequest* request) {
+  Request json_body;
+  if (auto e = ParseBody(body, &json_body)) return e;
+  if (auto e = CheckKeys(json_body, "", parts)) return e;
+  request->driver.database = database;
+  if (auto e = ReadDriver(json_body, false, request)) return e;
+  for (const char* part : parts) {
+    if (std::string_view(part) == "design") {
+      if (auto e = ReadDesign(json_body, request)) return e;
+    } else if (std::string_view(part) == "analysis") {
+      if (auto e = ReadAnalysis(json_body, request)) return e;
+    }
+  }
+  return std::nullopt;
+}
+
+// The design of a body, made.
+std::optional<RequestError> DesignOfBody(const std::string& database, std::string_view body,
+                                         std::initializer_list<const char*> parts, Design* design) {
+  DesignRequest request;
+  if (auto e = RequestOfBody(database, body, parts, &request)) return e;
+  if (auto r = MakeDesign(request, design)) return WebRefusal(*r);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -135,44 +148,26 @@ ApiResponse GetDriver(const std::string& database, std::string_view number) {
 }
 
 ApiResponse Simulate(const std::string& database, std::string_view body) {
-  Request request;
-  if (auto e = ParseBody(body, &request)) return Refused(*e);
-  if (auto e = CheckKeys(request, "", {"driver", "design", "analysis"})) return Refused(*e);
-  DriverInput driver;
-  DesignInput design;
-  AnalysisRequest wanted;
-  if (auto e = ReadDriver(request, false, &driver)) return Refused(*e);
-  if (auto e = ReadDesign(request, &design)) return Refused(*e);
-  if (auto e = ReadAnalysis(request, &wanted)) return Refused(*e);
-  DesignState d;
-  if (auto e = RunDesign(driver, design, database, &d)) return Refused(*e);
-  AnalysisOptions options;
-  options.input_power_w = wanted.input_power_w;
-  if (wanted.vent_diameter_in) options.vent_diameter_m = *wanted.vent_diameter_in * kMetresPerIn;
-  if (wanted.vent_diameter_cm) options.vent_diameter_m = *wanted.vent_diameter_cm / 100;
-  options.le_mh = wanted.le_mh.value_or(0);
-  Analysis analysis;
-  if (Status status = AnalyzeDesign(d, options, &analysis); !status.ok()) {
-    return Refused({"analysis", "analysis: " + status.message()});
-  }
-  return {200, SimulationText(d, &analysis)};
+  Design design;
+  if (auto e = DesignOfBody(database, body, {"driver", "design", "analysis"}, &design)) return Refused(*e);
+  return {200, SimulationText(design.d, &design.analysis)};
 }
 
 ApiResponse Ideal(const std::string& database, std::string_view body) {
-  Request request;
-  if (auto e = ParseBody(body, &request)) return Refused(*e);
-  if (auto e = CheckKeys(request, "", {"driver"})) return Refused(*e);
-  DriverInput driver;
-  if (auto e = ReadDriver(request, false, &driver)) return Refused(*e);
+  DesignRequest request;
+  if (auto e = RequestOfBody(database, body, {"driver"}, &request)) return Refused(*e);
   DesignState d;
-  if (auto e = PrepareDriver(driver, database, &d)) return Refused(*e);
+  if (auto r = PrepareDriver(request.driver, &d)) return Refused(WebRefusal(*r));
   return Ok(IdealJson(d));
 }
 
+ApiResponse Fields() { return Ok(FieldsJson()); }
+
 ApiResponse VentLengths(const std::string& database, std::string_view body) {
-  DesignState d;
-  if (auto e = DesignOfBody(database, body, &d)) return Refused(*e);
-  if (IsClosedBox(d.SystemOrder)) {
+  Design design;
+  if (auto e = DesignOfBody(database, body, {"driver", "design"}, &design)) return Refused(*e);
+  const DesignState& d = design.d;
+  if (design.kind != EnclosureKind::kVented) {
     return Refused({"design.order", "design.order must be a vented order (4, 5 or 6) for vent lengths"});
   }
   if (std::string problem = VentTableProblem(d); !problem.empty())
@@ -198,16 +193,16 @@ ApiResponse VentLengths(const std::string& database, std::string_view body) {
 }
 
 ApiResponse StoreDriverRoute(const std::string& database, std::string_view body) {
-  Request request;
-  if (auto e = ParseBody(body, &request)) return Refused(*e);
-  if (auto e = CheckKeys(request, "", {"driver"})) return Refused(*e);
-  DriverInput driver;
-  if (auto e = ReadDriver(request, true, &driver)) return Refused(*e);
+  Request json_body;
+  if (auto e = ParseBody(body, &json_body)) return Refused(*e);
+  if (auto e = CheckKeys(json_body, "", {"driver"})) return Refused(*e);
+  DesignRequest request;
+  if (auto e = ReadDriver(json_body, true, &request)) return Refused(*e);
   // Only a driver the designer can simulate is stored.
   DesignState d;
-  if (auto e = PrepareDriver(driver, database, &d)) return Refused(*e);
+  if (auto r = PrepareDriver(request.driver, &d)) return Refused(WebRefusal(*r));
   int number = 0;
-  if (auto e = StoreDriver(database, driver, &number))
+  if (auto e = StoreDriver(database, request.driver, &number))
     return e->field.empty() ? ErrorResponse(500, e->message) : Refused(*e);
   DriverRecord record;
   bool missing = false;
@@ -231,14 +226,16 @@ ApiResponse SaveAlignmentRoute(const std::string& database, std::string_view num
     return Refused({"driver.record", "driver.record must be " + std::to_string(*n) + ", the record of the path"});
   }
   driver["record"] = *n;
-  DriverInput input;
-  DesignInput design;
-  if (auto e = ReadDriver(request, false, &input)) return Refused(*e);
-  if (auto e = ReadDesign(request, &design)) return Refused(*e);
-  DesignState d;
-  if (auto e = RunDesign(input, design, database, &d)) {
-    return e->field == "driver.record" ? ErrorResponse(404, e->message) : Refused(*e);
+  DesignRequest design_request;
+  design_request.driver.database = database;
+  if (auto e = ReadDriver(request, false, &design_request)) return Refused(*e);
+  if (auto e = ReadDesign(request, &design_request)) return Refused(*e);
+  Design design;
+  if (auto r = MakeDesign(design_request, &design)) {
+    const RequestError e = WebRefusal(*r);
+    return r->field == DesignField::kRecord ? ErrorResponse(404, e.message) : Refused(e);
   }
+  const DesignState& d = design.d;
   if (auto e = SaveAlignment(database, *n, d)) return e->field.empty() ? ErrorResponse(500, e->message) : Refused(*e);
   DriverRecord record;
   bool missing = false;

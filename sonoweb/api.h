@@ -46,6 +46,11 @@ ApiResponse StoreDriverRoute(const std::string& database, std::string_view body)
 // mounting) simulated on record N and saved as its alignment.
 ApiResponse SaveAlignmentRoute(const std::string& database, std::string_view number, std::string_view body);
 
+// GET /api/fields: every field a request may hold, as the page builds its
+// form from them: {"fields": [{"id", "name", "unit", "type", "min", "max",
+// "min_excluded", "absent", "enclosures", "choices"}, ...]}.
+ApiResponse Fields();
+
 // {"error": MESSAGE, "field": null} with `status`.
 ApiResponse ErrorResponse(int status, const std::string& message);
 

@@ -2,6 +2,7 @@
 // refusals, the Host and Origin checks, and the numbers against sonosim's.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "records/driver_record.h"
@@ -264,6 +265,10 @@ TEST_F(ApiTest, BadRequestsNameTheirFieldAndChangeNothing) {
       {"/api/simulate", R"({"driver": {"record": 1, "colour": 1}})", "driver.colour"},
       {"/api/simulate", typed + R"(, "design": {"order": 7}})", "design.order"},
       {"/api/simulate", typed + R"(, "design": {"order": 1.9}})", "design.order"},
+      // Only the six orders are designs; 4.7 would be taken as vented.
+      {"/api/simulate", typed + R"(, "design": {"order": 4.7}})", "design.order"},
+      {"/api/simulate", typed + R"(, "design": {"order": 2.5}})", "design.order"},
+      {"/api/vent-lengths", typed + R"(, "design": {"order": 4.7}})", "design.order"},
       {"/api/simulate", typed + R"(, "design": {"vb_ft3": 20.1}})", "design.vb_ft3"},
       {"/api/simulate", typed + R"(, "design": {"vb_ft3": -1}})", "design.vb_ft3"},
       {"/api/simulate", typed + R"(, "design": {"vb_ft3": 0}})", "design.vb_ft3"},
@@ -304,7 +309,7 @@ TEST_F(ApiTest, BadRequestsNameTheirFieldAndChangeNothing) {
   }
   // The range is said in the message.
   const json range = PostJson("/api/simulate", typed + R"(, "design": {"vb_ft3": 25}})", 400);
-  EXPECT_EQ("design.vb_ft3 must be from 0 to 20 ft^3 (it is 25)", range["error"]);
+  EXPECT_EQ("design.vb_ft3 25 is outside 0 to 20 ft^3; give design.vb_ft3", range["error"]);
   EXPECT_EQ(before, Database());
   EXPECT_TRUE(server_.alive());
 }
@@ -369,9 +374,12 @@ TEST_F(ApiTest, AlignmentSaveReplacesOnlyTheFiveFields) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(404, missing->status) << path;
   }
-  httplib::Result bad = client_->Put("/api/drivers/3/alignment", R"({"design": {"fb_hz": 5}})", "application/json");
-  ASSERT_TRUE(bad);
-  EXPECT_EQ(400, bad->status);
+  for (const char* design : {R"({"design": {"fb_hz": 5}})", R"({"design": {"order": 4.7}})",
+                             R"({"design": {"order": 2.5, "eq_damping": 0.5}})"}) {
+    httplib::Result bad = client_->Put("/api/drivers/3/alignment", design, "application/json");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(400, bad->status) << design;
+  }
   EXPECT_EQ(after, Database());
 }
 
@@ -578,7 +586,7 @@ TEST_F(ApiTest, AnalysisAtAnInputPower) {
        "analysis.vent_diameter_cm"},
       {driver + ", \"analysis\": {\"le\": 1}}", "analysis.le"},
       {driver + ", \"design\": {\"order\": 2}, \"analysis\": {\"input_power_w\": 1, \"vent_diameter_in\": 3}}",
-       "analysis"},
+       "analysis.vent_diameter_in"},
   };
   for (const auto& c : kRefused) EXPECT_EQ(c.field, PostJson("/api/simulate", c.body, 400)["field"]) << c.body;
 }
@@ -600,6 +608,53 @@ TEST_F(ApiTest, AnalysisIsSonosims) {
   EXPECT_TRUE(want["results"][0].contains("vent_velocity_m_s"));
   ExpectSameNumbers(want["results"], got["results"], "results");
   ExpectSameNumbers(want["figures"], got["figures"], "figures");
+}
+
+}  // namespace
+}  // namespace sono
+
+namespace sono {
+namespace {
+
+// The page builds its form from the fields the API lists: each is one a
+// request is read by, with the range the design is checked against.
+TEST_F(ApiTest, FieldsAreTheOnesTheRequestsRead) {
+  httplib::Result r = client_->Get("/api/fields");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(200, r->status);
+  const json fields = json::parse(r->body)["fields"];
+  std::map<std::string, json> by_name;
+  for (const json& f : fields) by_name[f["name"].get<std::string>()] = f;
+  ASSERT_TRUE(by_name.count("design.vb_ft3"));
+  const json& vb = by_name["design.vb_ft3"];
+  EXPECT_EQ("design.vb", vb["id"]);
+  EXPECT_EQ("ft^3", vb["unit"]);
+  EXPECT_EQ(0, vb["min"]);
+  EXPECT_EQ(20, vb["max"]);
+  EXPECT_EQ("the ideal box volume", vb["absent"]);
+  EXPECT_EQ(json({"closed", "vented"}), vb["enclosures"]);
+  EXPECT_EQ(json({"vented"}), by_name["design.fb_hz"]["enclosures"]);
+  EXPECT_EQ(json({"2", "3", "3.5", "4", "5", "6"}), by_name["design.order"]["choices"]);
+  EXPECT_EQ(json({"standard", "push-pull", "isobaric"}), by_name["driver.mounting"]["choices"]);
+  for (const json& f : fields) {
+    if (f["type"] != "number") continue;
+    const std::string name = f["name"];
+    const std::string part = name.substr(0, name.find('.')), key = name.substr(name.find('.') + 1);
+    // Beyond the maximum where there is one; any value is read otherwise.
+    const double value = f["max"].is_number() ? f["max"].get<double>() + 1 : 1;
+    std::string body = std::string("{\"driver\": {") + kTypedDriver + "}";
+    if (part == "driver") body = "{\"driver\": {\"" + key + "\": " + json(value).dump() + ", " + kTypedDriver + "}";
+    if (part != "driver") body += ", \"" + part + "\": {\"" + key + "\": " + json(value).dump() + "}";
+    body += "}";
+    httplib::Result answer = Post("/api/simulate", body);
+    ASSERT_TRUE(answer);
+    const json got = json::parse(answer->body, nullptr, false);
+    EXPECT_EQ(std::string::npos, answer->body.find("is not a known field")) << body;
+    if (f["max"].is_number()) {
+      EXPECT_EQ(400, answer->status) << body;
+      EXPECT_EQ(name, got["field"]) << body << "\n" << answer->body;
+    }
+  }
 }
 
 }  // namespace

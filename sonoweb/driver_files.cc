@@ -188,32 +188,33 @@ Status ReadDriverRecord(const std::string& database, int n, DriverRecord* record
   return file.Read(n, record);
 }
 
-std::optional<RequestError> StoreDriver(const std::string& database, const DriverInput& in, int* number) {
+std::optional<RequestError> StoreDriver(const std::string& database, const DriverRequest& in, int* number) {
   if (in.model.empty()) return RequestError{"driver.model", "driver.model is missing (the model number)"};
   if (in.manufacturer.empty()) return RequestError{"driver.manufacturer", "driver.manufacturer is missing"};
-  if (in.drivers != 1) return RequestError{"driver.drivers", "driver.drivers must be 1: a record holds one driver"};
+  if (in.count != 1) return RequestError{"driver.drivers", "driver.drivers must be 1: a record holds one driver"};
   DriverRecord record;
   record.SetText(TextField::kModelNumber, in.model);
   record.SetText(TextField::kManufacturer, in.manufacturer);
   record.SetText(TextField::kComment, in.comment);
   // Litres as sonomain's store screen takes them.
-  const float vas_ft3 = in.vas_l ? *in.vas_l * kStoreLitresToFt3 : *in.vas_ft3;
-  const float xmax_in = in.xmax_mm ? *in.xmax_mm * kMmToIn : *in.xmax_in;
-  const float qes = in.qes.value_or(0), qms = in.qms.value_or(0);
+  auto single = [](std::optional<double> v, float absent) { return v ? static_cast<float>(*v) : absent; };
+  const float vas_ft3 = in.vas_l ? single(in.vas_l, 0) * kStoreLitresToFt3 : single(in.vas_ft3, 0);
+  const float xmax_in = in.xmax_mm ? single(in.xmax_mm, 0) * kMmToIn : single(in.xmax_in, 0);
+  const float qes = single(in.qes, 0), qms = single(in.qms, 0);
   const struct {
     NumberField field;
     float value;
     const char* name;
   } kNumbers[] = {
-      {NumberField::kFs, *in.fs_hz, "driver.fs_hz"},
+      {NumberField::kFs, single(in.fs_hz, 0), "driver.fs_hz"},
       {NumberField::kVasFt3, vas_ft3, in.vas_l ? "driver.vas_l" : "driver.vas_ft3"},
       {NumberField::kQes, qes, "driver.qes"},
       {NumberField::kQms, qms, "driver.qms"},
-      {NumberField::kPowerRating, in.power_w.value_or(75), "driver.power_w"},
-      {NumberField::kRe, in.re_ohm.value_or(5.5f), "driver.re_ohm"},
+      {NumberField::kPowerRating, single(in.power_w, 75), "driver.power_w"},
+      {NumberField::kRe, single(in.re_ohm, 5.5f), "driver.re_ohm"},
       {NumberField::kXmaxIn, xmax_in, in.xmax_mm ? "driver.xmax_mm" : "driver.xmax_in"},
-      {NumberField::kPistonDiameterIn, in.piston_diameter_in.value_or(9.5f), "driver.piston_diameter_in"},
-      {NumberField::kQts, in.qts ? *in.qts : QtsFromQesQms(qes, qms), "driver.qts"},
+      {NumberField::kPistonDiameterIn, single(in.piston_diameter_in, 9.5f), "driver.piston_diameter_in"},
+      {NumberField::kQts, in.qts ? single(in.qts, 0) : QtsFromQesQms(qes, qms), "driver.qts"},
   };
   for (const auto& n : kNumbers) {
     if (!record.SetNumber(n.field, n.value).ok()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/design_request.h"
 #include "model/design_state.h"
 #include "records/driver_record.h"
 #include "records/status.h"
@@ -38,7 +39,7 @@ Status ReadDriverRecord(const std::string& database, int n, DriverRecord* record
 // A typed driver as a new record at the end of the file, with the alignment
 // a new record starts with (1 ft^3, 20 Hz, order 4, 20 Hz, D factor 0), as
 // sonomain stores one. *number is the record it became.
-std::optional<RequestError> StoreDriver(const std::string& database, const DriverInput& driver, int* number);
+std::optional<RequestError> StoreDriver(const std::string& database, const DriverRequest& driver, int* number);
 
 // The five alignment fields of the simulated design `d` over record n; every
 // other byte of the file stays.

@@ -162,6 +162,7 @@ void WebServer::Routes() {
   s.Post("/api/batch", reads(Batch));
   s.Post("/api/ideal", reads(Ideal));
   s.Post("/api/vent-lengths", reads(VentLengths));
+  s.Get("/api/fields", [](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); });
   s.Get(R"(/[^/]*)", [](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
     if (!asset) {

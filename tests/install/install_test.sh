@@ -83,7 +83,7 @@ for program in "${sono_programs[@]}"; do
            grep -o -E -- '--[a-zA-Z][a-zA-Z0-9-]*' | sort -u)
   [[ $(complete_words "$program" --) == "$wanted" ]] || fail "$program's completion of -- is not its options"
 done
-[[ $(complete_words spkrtool "" | tr '\n' ' ') == "export export-tsv export-wdr find import import-tsv import-wdr " ]] ||
+[[ $(complete_words spkrtool "" | tr '\n' ' ') == "export export-tsv export-wdr find fit import import-tsv import-wdr " ]] ||
   fail "spkrtool's commands: $(complete_words spkrtool "" | tr '\n' ' ')"
 [[ $(complete_words sonosim --plot "$work/plot.p") == "$work/plot.pdf"$'\n'"$work/plot.png" ]] ||
   fail "sonosim --plot does not complete file names"
