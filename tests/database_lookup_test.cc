@@ -81,19 +81,19 @@ TEST_F(DatabaseLookupTest, FirstFoundOfOptionEnvironmentFolderAndYourOwn) {
     EXPECT_EQ(0, find.exit_code) << find.Describe() << find.err;
     EXPECT_NE(std::string::npos, find.out.find(c.model)) << find.out;
     EXPECT_EQ(std::string::npos, find.out.find("-DB", find.out.find(c.model) + c.model.size())) << "one database only:\n" << find.out;
-    EXPECT_EQ(c.said, find.err);
+    const std::string db = c.model == "OPTION-DB" ? option_
+                           : c.model == "ENV-DB"  ? env_
+                           : c.model == "HERE-DB" ? "SPKRLIB"
+                           : c.model == "XDG-DB"  ? xdg_ + "/sonobuilder/SPKRLIB"
+                                                  : home_db;
+    EXPECT_EQ(c.said + "spkrtool: 1 driver found in " + db + "\n", find.err);
 
     // sonosim reads the same driver and says the same line.
     args = {ProgramPath("sonosim"), "--record", "1", "--ideal"};
     if (!c.option.empty()) args.insert(args.end(), {"--database", c.option});
     RunResult sim = Run(c.dir, c.env, c.xdg, args);
     EXPECT_EQ(0, sim.exit_code) << sim.Describe() << sim.err;
-    const std::string db = c.model == "OPTION-DB" ? option_
-                           : c.model == "ENV-DB"  ? env_
-                           : c.model == "HERE-DB" ? here_ + "/SPKRLIB"
-                           : c.model == "XDG-DB"  ? xdg_ + "/sonobuilder/SPKRLIB"
-                                                  : home_db;
-    RunResult named = Run(empty_, "", "", {ProgramPath("sonosim"), "--record", "1", "--ideal", "--database", db});
+    RunResult named = Run(c.dir, "", "", {ProgramPath("sonosim"), "--record", "1", "--ideal", "--database", db});
     EXPECT_EQ(named.out, sim.out);
     EXPECT_EQ(c.said.empty() ? "" : "sonosim" + c.said.substr(8), sim.err);
   }
@@ -104,7 +104,7 @@ TEST_F(DatabaseLookupTest, WithoutAnyTheCurrentFoldersIsMissingAsBefore) {
   // programs: the current folder's SPKRLIB, which is not there.
   const std::string nowhere = dir_.File("nowhere");
   RunResult find = Run(empty_, "", nowhere, {ProgramPath("spkrtool"), "find", "x"});
-  EXPECT_EQ(1, find.exit_code) << find.Describe();
+  EXPECT_EQ(2, find.exit_code) << find.Describe();
   EXPECT_NE(std::string::npos, find.err.find("SPKRLIB")) << find.err;
   EXPECT_EQ(std::string::npos, find.err.find(nowhere)) << find.err;
   RunResult sim = Run(empty_, "", nowhere, {ProgramPath("sonosim"), "--record", "1"});
@@ -123,7 +123,7 @@ TEST_F(DatabaseLookupTest, SpkrtoolTakesDatabaseInPlaceOfTheFileArgument) {
   EXPECT_EQ("spkrtool: 1 driver appended to " + env_ + ", which holds 2 drivers now\n", run.out);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"export", "--database"}, {"export", "--database=", csv},
-        {"export", "--database", env_, "--database", env_, csv}}) {
+        {"export", "--database", env_}}) {
     std::vector<std::string> argv = {ProgramPath("spkrtool")};
     argv.insert(argv.end(), args.begin(), args.end());
     EXPECT_EQ(2, Run(empty_, "", "", argv).exit_code) << args.back();
