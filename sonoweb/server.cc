@@ -6,6 +6,7 @@
 
 #include <sys/random.h>
 
+#include <cstdio>
 #include <string_view>
 
 #include "sonoweb/api.h"
@@ -119,7 +120,8 @@ bool IsLoopback(const std::string& address) {
   return inet_pton(AF_INET, address.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
 
-WebServer::WebServer(ServerOptions options) : options_(std::move(options)), http_(new httplib::Server) {
+WebServer::WebServer(ServerOptions options)
+    : options_(std::move(options)), database_(FindDatabase(options_.database)), http_(new httplib::Server) {
   if (!IsLoopback(options_.listen)) write_token_ = NewToken();
   http_->new_task_queue = [this] {
     watch_ = std::make_unique<ConnectionWatch>(port_, kWorkers);
@@ -232,34 +234,36 @@ void WebServer::Routes() {
     Send(req, res, ErrorResponse(500, "the server could not answer this request"));
   });
 
-  const std::string& db = options_.database;
-  s.Get("/api/drivers", Answer([&db](const httplib::Request& req, httplib::Response& res) {
+  // A read route takes the database to read, a write route the one to change.
+  auto reads = [this](ApiResponse (*route)(const std::string&, std::string_view)) {
+    return WithBody([this, route](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+      Send(req, res, route(ReadableDatabase(), body));
+    });
+  };
+  s.Get("/api/drivers", Answer([this](const httplib::Request& req, httplib::Response& res) {
     Send(req, res,
-         ListDrivers(db, req.get_param_value("q"), req.get_param_value("offset"), req.get_param_value("limit")));
+         ListDrivers(ReadableDatabase(), req.get_param_value("q"), req.get_param_value("offset"),
+                     req.get_param_value("limit")));
   }));
-  s.Get(R"(/api/drivers/([^/]+))", Answer([&db](const httplib::Request& req, httplib::Response& res) {
-    Send(req, res, GetDriver(db, req.matches[1].str()));
+  s.Get(R"(/api/drivers/([^/]+))", Answer([this](const httplib::Request& req, httplib::Response& res) {
+    Send(req, res, GetDriver(ReadableDatabase(), req.matches[1].str()));
   }));
-  s.Post("/api/drivers", WithBody([&db](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-    Send(req, res, StoreDriverRoute(db, body));
+  s.Post("/api/drivers", WithBody([this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+    std::string db;
+    Status status = WritableDatabase(&db);
+    Send(req, res, status.ok() ? StoreDriverRoute(db, body) : ErrorResponse(500, status.message()));
   }));
   s.Put(R"(/api/drivers/([^/]+)/alignment)",
-        WithBody([&db](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-          Send(req, res, SaveAlignmentRoute(db, req.matches[1].str(), body));
+        WithBody([this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+          std::string db;
+          Status status = WritableDatabase(&db);
+          Send(req, res,
+               status.ok() ? SaveAlignmentRoute(db, req.matches[1].str(), body) : ErrorResponse(500, status.message()));
         }));
-  s.Post("/api/simulate", WithBody([&db](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-    Send(req, res, Simulate(db, body));
-  }));
-  s.Post("/api/batch", WithBody([&db](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-    Send(req, res, Batch(db, body));
-  }));
-  s.Post("/api/ideal", WithBody([&db](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-    Send(req, res, Ideal(db, body));
-  }));
-  s.Post("/api/vent-lengths",
-         WithBody([&db](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-           Send(req, res, VentLengths(db, body));
-         }));
+  s.Post("/api/simulate", reads(Simulate));
+  s.Post("/api/batch", reads(Batch));
+  s.Post("/api/ideal", reads(Ideal));
+  s.Post("/api/vent-lengths", reads(VentLengths));
   s.Get("/api/fields", Answer([](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); }));
   s.Get(R"(/[^/]*)", Answer([this](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
@@ -282,6 +286,17 @@ bool WebServer::TokenGiven(const std::string& token_param, const std::string& he
     if (SameSecret(*given, write_token_)) return true;
   }
   return false;
+}
+
+Status WebServer::WritableDatabase(std::string* path) const {
+  std::string said;
+  if (Status status = MakeOwnDatabase(database_, &said); !status.ok()) return status;
+  if (!said.empty()) {
+    std::printf("sonoweb: %s\n", said.c_str());
+    std::fflush(stdout);
+  }
+  *path = database_.path;
+  return Status::Ok();
 }
 
 }  // namespace sono

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "records/database_location.h"
 #include "records/status.h"
 
 namespace httplib {
@@ -26,7 +27,7 @@ constexpr size_t kMaxBodyBytes = 64 * 1024;
 struct ServerOptions {
   std::string listen = "127.0.0.1";
   int port = kDefaultPort;  // 0: any free port
-  std::string database = "SPKRLIB";
+  std::string database;  // --database; "" when not given (see FindDatabase)
 };
 
 // Whether the address reaches this machine only (127.0.0.0/8, ::1, localhost).
@@ -49,6 +50,8 @@ class WebServer {
   // X-Sonoweb-Token, or in the cookie that the page's address with
   // ?token=SECRET sets.
   const std::string& write_token() const { return write_token_; }
+  // The database of the options, found as FindDatabase does.
+  const DatabaseLocation& database() const { return database_; }
   // Serves until Stop() (from another thread or a signal handler's thread).
   Status Run();
   void Stop();
@@ -57,8 +60,13 @@ class WebServer {
   void Routes();
   bool HostAllowed(const std::string& host) const;
   bool TokenGiven(const std::string& token_param, const std::string& header, const std::string& cookie) const;
+  // The database to read now, and the one to change (made first from the
+  // starter database when it is the user's own and not made yet).
+  std::string ReadableDatabase() const { return database_.ReadPath(); }
+  Status WritableDatabase(std::string* path) const;
 
   ServerOptions options_;
+  DatabaseLocation database_;
   int port_ = 0;
   int listen_socket_ = -1;
   std::string write_token_;
