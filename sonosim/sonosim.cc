@@ -7,6 +7,7 @@
 #include "sonosim/options.h"
 #include "sonosim/output.h"
 #include "sonosim/plot.h"
+#include "sonosim/rank.h"
 
 namespace sono {
 
@@ -67,6 +68,14 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   if (o.version) {
     *out = std::string("sonosim (SONOBUILDER) ") + kSuiteVersion + "\n";
     return 0;
+  }
+  if (o.rank) {
+    if (Status status = RunRank(o, out); !status.ok()) return fail(status);
+    return 0;
+  }
+  if (o.Ranking()) {
+    return fail(Status::Error("--max-vb, --max-vb-l, --boxes, --f3-max, --spl-db, --at-hz, --by and --find go with "
+                              "--rank"));
   }
   if (o.ideal && (o.sweep_vb || o.sweep_fb)) {
     return fail(Status::Error("--ideal prints the alignment alone; leave out --sweep-vb and --sweep-fb"));
