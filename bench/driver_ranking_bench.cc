@@ -69,9 +69,9 @@ BENCHMARK(BM_RankDrivers)->Arg(739)->Arg(3000)->Arg(30000)->Unit(benchmark::kMil
 void BM_BestBoxesOfOneDriver(benchmark::State& state) {
   const RankRequest q = Request();
   DesignState d;
-  if (!PrepareRankedDriver(StarterDrivers()[0], q, &d).ok()) state.SkipWithError("record 1 cannot be designed");
+  if (!PrepareRankedDriver(1, StarterDrivers()[0], q, &d).ok()) state.SkipWithError("record 1 cannot be designed");
   for (auto _ : state) {
-    for (BoxKind kind : kBoxKinds) {
+    for (EnclosureKind kind : {EnclosureKind::kClosed, EnclosureKind::kVented}) {
       DesignedBox box = DesignBestBox(d, kind, q.goal);
       benchmark::DoNotOptimize(box.meets);
     }
@@ -83,10 +83,10 @@ BENCHMARK(BM_BestBoxesOfOneDriver)->Unit(benchmark::kMicrosecond);
 void BM_OneDesign(benchmark::State& state) {
   const RankRequest q = Request();
   DesignState d;
-  if (!PrepareRankedDriver(StarterDrivers()[0], q, &d).ok()) state.SkipWithError("record 1 cannot be designed");
+  if (!PrepareRankedDriver(1, StarterDrivers()[0], q, &d).ok()) state.SkipWithError("record 1 cannot be designed");
   for (auto _ : state) {
     BoxFigures f;
-    Status s = EvaluateBox(d, BoxKind::kVented, d.DefaultVb, d.DefaultFb, q.goal, &f);
+    Status s = EvaluateBox(d, EnclosureKind::kVented, d.DefaultVb, d.DefaultFb, q.goal, &f);
     benchmark::DoNotOptimize(s.ok());
   }
 }

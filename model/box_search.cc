@@ -9,6 +9,7 @@
 #include "model/analysis.h"
 #include "model/analysis_input.h"
 #include "model/box_circuit.h"
+#include "model/design_request.h"
 #include "model/simulation.h"
 #include "model/true_cutoff.h"
 #include "model/units.h"
@@ -112,9 +113,9 @@ bool Nearer(const Scored& a, const Scored& b) {
 // where the goal looks.
 class Trials {
  public:
-  Trials(const DesignState& driver, BoxKind kind, const BoxGoal& goal) : kind_(kind), goal_(goal) {
+  Trials(const DesignState& driver, EnclosureKind kind, const BoxGoal& goal) : kind_(kind), goal_(goal) {
     DesignState d = driver;
-    d.SystemOrder = BoxKindOrder(kind);
+    d.SystemOrder = KindOrder(kind);
     d.Vb = 1;
     d.Fb = 30;
     ok_ = AnalysisInputFromDesign(d, &in_).ok();
@@ -125,20 +126,20 @@ class Trials {
   Scored At(float vb_ft3, float fb_hz, RankOrder by) {
     AnalysisInput in = in_;
     in.vb_m3 = vb_ft3 * kCubicMetresPerFt3;
-    if (kind_ == BoxKind::kVented) in.fb_hz = fb_hz;
+    if (kind_ == EnclosureKind::kVented) in.fb_hz = fb_hz;
     const BoxCircuit circuit(in, in.default_leakage_q, 0);
     Scored s;
     BoxFigures& f = s.figures;
     f.kind = kind_;
     f.vb_ft3 = vb_ft3;
-    f.fb_hz = kind_ == BoxKind::kVented ? fb_hz : 0;
+    f.fb_hz = kind_ == EnclosureKind::kVented ? fb_hz : 0;
     const double level[] = {-3};
     FindTrueCutoffs(circuit, kRowsFromHz, kRowsToHz, level, &f.f3_hz, 1);
     double peak = 0, top = 0;
     for (int hz = kRowsFromHz; hz <= kRowsToHz; ++hz) peak = std::max(peak, top = circuit.ResponsePower(hz));
     f.hump_db = std::max(0.0, 0.5 * kDbPerNeper * std::log(peak));
     MarkAboveRows(0.5 * kDbPerNeper * std::log(top), &f);
-    if (kind_ == BoxKind::kVented) f.vent_diameter_m = VentDiameterM(goal_, in.vb_m3, in.fb_hz);
+    if (kind_ == EnclosureKind::kVented) f.vent_diameter_m = VentDiameterM(goal_, in.vb_m3, in.fb_hz);
     if (goal_.at_hz) {
       // Everything per rms volt at the driver.
       const CircuitPoint p = circuit.At(*goal_.at_hz);
@@ -148,7 +149,7 @@ class Trials {
       ratios[n++] = {SplLimit::kPowerRating, std::sqrt(in.power_rating_w * in.re_ohm)};
       if (goal_.input_power_w) ratios[n++] = {SplLimit::kInputPower, std::sqrt(*goal_.input_power_w * in.re_ohm)};
       ratios[n++] = {SplLimit::kXmax, in.xmax_m / (kSqrt2 * p.excursion_m_per_v)};
-      if (kind_ == BoxKind::kVented) {
+      if (kind_ == EnclosureKind::kVented) {
         const double area = 0.25 * kPi * f.vent_diameter_m * f.vent_diameter_m;
         ratios[n++] = {SplLimit::kVentSpeed, kMaxVentSpeedMS * area / (kSqrt2 * p.vent_flow_m3_s_per_v)};
       }
@@ -160,7 +161,7 @@ class Trials {
   }
 
  private:
-  BoxKind kind_;
+  EnclosureKind kind_;
   const BoxGoal& goal_;
   AnalysisInput in_;
   bool ok_ = false;
@@ -200,9 +201,9 @@ Scored OnLine(double lo, double hi, int grid, std::initializer_list<double> seed
 
 // The tuning of a vented box of `vb_ft3` nearest the goal, over the tunings
 // the design model takes (a closed box has none to search).
-Scored BestTuning(Trials& trials, BoxKind kind, float vb_ft3, RankOrder by, std::initializer_list<double> seeds_hz,
+Scored BestTuning(Trials& trials, EnclosureKind kind, float vb_ft3, RankOrder by, std::initializer_list<double> seeds_hz,
                   bool any_that_meets = false) {
-  if (kind == BoxKind::kClosed) return trials.At(vb_ft3, 0, by);
+  if (kind == EnclosureKind::kClosed) return trials.At(vb_ft3, 0, by);
   std::vector<double> seeds;
   for (double hz : seeds_hz) seeds.push_back(hz > 0 ? std::log(hz) : NAN);
   auto at = [&](double lf) {
@@ -220,7 +221,7 @@ Scored BestTuning(Trials& trials, BoxKind kind, float vb_ft3, RankOrder by, std:
 // ideal alignment is tried too when it fits, so the box found is never worse
 // than that. The smallest box that meets the goal is bisected for between
 // the two ends.
-Scored Search(Trials& trials, const DesignState& driver, BoxKind kind, float vb_lo, float vb_hi, RankOrder by,
+Scored Search(Trials& trials, const DesignState& driver, EnclosureKind kind, float vb_lo, float vb_hi, RankOrder by,
               std::optional<double> at_hz) {
   const double ideal_fb = driver.DefaultFb, ideal_vb = driver.DefaultVb;
   const double goal_hz = at_hz.value_or(0);
@@ -233,7 +234,7 @@ Scored Search(Trials& trials, const DesignState& driver, BoxKind kind, float vb_
   auto volume = [](double lv) { return static_cast<float>(std::exp(lv)); };
   if (by != RankOrder::kSize) {
     Scored best;
-    if (kind == BoxKind::kClosed) {
+    if (kind == EnclosureKind::kClosed) {
       best = OnLine(lv_lo, lv_hi, 8, {std::log(ideal_vb)}, false,
                     [&](double lv) { return trials.At(std::clamp(volume(lv), vb_lo, vb_hi), 0, by); });
     } else {
@@ -290,16 +291,14 @@ std::string MissedBy(const BoxFigures& f, const BoxGoal& goal) {
 
 }  // namespace
 
-const char* BoxKindName(BoxKind kind) { return kind == BoxKind::kClosed ? "closed" : "vented"; }
-
-float BoxKindOrder(BoxKind kind) { return kind == BoxKind::kClosed ? 2.0f : 4.0f; }
-
-std::optional<BoxKind> BoxKindNamed(const std::string& name) {
-  for (BoxKind k : kBoxKinds) {
-    if (name == BoxKindName(k)) return k;
+std::optional<EnclosureKind> EnclosureKindNamed(const std::string& name) {
+  for (int k = 0; k < kEnclosureKinds; ++k) {
+    if (name == KindName(static_cast<EnclosureKind>(k))) return static_cast<EnclosureKind>(k);
   }
   return std::nullopt;
 }
+
+float KindOrder(EnclosureKind kind) { return kind == EnclosureKind::kClosed ? 2.0f : 4.0f; }
 
 const char* RankOrderName(RankOrder order) {
   switch (order) {
@@ -341,31 +340,43 @@ double LargestFittingVentM(double vb_m3, double fb_hz) {
 
 bool BetterBox(const BoxFigures& a, const BoxFigures& b, RankOrder by) { return Key(a, by) < Key(b, by); }
 
-Status EvaluateBox(const DesignState& driver, BoxKind kind, float vb_ft3, float fb_hz, const BoxGoal& goal,
+Status EvaluateBox(const DesignState& driver, EnclosureKind kind, float vb_ft3, float fb_hz, const BoxGoal& goal,
                    BoxFigures* out) {
-  DesignState d = driver;
-  d.SystemOrder = BoxKindOrder(kind);
-  d.Vb = vb_ft3;
-  if (kind == BoxKind::kVented) d.Fb = fb_hz;
-  if (Status s = CheckBoxValues(d); !s.ok()) return s;
+  const bool vented = kind == EnclosureKind::kVented;
+  DesignRequest request;
+  request.enclosure.order = KindOrder(kind);
+  request.enclosure.vb_ft3 = vb_ft3;
+  if (vented) request.enclosure.fb_hz = fb_hz;
+  request.analysis.wanted = true;
+  // The design's limits at the goal's frequency are read at one drive (the
+  // amplifier's power, or the power rating) and each scaled from there.
+  const double power_w = goal.input_power_w.value_or(driver.PowerRating);
+  double vent_in = 0;
+  if (vented) {
+    vent_in = VentDiameterM(goal, vb_ft3 * kCubicMetresPerFt3, fb_hz) / kMetresPerIn;
+    if (goal.at_hz) {
+      request.analysis.input_power_w = power_w;
+      request.analysis.vent_diameter_in = vent_in;
+    }
+  }
+  Design design;
+  if (std::optional<Refusal> r = MakeDesignOn(driver, request, &design)) return Status::Error(r->Text(Face::kSonosim));
+  const DesignState& d = design.d;
+  const Analysis& rows = design.analysis;
   BoxFigures f;
   f.kind = kind;
   f.vb_ft3 = d.Vb;
-  f.fb_hz = kind == BoxKind::kVented ? d.Fb : 0;
-  Analysis rows;
-  if (Status s = AnalyzeDesign(d, AnalysisOptions{}, &rows); !s.ok()) return s;
+  f.fb_hz = vented ? d.Fb : 0;
   f.f3_hz = rows.f3_hz;
   f.hump_db = std::max(0.0, *std::max_element(rows.response_db.begin(), rows.response_db.end()));
   MarkAboveRows(rows.response_db.back(), &f);
-  if (kind == BoxKind::kVented) f.vent_diameter_m = VentDiameterM(goal, d.Vb * kCubicMetresPerFt3, d.Fb);
+  f.vent_diameter_m = vent_in * kMetresPerIn;
   if (goal.at_hz) {
-    // The analysis at the goal's frequency at one drive (the amplifier's
-    // power, or the power rating), each limit scaled from there.
+    // The same analysis of the same design, at the goal's frequency alone.
     AnalysisOptions at;
     at.grid = FrequencyGrid::Linear(*goal.at_hz, *goal.at_hz, 1);
-    const double power_w = goal.input_power_w.value_or(d.PowerRating);
     at.input_power_w = power_w;
-    if (kind == BoxKind::kVented) at.vent_diameter_m = f.vent_diameter_m;
+    if (vented) at.vent_diameter_m = f.vent_diameter_m;
     Analysis a;
     if (Status s = AnalyzeDesign(d, at, &a); !s.ok()) return s;
     std::array<std::pair<SplLimit, double>, 4> ratios;
@@ -373,21 +384,21 @@ Status EvaluateBox(const DesignState& driver, BoxKind kind, float vb_ft3, float 
     ratios[n++] = {SplLimit::kPowerRating, std::sqrt(d.PowerRating / a.driver_power_w[0])};
     if (goal.input_power_w) ratios[n++] = {SplLimit::kInputPower, 1.0};
     ratios[n++] = {SplLimit::kXmax, d.XmaxIn * kMetresPerIn * 1000 / a.excursion_mm[0]};
-    if (kind == BoxKind::kVented) ratios[n++] = {SplLimit::kVentSpeed, kMaxVentSpeedMS / a.vent_velocity_m_s[0]};
+    if (vented) ratios[n++] = {SplLimit::kVentSpeed, kMaxVentSpeedMS / a.vent_velocity_m_s[0]};
     ApplyLimits(a.spl_db[0], ratios, n, &f);
   }
   *out = f;
   return Status::Ok();
 }
 
-DesignedBox DesignBestBox(const DesignState& driver, BoxKind kind, const BoxGoal& goal) {
+DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const BoxGoal& goal) {
   DesignedBox result;
   result.figures.kind = kind;
   Trials trials(driver, kind, goal);
   if (!trials.ok()) {
     AnalysisInput in;
     DesignState d = driver;
-    d.SystemOrder = BoxKindOrder(kind);
+    d.SystemOrder = KindOrder(kind);
     d.Vb = 1;
     d.Fb = 30;
     const Status s = AnalysisInputFromDesign(d, &in);

@@ -15,20 +15,19 @@
 #include <optional>
 #include <string>
 
+#include "model/design_fields.h"
 #include "model/design_state.h"
 #include "records/status.h"
 
 namespace sono {
 
-// The kinds of box a driver is designed in; each has its own parameters
-// (closed: the volume; vented: volume and tuning).
-enum class BoxKind { kClosed, kVented };
-constexpr BoxKind kBoxKinds[] = {BoxKind::kClosed, BoxKind::kVented};
-// "closed", "vented".
-const char* BoxKindName(BoxKind kind);
-std::optional<BoxKind> BoxKindNamed(const std::string& name);
+// The kinds of enclosure are the design request's (design_fields.h). Each
+// has its own parameters to search (closed: the volume; vented: volume and
+// tuning); a kind added to the request joins the ranking with its search in
+// Search() and its enclosure values in EvaluateBox().
+std::optional<EnclosureKind> EnclosureKindNamed(const std::string& name);
 // The system order of the kind's design: 2 closed, 4 vented.
-float BoxKindOrder(BoxKind kind);
+float KindOrder(EnclosureKind kind);
 
 // What makes one box (and one driver) better than another: the lowest f3,
 // the highest SPL at the goal's frequency, the smallest box, the flattest
@@ -71,7 +70,7 @@ struct BoxGoal {
 };
 
 struct BoxFigures {
-  BoxKind kind = BoxKind::kClosed;
+  EnclosureKind kind = EnclosureKind::kClosed;
   float vb_ft3 = 0;
   float fb_hz = 0;               // vented only
   // None: above -3 dB down to 10 Hz, or, with f3_above_rows, still at or
@@ -90,15 +89,15 @@ struct DesignedBox {
   std::string reason;  // why not, when it does not meet the goal
 };
 
-// `driver` is a design state with a completed driver (derived values and
-// ideal alignment set, as a design's first pass has them). The box found is
-// evaluated once more through the design and its analysis, and those are
-// the figures returned; a box that meets the goal has its figures.
-DesignedBox DesignBestBox(const DesignState& driver, BoxKind kind, const BoxGoal& goal);
+// `driver` is a driver the design request prepared (PrepareDriver). The
+// search tries boxes on the analysis's own circuit; the box found is then
+// made through the design request with its analysis, and those are the
+// figures returned.
+DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const BoxGoal& goal);
 
-// The figures of one box of the driver, from its design (the design model's
-// checks) and the analysis, as a single design of it gives them.
-Status EvaluateBox(const DesignState& driver, BoxKind kind, float vb_ft3, float fb_hz, const BoxGoal& goal,
+// The figures of one box of the driver, from its design through the design
+// request and the analysis, as a single design of it gives them.
+Status EvaluateBox(const DesignState& driver, EnclosureKind kind, float vb_ft3, float fb_hz, const BoxGoal& goal,
                    BoxFigures* out);
 
 // True when `a` is better than `b` by `by` (ties are not better).

@@ -8,9 +8,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "model/driver_values.h"
-#include "model/simulation.h"
-#include "model/units.h"
 #include "records/code_page.h"
 #include "records/number_format.h"
 
@@ -41,11 +38,11 @@ RankedDriver DesignDriver(int record_number, const DriverRecord& record, const R
   r.maker = Shown(record.Text(TextField::kManufacturer));
   r.model = Shown(record.Text(TextField::kModelNumber));
   DesignState d;
-  if (Status s = PrepareRankedDriver(record, request, &d); !s.ok()) {
+  if (Status s = PrepareRankedDriver(record_number, record, request, &d); !s.ok()) {
     r.reason = s.message();
     return r;
   }
-  for (BoxKind kind : request.kinds) {
+  for (EnclosureKind kind : request.kinds) {
     r.boxes.push_back(DesignBestBox(d, kind, request.goal));
     const DesignedBox& box = r.boxes.back();
     if (!box.meets) continue;
@@ -104,22 +101,16 @@ bool MatchesWords(const DriverRecord& record, const std::string& words) {
   return true;
 }
 
-Status PrepareRankedDriver(const DriverRecord& record, const RankRequest& request, DesignState* d) {
-  if (std::optional<std::string> problem = LoadDriverRecord(record, d)) return Status::Error(*problem);
-  d->DriverFromDatabase = true;
-  d->DriverCount = static_cast<float>(request.drivers);
-  d->DualWiring = kWiringParallel;
-  if (request.drivers == 2) {
-    d->DualConfig = request.mounting;
-    d->DualWiring = request.wiring;
-    ApplyDualDrivers(*d);
-  }
-  if (Status s = CheckIdealAlignment(*d); !s.ok()) return s;
-  d->AlignmentLoaded = false;
-  ApplyIdealAlignment(*d, ComputeIdealAlignment(d->Fs, d->Qts, d->VasFt3));
-  if (Status s = CompleteQValuesForDesign(*d, false); !s.ok()) return s;
-  ComputeDerivedDriver(*d);
-  return CheckDriverValues(*d);
+Status PrepareRankedDriver(int number, const DriverRecord& record, const RankRequest& request, DesignState* d) {
+  DriverRequest driver;
+  driver.record = number;
+  driver.loaded = record;
+  driver.count = request.drivers;
+  driver.mounting = request.mounting;
+  driver.wiring = request.wiring;
+  // A record's refusals name no option or JSON field: the same in every face.
+  if (std::optional<Refusal> r = PrepareDriver(driver, d)) return Status::Error(r->Text(Face::kSonosim));
+  return Status::Ok();
 }
 
 std::vector<RankedDriver> RankDrivers(const std::vector<DriverRecord>& records, const RankRequest& request) {

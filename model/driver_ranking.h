@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/box_search.h"
+#include "model/design_request.h"
 #include "records/driver_record.h"
 #include "records/status.h"
 
@@ -21,12 +22,11 @@ namespace sono {
 struct RankRequest {
   BoxGoal goal;
   // The kinds of box allowed, each designed for every driver.
-  std::vector<BoxKind> kinds{BoxKind::kClosed, BoxKind::kVented};
-  // Two identical drivers in every box: DualConfig 1 standard, 2 push-pull,
-  // 3 isobaric; DualWiring 1 parallel, 2 series.
+  std::vector<EnclosureKind> kinds{EnclosureKind::kClosed, EnclosureKind::kVented};
+  // Two identical drivers in every box, mounted and wired so.
   int drivers = 1;
-  float mounting = 1;
-  float wiring = 1;
+  std::optional<Mounting> mounting;
+  std::optional<Wiring> wiring;
   // Only drivers whose maker or model holds every word, case ignored.
   std::string words;
 };
@@ -51,9 +51,9 @@ struct RankedDriver {
 // without the words are not listed.
 std::vector<RankedDriver> RankDrivers(const std::vector<DriverRecord>& records, const RankRequest& request);
 
-// The driver of a record completed as a design's first pass completes it, or
-// why it cannot be designed with.
-Status PrepareRankedDriver(const DriverRecord& record, const RankRequest& request, DesignState* d);
+// Record `number`'s driver prepared by the design request, or why it cannot
+// be designed with.
+Status PrepareRankedDriver(int number, const DriverRecord& record, const RankRequest& request, DesignState* d);
 
 // Every word of `words` (separated by blanks) in the record's maker or model,
 // case ignored; true for no words.

@@ -19,12 +19,12 @@ RankField Text(const char* name, const std::string& text, bool always = false) {
 // not designed).
 void AddBoxFields(const DesignedBox* b, bool with_meets, std::vector<RankField>* out) {
   const BoxFigures* f = b && b->figures.vb_ft3 > 0 ? &b->figures : nullptr;
-  out->push_back(Text("box", b ? BoxKindName(b->figures.kind) : ""));
+  out->push_back(Text("box", b ? KindName(b->figures.kind) : ""));
   if (with_meets) out->push_back({"meets", Kind::kFlag, std::nullopt, std::nullopt, b && b->meets});
   auto single = [&](const char* name, bool has, float v) {
     out->push_back(Number(name, Kind::kSingle, has ? std::optional<double>(v) : std::nullopt));
   };
-  const bool vented = f && f->kind == BoxKind::kVented;
+  const bool vented = f && f->kind == EnclosureKind::kVented;
   single("vb_ft3", f, f ? f->vb_ft3 : 0);
   single("vb_l", f, f ? f->vb_ft3 / kLitresToFt3 : 0);
   single("fb_hz", vented, vented ? f->fb_hz : 0);

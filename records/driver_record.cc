@@ -76,15 +76,10 @@ Status RecordFile::Open(const std::string& path) {
 
 Status RecordFile::Reopen() {
   if (fd_ >= 0) ::close(fd_);
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0 && errno == ENOENT) return Status::Ok();  // no file yet: no records
-  if (fd_ < 0) return Status::Error(SystemError("could not open " + path_));
-  struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    errno = EISDIR;
-    return Status::Error(SystemError("could not open " + path_));
+  fd_ = -1;
+  // No file yet (fd_ stays -1): no records.
+  if (Status status = OpenForReading(path_, &fd_); !status.ok()) {
+    return Status::Error("could not open " + path_ + ": " + status.message());
   }
   return Status::Ok();
 }

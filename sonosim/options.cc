@@ -18,6 +18,7 @@ struct OptionDef {
   const char* value;  // the value's name in the help, "" for a flag
   const char* help;
   std::function<Status(const std::string&, SimOptions*)> set;
+  const char* short_name = "";  // "h" for -h beside --help
 };
 
 Status Bad(const std::string& name, const std::string& value, const std::string& wanted) {
@@ -216,16 +217,16 @@ const std::vector<OptionDef>& OptionDefs() {
        }},
       {"mounting", "HOW", "2 drivers: standard, push-pull or isobaric",
        [](const std::string& text, SimOptions* o) {
-         if (text == "standard") o->mounting = 1;
-         else if (text == "push-pull") o->mounting = 2;
-         else if (text == "isobaric") o->mounting = 3;
+         if (text == "standard") o->mounting = Mounting::kStandard;
+         else if (text == "push-pull") o->mounting = Mounting::kPushPull;
+         else if (text == "isobaric") o->mounting = Mounting::kIsobaric;
          else return Bad("mounting", text, "standard, push-pull or isobaric");
          return Status::Ok();
        }},
       {"wiring", "HOW", "2 drivers: parallel (default) or series",
        [](const std::string& text, SimOptions* o) {
-         if (text == "parallel") o->wiring = 1;
-         else if (text == "series") o->wiring = 2;
+         if (text == "parallel") o->wiring = Wiring::kParallel;
+         else if (text == "series") o->wiring = Wiring::kSeries;
          else return Bad("wiring", text, "parallel or series");
          return Status::Ok();
        }},
@@ -337,7 +338,7 @@ const std::vector<OptionDef>& OptionDefs() {
          return Status::Ok();
        }},
       {"json", "", "JSON instead of CSV", Flag(&SimOptions::json)},
-      {"help", "", "this text", Flag(&SimOptions::help)},
+      {"help", "", "this text", Flag(&SimOptions::help), "h"},
       {"version", "", "the version of the program", Flag(&SimOptions::version)},
   };
   return kSpecs;
@@ -393,6 +394,15 @@ std::optional<SweepRange> ParseSweepRange(const std::string& text) {
 Status ParseSimOptions(const std::vector<std::string>& args, SimOptions* options) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg.size() == 2 && arg[0] == '-') {
+      const OptionDef* def = nullptr;
+      for (const OptionDef& s : OptionDefs()) {
+        if (*s.short_name && arg.substr(1) == s.short_name) def = &s;
+      }
+      if (!def) return Status::Error("unknown option " + arg + " (see --help)");
+      if (Status status = def->set("", options); !status.ok()) return status;
+      continue;
+    }
     if (!arg.starts_with("--")) return Status::Error("unexpected argument \"" + arg + "\" (see --help)");
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
@@ -445,7 +455,9 @@ std::string SimHelpText() {
       "left out the reason. --drivers, --mounting, --wiring and --input-power (the\n"
       "amplifier's power, a limit on the SPL) apply to every driver.\n\n";
   for (const OptionDef& s : OptionDefs()) {
-    std::string left = *s.name ? std::string("  --") + s.name + (*s.value ? std::string(" ") + s.value : "") : "";
+    std::string left = *s.name ? std::string("  ") + (*s.short_name ? std::string("-") + s.short_name + ", " : "") +
+                                     "--" + s.name + (*s.value ? std::string(" ") + s.value : "")
+                               : "";
     if (left.size() < 26) left.resize(26, ' ');
     else left += "  ";
     text += left + s.help + "\n";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/design_request.h"
 #include "records/status.h"
 
 namespace sono {
@@ -44,10 +45,10 @@ struct SimOptions {
   // The design; absent values take the first-pass defaults.
   std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
 
-  // Two drivers: DualConfig 1 standard, 2 push-pull, 3 isobaric; DualWiring
-  // 1 parallel, 2 series.
+  // Two drivers and how they are mounted and wired.
   int drivers = 1;
-  std::optional<float> mounting, wiring;
+  std::optional<Mounting> mounting;
+  std::optional<Wiring> wiring;
 
   bool json = false;
   bool ideal = false;

@@ -43,16 +43,16 @@ Status CheckNoDesignOptions(const SimOptions& o) {
   return Status::Ok();
 }
 
-Status ParseBoxes(const std::string& text, std::vector<BoxKind>* kinds) {
+Status ParseBoxes(const std::string& text, std::vector<EnclosureKind>* kinds) {
   kinds->clear();
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(',', start);
     const std::string name = Trim(text.substr(start, comma == std::string::npos ? comma : comma - start));
-    const std::optional<BoxKind> kind = BoxKindNamed(name);
+    const std::optional<EnclosureKind> kind = EnclosureKindNamed(name);
     if (!kind) return Status::Error("--boxes " + text + ": kinds from closed, vented, separated by commas");
     bool seen = false;
-    for (BoxKind k : *kinds) seen = seen || k == *kind;
+    for (EnclosureKind k : *kinds) seen = seen || k == *kind;
     if (!seen) kinds->push_back(*kind);
     if (comma == std::string::npos) return Status::Ok();
     start = comma + 1;
@@ -116,7 +116,7 @@ std::string RankJson(const RankRequest& q, const std::vector<RankedDriver>& rank
     head.push_back(row.back());
     std::string object = JsonObjectOf(head);
     object.pop_back();
-    object += ", \"best\": " + (r.best >= 0 ? "\"" + std::string(BoxKindName(r.boxes[r.best].figures.kind)) + "\"" : std::string("null"));
+    object += ", \"best\": " + (r.best >= 0 ? "\"" + std::string(KindName(r.boxes[r.best].figures.kind)) + "\"" : std::string("null"));
     object += ", \"boxes\": [";
     for (size_t b = 0; b < r.boxes.size(); ++b) {
       std::string box = JsonObjectOf(RankBoxFields(r.boxes[b]));
@@ -124,8 +124,8 @@ std::string RankJson(const RankRequest& q, const std::vector<RankedDriver>& rank
       const BoxFigures& f = r.boxes[b].figures;
       box += ", \"design\": ";
       if (f.vb_ft3 > 0) {
-        box += "{\"order\": " + ShortestNumber(BoxKindOrder(f.kind)) + ", \"vb_ft3\": " + ShortestNumber(f.vb_ft3);
-        if (f.kind == BoxKind::kVented) box += ", \"fb_hz\": " + ShortestNumber(f.fb_hz);
+        box += "{\"order\": " + ShortestNumber(KindOrder(f.kind)) + ", \"vb_ft3\": " + ShortestNumber(f.vb_ft3);
+        if (f.kind == EnclosureKind::kVented) box += ", \"fb_hz\": " + ShortestNumber(f.fb_hz);
         box += "}";
       } else {
         box += "null";
@@ -182,8 +182,8 @@ Status RankRequestOf(const SimOptions& o, RankRequest* request) {
   if (o.vent_diameter_cm) q.goal.vent_diameter_m = *o.vent_diameter_cm / 100;
   if (o.drivers == 1 && (o.mounting || o.wiring)) return Status::Error("--mounting and --wiring need --drivers 2");
   q.drivers = o.drivers;
-  q.mounting = o.mounting.value_or(1);
-  q.wiring = o.wiring.value_or(1);
+  q.mounting = o.mounting;
+  q.wiring = o.wiring;
   q.words = o.find.value_or("");
   if (Status s = CheckRankRequest(q); !s.ok()) return s;
   *request = q;

@@ -313,7 +313,9 @@ Status ReadFileBytes(const std::string& path, std::string* out) {
 Status ReadLibrary(const std::string& lib_path, std::vector<DriverRecord>* records) {
   records->clear();
   std::string bytes;
-  if (Status status = ReadFileBytes(lib_path, &bytes); !status.ok()) return status;
+  if (Status status = ReadWholeFile(lib_path, &bytes); !status.ok()) {
+    return Status::Error("cannot read " + status.message().substr(std::string_view("could not read ").size()));
+  }
   if (bytes.size() % kRecordSize != 0) {
     return Status::Error(lib_path + " is " + std::to_string(bytes.size()) + " bytes long, not a whole number of " +
                          std::to_string(kRecordSize) + "-byte records");

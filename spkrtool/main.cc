@@ -1,6 +1,6 @@
 // spkrtool: the driver file to and from spreadsheets and the driver files of
-// other design tools, and the drivers in it found by maker or model (see
-// kUsage).
+// other design tools, the drivers in it found by maker or model, and
+// drivers fitted from measured impedance curves (see kUsage and kOptions).
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "records/locked_file.h"
+#include "records/standard_output.h"
+#include "records/option_table.h"
 #include "records/version.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/driver_lists.h"
 #include "spkrtool/find.h"
+#include "spkrtool/fit.h"
 
 namespace {
 
@@ -23,6 +26,9 @@ constexpr char kUsage[] =
     "   or: spkrtool import-tsv SPKRLIB FILE.tsv...\n"
     "   or: spkrtool export-tsv SPKRLIB FILE.tsv\n"
     "   or: spkrtool find TEXT [SPKRLIB]\n"
+    "   or: spkrtool fit FREE.zma [--added-mass GRAMS LOADED.zma | --box LITRES BOXED.zma]\n"
+    "                [--sd CM2 | --piston-diameter-in D] [--re OHMS]\n"
+    "                [--csv CSV] [--store SPKRLIB --model M --maker K] [--xmax-mm MM] [--power-w W]\n"
     "   or: spkrtool --help | --version\n"
     "import and export convert between the driver file and a CSV spreadsheet.\n"
     "Import reads the columns manufacturer,model,fs_hz,vas_l,qes,qms,qts,re_ohm,\n"
@@ -45,9 +51,28 @@ constexpr char kUsage[] =
     "find lists the record number, maker, model, Fs, Qts, Vas and Xmax of every\n"
     "driver whose maker or model holds TEXT (case ignored), in SPKRLIB of the\n"
     "current folder unless another file is given.\n"
-    "  --replace  import only: replace the drivers of SPKRLIB\n"
-    "  --help     this text\n"
-    "  --version  the version\n";
+    "fit reads impedance curves (ZMA files: frequency, ohms, phase) and fits\n"
+    "Re, Fs, Qms, Qes and a lossy voice-coil inductance to the free-air curve;\n"
+    "a second curve with a mass added to the cone or in a closed box of known\n"
+    "volume gives Mms, Cms and Bl, and with the cone area Vas. It prints them\n"
+    "with the rms error of the fit; --csv writes the driver as a CSV file that\n"
+    "import reads, --store appends it to SPKRLIB (both need the second curve\n"
+    "and the cone area; Xmax and power are 0 unless given).\n";
+
+constexpr sono::OptionRow kOptions[] = {
+    {"--replace", "", "import only: replace the drivers of SPKRLIB"},
+    {"--added-mass", "GRAMS FILE", "fit: the curve with GRAMS added to the cone"},
+    {"--box", "LITRES FILE", "fit: the curve in a closed box of LITRES"},
+    {"--sd", "CM2", "fit: the cone area"},
+    {"--piston-diameter-in", "D", "fit: the cone area as a piston diameter in inches"},
+    {"--re", "OHMS", "fit: Re as measured, held instead of fitted"},
+    {"--csv", "CSV", "fit: the driver as a CSV file that import reads (- for\nstandard output)"},
+    {"--store", "SPKRLIB", "fit: the driver appended to SPKRLIB, with --model M\nand --maker K"},
+    {"--xmax-mm", "MM", "fit: Xmax to store (0 unless given)"},
+    {"--power-w", "W", "fit: the power rating to store (0 unless given)"},
+    {"-h, --help", "", "this text"},
+    {"--version", "", "the version"},
+};
 
 struct Command {
   const char* name;
@@ -95,9 +120,10 @@ int Find(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   sono::IgnoreFileSizeSignal();  // over a file-size limit: "File too large"
+  sono::WatchStandardOutput("spkrtool");
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
+    std::fputs((kUsage + sono::FormatOptions(kOptions, 29)).c_str(), stdout);
     return 0;
   }
   if (command == "--version") {
@@ -106,6 +132,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
   if (command.empty()) return UsageError("no command given");
+  if (command == "fit") return sono::FitCommand(args);
   const auto replace_flag = std::find(args.begin(), args.end(), "--replace");
   const bool replace = replace_flag != args.end();
   if (replace) {
