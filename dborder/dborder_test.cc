@@ -219,7 +219,7 @@ TEST_F(DborderTest, APartialLastRecordIsLeftOutAndSaidSo) {
   WriteBytes(database_, db + "tail");
   EXPECT_EQ(0, Run());
   EXPECT_EQ(Nth(db, 2) + Nth(db, 1), ReadBytes(sorted_));
-  EXPECT_EQ(" (The last 4 bytes of SPKRLIB, less than a whole record, were left out.)", Row(18));
+  EXPECT_EQ(" (SPKRLIB ends in a partial record of 4 bytes, which was left out.)", Row(18));
   EXPECT_EQ(db + "tail", ReadBytes(database_));
 }
 

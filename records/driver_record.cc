@@ -63,6 +63,12 @@ bool DriverRecord::IsDeleted() const {
   return false;
 }
 
+std::optional<std::string> PartialRecordProblem(std::string_view shown_as, uint64_t size) {
+  const uint64_t extra = size % kRecordSize;
+  if (extra == 0) return std::nullopt;
+  return std::string(shown_as) + " ends in a partial record of " + std::to_string(extra) + " bytes";
+}
+
 RecordFile::~RecordFile() { Close(); }
 
 Status RecordFile::Open(const std::string& path) {
@@ -95,6 +101,13 @@ int RecordFile::RecordCount() const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) return 0;
   return static_cast<int>(st.st_size / static_cast<off_t>(kRecordSize));
+}
+
+std::optional<std::string> RecordFile::PartialRecord() const {
+  if (fd_ < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return PartialRecordProblem(path_, static_cast<uint64_t>(st.st_size));
 }
 
 Status RecordFile::Read(int r, DriverRecord* record) const {

@@ -59,6 +59,16 @@ std::function<Status(const std::string&, SimOptions*)> Positive(const char* name
   };
 }
 
+// A file to write: any name but the empty one.
+std::function<Status(const std::string&, SimOptions*)> FileName(const char* name,
+                                                               std::optional<std::string> SimOptions::*field) {
+  return [name, field](const std::string& text, SimOptions* o) {
+    if (text.empty()) return Bad(name, "\"\"", "a file name");
+    o->*field = text;
+    return Status::Ok();
+  };
+}
+
 std::function<Status(const std::string&, SimOptions*)> Flag(bool SimOptions::*field) {
   return [field](const std::string&, SimOptions* o) {
     o->*field = true;
@@ -298,6 +308,10 @@ const std::vector<OptionDef>& OptionDefs() {
        }},
       {"plot-curves", "LIST", "curves to draw: response,max-spl (default), phase,", ParsePlotCurves},
       {"", "", "group-delay, impedance, spl, excursion, velocity", nullptr},
+      {"frd", "FILE", "write the response with its phase at 1 m (SPL with", FileName("frd", &SimOptions::frd)},
+      {"", "", "--input-power) to FILE for crossover tools", nullptr},
+      {"zma", "FILE", "write the impedance with its phase to FILE; several", FileName("zma", &SimOptions::zma)},
+      {"", "", "designs: one file each, FILE-LABEL.frd, FILE-LABEL.zma", nullptr},
       {"rank", "", "every driver of --database in its best box, ranked",
        Flag(&SimOptions::rank)},
       {"max-vb", "FT3", "--rank: the box volume at most, ft^3 (default 20;",
@@ -362,7 +376,7 @@ const char* PlotCurveName(PlotCurve curve) {
 
 bool SimOptions::Analysing() const {
   return curves || xmax_peak || input_power_w || vent_diameter_in || vent_diameter_cm || le_mh || leakage_q ||
-         !DefaultGrid() || !designs.empty() || plot;
+         !DefaultGrid() || !designs.empty() || plot || frd || zma;
 }
 
 bool SimOptions::Ranking() const {

@@ -36,6 +36,8 @@ Status CheckNoDesignOptions(const SimOptions& o) {
                  {o.xmax_peak, "--xmax-peak"},
                  {o.le_mh.has_value(), "--le-mh"},
                  {o.leakage_q.has_value(), "--leakage-q"},
+                 {o.frd.has_value(), "--frd"},
+                 {o.zma.has_value(), "--zma"},
                  {!o.DefaultGrid(), "--frequencies, --per-octave, --from and --to"}};
   for (const auto& s : kSingle) {
     if (s.given) return Status::Error(std::string(s.name) + " has no place in --rank, which designs each box itself");

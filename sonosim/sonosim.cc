@@ -2,6 +2,7 @@
 
 #include "records/version.h"
 #include "sonosim/analysis_output.h"
+#include "sonosim/curve_output.h"
 #include "sonosim/design.h"
 #include "sonosim/options.h"
 #include "sonosim/output.h"
@@ -29,6 +30,9 @@ Status CheckCombinations(const SimOptions& o) {
   if (o.plot && o.designs.size() > kMaxPlotDesigns) {
     return Status::Error("--plot draws at most " + std::to_string(kMaxPlotDesigns) + " designs; this run has " +
                          std::to_string(o.designs.size()));
+  }
+  if ((o.frd || o.zma) && (o.sweep_vb || o.sweep_fb || o.ideal)) {
+    return Status::Error("--frd and --zma write the files of designs; leave out --sweep-vb, --sweep-fb and --ideal");
   }
   if (!o.plot_curves.empty() && !o.plot) return Status::Error("--plot-curves needs --plot FILE");
   for (PlotCurve c : o.plot_curves) {
@@ -96,6 +100,7 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   if (o.plot) {
     if (Status status = WritePlot(o, runs, *o.plot); !status.ok()) return fail(status);
   }
+  if (Status status = WriteCurveFiles(o, runs); !status.ok()) return fail(status);
   *out = std::move(text);
   return 0;
 }

@@ -280,8 +280,10 @@ TEST(Program, CommandLineErrorsAreOneLine) {
       {"export-wdr SPKRLIB", "export-wdr needs SPKRLIB and DIR"},
       {"import-tsv SPKRLIB", "import-tsv needs SPKRLIB and one or more files"},
       {"export-tsv SPKRLIB", "export-tsv needs SPKRLIB and FILE.tsv"},
-      {"find", "find needs TEXT and at most one SPKRLIB"},
-      {"find a b c", "find needs TEXT and at most one SPKRLIB"},
+      {"find", "find needs one or more words"},
+      {"find --database", "--database needs a file"},
+      {"find --database= a", "--database needs a file"},
+      {"find --database SPKRLIB", "find needs one or more words"},
   };
   for (const auto& c : kCases) {
     const ToolRun run = RunTool(c.args);
@@ -295,7 +297,7 @@ TEST(Program, CommandLineErrorsAreOneLine) {
   EXPECT_EQ(1, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
   run = RunTool("--help");
   EXPECT_EQ(0, run.status);
-  for (const char* text : {"spkrtool find TEXT [SPKRLIB]", "spkrtool import [--replace] CSV... SPKRLIB", "--version"}) {
+  for (const char* text : {"spkrtool find [--database SPKRLIB] WORD...", "spkrtool find WORD SPKRLIB", "spkrtool import [--replace] CSV... SPKRLIB", "--version"}) {
     EXPECT_NE(std::string::npos, run.out.find(text)) << text;
   }
 }
@@ -434,35 +436,53 @@ TEST_F(Find, PartOfAModelAnyCaseInAlignedColumns) {
       "Record  Maker       Model      Fs (Hz)    Qts  Vas (ft^3)  Xmax (in)\n"
       "     1  Acme Audio  W-100        28.50  0.400       1.413      0.197\n"
       "     2  Bolt        xw-1000HD   120.00  0.750       0.100      0.500\n"
-      "     3  DELETE      W-10 old     30.00  0.250      14.126      1.000\n"
-      "spkrtool: 3 drivers found in " + lib() + "\n",
+      "     3  DELETE      W-10 old     30.00  0.250      14.126      1.000\n",
       run.out);
-  EXPECT_EQ("", run.err);
+  EXPECT_EQ("spkrtool: 3 drivers found in " + lib() + "\n", run.err);
 }
 
-TEST_F(Find, MakerOneDriverNoMatchAndAMissingFile) {
-  ToolRun run = RunTool("find aCmE " + lib());
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ(
-      "Record  Maker       Model  Fs (Hz)    Qts  Vas (ft^3)  Xmax (in)\n"
-      "     1  Acme Audio  W-100    28.50  0.400       1.413      0.197\n"
-      "spkrtool: 1 driver found in " + lib() + "\n",
-      run.out);
+// Every word must be in the maker or the model, in any order; the list on
+// stdout is only the table, so it can be piped and counted; no match is
+// status 1 and an error 2, as grep.
+TEST_F(Find, EveryWordMustMatchStatusAsGrep) {
+  const std::string table_head = "Record  Maker       Model  Fs (Hz)    Qts  Vas (ft^3)  Xmax (in)\n";
+  const std::string acme = "     1  Acme Audio  W-100    28.50  0.400       1.413      0.197\n";
+  const struct {
+    std::string args;
+    int status;
+    std::string out, err;
+  } kCases[] = {
+      {"find aCmE " + lib(), 0, table_head + acme, "spkrtool: 1 driver found in " + lib() + "\n"},
+      {"find --database " + lib() + " w-1 acme", 0, table_head + acme, "spkrtool: 1 driver found in " + lib() + "\n"},
+      {"find --database=" + lib() + " 'audio W-100'", 0, table_head + acme,
+       "spkrtool: 1 driver found in " + lib() + "\n"},
+      {"find --database " + lib() + " acme bolt", 1, "",
+       "spkrtool: no driver in " + lib() + " has \"acme bolt\" in its maker or model\n"},
+      {"find 'no such' " + lib(), 1, "", "spkrtool: no driver in " + lib() + " has \"no such\" in its maker or model\n"},
+      {"find --database " + dir_.File("missing") + " acme", 2, "",
+       "spkrtool: cannot read " + dir_.File("missing") + ": No such file or directory\n"},
+  };
+  for (const auto& c : kCases) {
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(c.status, run.status) << c.args;
+    EXPECT_EQ(c.out, run.out) << c.args;
+    EXPECT_EQ(c.err, run.err) << c.args;
+  }
+}
 
-  run = RunTool("find 'no such' " + lib());
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ("spkrtool: no driver in " + lib() + " has \"no such\" in its maker or model\n", run.out);
-
-  run = RunTool("find acme " + dir_.File("missing"));
-  EXPECT_EQ(1, run.status);
-  EXPECT_EQ("", run.out);
-  EXPECT_EQ("spkrtool: cannot read " + dir_.File("missing") + ": No such file or directory\n", run.err);
+// Two words of which the last is no file: both are words, in SPKRLIB of the
+// current folder.
+TEST_F(Find, TwoWordsInTheCurrentFolder) {
+  const ToolRun run = RunTool("find bolt 1000", dir_.path());
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("     2  Bolt   xw-1000HD  ")) << run.out;
+  EXPECT_EQ("spkrtool: 1 driver found in SPKRLIB\n", run.err);
 }
 
 TEST_F(Find, SpkrlibOfTheCurrentFolder) {
   const ToolRun run = RunTool("find bolt", dir_.path());
   EXPECT_NE(std::string::npos, run.out.find("     2  Bolt   xw-1000HD  ")) << run.out;
-  EXPECT_NE(std::string::npos, run.out.find("spkrtool: 1 driver found in SPKRLIB\n")) << run.out;
+  EXPECT_EQ("spkrtool: 1 driver found in SPKRLIB\n", run.err);
 }
 
 // In the starter database: every driver of a maker, in record order.
@@ -474,12 +494,19 @@ TEST(FindInTheStarterDatabase, EveryDriverOfAMaker) {
   std::getline(lines, line);
   EXPECT_TRUE(line.starts_with("Record  Maker         Model")) << line;
   std::vector<int> numbers;
-  while (std::getline(lines, line) && !line.starts_with("spkrtool:")) numbers.push_back(std::stoi(line));
-  EXPECT_EQ("spkrtool: 144 drivers found in " + kStarterLib, line);
+  while (std::getline(lines, line)) numbers.push_back(std::stoi(line));
+  EXPECT_EQ("spkrtool: 144 drivers found in " + kStarterLib + "\n", run.err);
   ASSERT_EQ(144u, numbers.size());
   EXPECT_EQ(9, numbers[0]);  // 12TBX100-8 of the twenty
   EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
   EXPECT_GT(numbers[1], 20);
+
+  // Words of the maker and of the model together.
+  const ToolRun two = RunTool("find --database " + kStarterLib + " 'b&c 5fg44'");
+  EXPECT_EQ(0, two.status) << two.err;
+  EXPECT_NE(std::string::npos, two.out.find("\n   296  B&C Speakers  5FG44-16")) << two.out;
+  EXPECT_NE(std::string::npos, two.out.find("\n   297  B&C Speakers  5FG44-8 ")) << two.out;
+  EXPECT_EQ("spkrtool: 2 drivers found in " + kStarterLib + "\n", two.err);
 }
 
 // spkrtool fit on impedance files written as a measurement program writes

@@ -279,8 +279,9 @@ TEST(Kill, DbmergeOverwriteInPlace) {
       merge.Kill();
     }
     rolled_back += std::filesystem::exists(dir.File(".SPKRLIB.sonobuilder-journal"));
-    // The next program to open it, a reader.
-    const RunResult find = RunProgram(dir.path(), {ProgramPath("spkrtool"), "find", "x", "SPKRLIB"}, "", kTimeout);
+    // The next program to open it, a reader (which finds something in the
+    // old file and in the new one).
+    const RunResult find = RunProgram(dir.path(), {ProgramPath("spkrtool"), "find", "a", "SPKRLIB"}, "", kTimeout);
     EXPECT_EQ(0, find.exit_code) << find.Describe() << find.err;
     const std::string file = ReadFileBytes(lib);
     EXPECT_TRUE(file == starter || file == update)

@@ -221,6 +221,34 @@ TEST(TwoWriters, AStoreAfterAnotherProgramsAppendSaysItsRecord) {
       << log.substr(0, 3000);
 }
 
+// Two sonomain runs printing their first PDF page at the same moment: each
+// run's printout is in a file of its own, none is lost.
+TEST(TwoWriters, TwoRunsPrintingTheirFirstPdfPageAtOnceTakeTwoFiles) {
+  constexpr int kRounds = 10;
+  int lost = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ScratchDir dir;
+    WriteFileBytes(dir.File("SPKRLIB"), Starter());
+    const std::vector<std::string> args = {ProgramPath("sonomain"), "--plain", "--printer=out.pdf"};
+    // Title, database menu, reports, the parameter report, top of form.
+    const std::string report = "\n1\n5\n1\n\n";
+    PipedProgram first(dir.path(), args), second(dir.path(), args);
+    ASSERT_TRUE(first.Write(report));
+    ASSERT_TRUE(second.Write(report));
+    first.Finish(kTimeout);
+    second.Finish(kTimeout);
+    int pdfs = 0;
+    for (const std::string name : {"out.pdf", "out (2).pdf"}) {
+      pdfs += ReadFileBytes(dir.File(name)).starts_with("%PDF");
+    }
+    lost += 2 - pdfs;
+    EXPECT_EQ(2, pdfs);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out (3).pdf")));
+  }
+  std::cout << kRounds << " rounds of two runs printing at once: " << lost << " printouts lost\n";
+}
+
 // Two import loops at once, one of them as another account where the case
 // needs one, with the lock file or the folder in the way of the lock. Each
 // import either reaches the file or says it wrote nothing: the models of the

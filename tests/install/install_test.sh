@@ -67,7 +67,7 @@ text=$(man_text sonosim)
 synopsis=$(sed -n '/^SYNOPSIS$/,/^DESCRIPTION$/p' <<<"$text")
 [[ $synopsis == *"--plot FILE"* ]] || fail "sonosim.1's SYNOPSIS lacks its second usage line: $synopsis"
 [[ $(sed -n '/^DESCRIPTION$/,/^OPTIONS$/p' <<<"$text") != *"[--json]"* ]] || fail "sonosim.1's usage runs into DESCRIPTION"
-[[ $(man_text spkrtool) == *"spkrtool find TEXT"* ]] || fail "spkrtool.1 lacks the usage of find"
+[[ $(man_text spkrtool) == *"spkrtool find [--database SPKRLIB] WORD"* ]] || fail "spkrtool.1 lacks the usage of find"
 
 # Completion from the standard place: every option, and spkrtool's commands.
 completions=$prefix/share/bash-completion/completions
