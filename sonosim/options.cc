@@ -202,7 +202,7 @@ const std::vector<OptionDef>& OptionDefs() {
       {"piston-diameter-in", "IN", "driver piston diameter, inches (default 9.5)",
        Number("piston-diameter-in", &SimOptions::piston_diameter_in)},
       {"power", "W", "driver thermal power rating, W (default 75)", Number("power", &SimOptions::power_w)},
-      {"database", "PATH", "driver file of --record, --model (default SPKRLIB)",
+      {"database", "PATH", "driver file of --record, --model (see above)",
        [](const std::string& text, SimOptions* o) {
          o->database = text;
          return Status::Ok();
@@ -460,6 +460,11 @@ std::string SimHelpText() {
       "(f3_hz, f6_hz, f10_hz: the highest frequency at which the response is at or\n"
       "below the level), beside the plots' own -3 and -10 dB points. A missing or\n"
       "unusable value is a one-line error on stderr and exit status 2.\n"
+      "The driver file is --database, else $SONOBUILDER_DATABASE, else SPKRLIB of\n"
+      "the current folder, else your own, $XDG_DATA_HOME/sonobuilder/SPKRLIB\n"
+      "(~/.local/share/sonobuilder/SPKRLIB), read as the installed starter database\n"
+      "until a driver is stored in it; a line on stderr names the file when it comes\n"
+      "from the environment or is your own.\n"
       "With --rank every driver of --database is designed in its best box of each\n"
       "kind of --boxes within --max-vb (or exactly --vb), meeting --f3-max and\n"
       "--spl-db at --at-hz (with a response at most 1 dB above the passband), and\n"

@@ -40,7 +40,7 @@ struct SimOptions {
   // Or the driver of a record, by number or model number.
   std::optional<int> record;
   std::optional<std::string> model;
-  std::string database = "SPKRLIB";
+  std::string database;  // --database; "" when not given (see FindDatabase)
 
   // The design; absent values take the first-pass defaults.
   std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;

@@ -1,5 +1,6 @@
 #include "sonosim/sonosim.h"
 
+#include "records/database_location.h"
 #include "records/version.h"
 #include "sonosim/analysis_output.h"
 #include "sonosim/curve_output.h"
@@ -52,7 +53,7 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   out->clear();
   err->clear();
   auto fail = [err](const Status& status) {
-    *err = "sonosim: " + status.message() + "\n";
+    *err += "sonosim: " + status.message() + "\n";
     return kSonosimError;
   };
   SimOptions o;
@@ -64,6 +65,11 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   if (o.version) {
     *out = std::string("sonosim (SONOBUILDER) ") + kSuiteVersion + "\n";
     return 0;
+  }
+  if (o.rank || o.record || o.model) {
+    const DatabaseLocation database = FindDatabase(o.database);
+    if (const std::string said = database.Said(); !said.empty()) *err = "sonosim: " + said + "\n";
+    o.database = database.ReadPath();
   }
   if (o.rank) {
     if (Status status = RunRank(o, out); !status.ok()) return fail(status);
