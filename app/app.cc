@@ -8,6 +8,7 @@
 #include "console/plain_console.h"
 #include "console/terminal_console.h"
 #include "records/locked_file.h"
+#include "records/standard_output.h"
 #include "records/version.h"
 
 namespace sono {
@@ -106,6 +107,7 @@ int PrintVersion(const char* program) {
 }
 
 int ToolMain(int argc, char** argv, const ToolInfo& info, const std::function<int(Console&)>& body) {
+  WatchStandardOutput(info.name);
   std::vector<std::string> args(argv + 1, argv + argc);
   CommonOptions options;
   Status status = ParseCommonOptions(&args, &options);

@@ -67,6 +67,7 @@ std::optional<Refusal> LoadRecord(const DriverRequest& in, DesignState* d) {
   if (!std::filesystem::exists(db)) return Refuse(field, "cannot read the driver file " + db);
   RecordFile file;
   if (Status status = file.Open(db); !status.ok()) return Refuse(field, status.message());
+  if (std::optional<std::string> partial = file.PartialRecord()) return Refuse(field, *partial);
   const int count = file.RecordCount();
   int r = in.record.value_or(0);
   DriverRecord record;

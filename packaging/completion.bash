@@ -32,7 +32,7 @@ _sonobuilder_complete() {
     # The names on the option lines: indented, up to two blanks.
     words=$(sed -n -E 's/^ {1,4}(-[^ ]*( [^ ]+)*).*/\1/p' <<<"$help" | grep -o -E -- '--?[a-zA-Z][a-zA-Z0-9-]*' | sort -u)
   elif [[ ${program##*/} == spkrtool ]] && ((COMP_CWORD == 1)); then
-    words=$(sed -n -E 's/^ *(Usage|or): spkrtool ([a-z][a-z-]*).*/\2/p' <<<"$help")
+    words=$(sed -n -E 's/^ *(Usage|or): spkrtool ([a-z][a-z-]*).*/\2/p' <<<"$help" | sort -u)
   else
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     return 0

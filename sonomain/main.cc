@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "records/standard_output.h"
 #include "sonomain/session/screen.h"
 
 int main(int argc, char** argv) {
+  sono::WatchStandardOutput("sonomain");
   std::vector<std::string> args(argv + 1, argv + argc);
   sono::CommonOptions options;
   sono::Status status = sono::ParseCommonOptions(&args, &options);

@@ -95,7 +95,9 @@ ApiResponse ListDrivers(const std::string& database, const std::string& query, s
   json list = json::array();
   for (const NumberedRecord& r : page.drivers) list.push_back(RecordJson(r.number, r.record));
   const bool more = offset + static_cast<int>(page.drivers.size()) < page.total;
-  return Ok({{"drivers", list}, {"total", page.total}, {"offset", offset}, {"more", more}});
+  json answer = {{"drivers", list}, {"total", page.total}, {"offset", offset}, {"more", more}};
+  if (page.partial) answer["problem"] = *page.partial;
+  return Ok(answer);
 }
 
 ApiResponse Batch(const std::string& database, std::string_view body) {

@@ -218,6 +218,21 @@ TEST_F(ApiTest, DriversAreSearchedByMakerAndModelWithoutDeletedOnes) {
   (void)maker;
 }
 
+// A database cut short is listed by its whole records with the problem
+// named; a record whose numbers cannot be designed with says why.
+TEST_F(ApiTest, APartialRecordAndUnusableNumbersAreNamed) {
+  std::string bytes = Database().substr(0, 1000);
+  bytes.replace(kRecordSize + 40, 4, std::string("\x00\x00\x80\x82", 4));  // record 2: Fs -2
+  WriteBytes(server_.database(), bytes);
+  httplib::Result all = client_->Get("/api/drivers");
+  ASSERT_TRUE(all);
+  const json answer = json::parse(all->body);
+  EXPECT_EQ(server_.database() + " ends in a partial record of 35 bytes", answer["problem"]);
+  ASSERT_EQ(5u, answer["drivers"].size());
+  EXPECT_FALSE(answer["drivers"][0].contains("unusable"));
+  EXPECT_EQ("Cannot simulate: Fs must be above 0 (it is -2).", answer["drivers"][1]["unusable"]);
+}
+
 TEST_F(ApiTest, OneDriverByNumber) {
   httplib::Result r = client_->Get("/api/drivers/1");
   ASSERT_TRUE(r);

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "model/driver_values.h"
+#include "records/driver_search.h"
 #include "model/simulation.h"
 #include "model/units.h"
 #include "records/number_format.h"
@@ -156,13 +157,12 @@ Status SearchDrivers(const std::string& database, const std::string& query, int 
   std::shared_ptr<const DriverIndex> index;
   if (Status status = IndexOf(database, &index); !status.ok()) return status;
   if (!index) return Status::Ok();
-  std::vector<std::string> words;
-  std::istringstream in(Lower(query));
-  for (std::string w; in >> w;) words.push_back(w);
-  for (const auto& [number, text] : index->texts) {
-    bool all = true;
-    for (const std::string& w : words) all = all && text.find(w) != std::string::npos;
-    if (!all) continue;
+  page->partial = PartialRecordProblem(database, index->bytes.size());
+  const DriverQuery words(query);
+  const auto* records = reinterpret_cast<const uint8_t*>(index->bytes.data());
+  for (const auto& entry : index->texts) {
+    const int number = entry.first;
+    if (!words.Matches(records + static_cast<size_t>(number - 1) * kRecordSize)) continue;
     if (page->total >= offset && static_cast<int>(page->drivers.size()) < limit) {
       page->drivers.push_back({number, RecordAt(index->bytes, number)});
     }

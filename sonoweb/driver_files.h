@@ -30,6 +30,8 @@ struct NumberedRecord {
 struct DriverPage {
   std::vector<NumberedRecord> drivers;
   int total = 0;
+  // The file ends in a partial record (not listed): what every program says.
+  std::optional<std::string> partial;
 };
 Status SearchDrivers(const std::string& database, const std::string& query, int offset, int limit, DriverPage* page);
 

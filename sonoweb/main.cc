@@ -8,11 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "records/standard_output.h"
 #include "records/version.h"
 #include "sonoweb/options.h"
 #include "sonoweb/server.h"
 
 int main(int argc, char** argv) {
+  sono::WatchStandardOutput("sonoweb");
   if (argc == 2 && std::string(argv[1]) == "--version") {
     printf("sonoweb (SONOBUILDER) %s\n", sono::kSuiteVersion);
     return 0;
@@ -44,7 +46,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string host = options.listen.find(':') != std::string::npos ? "[" + options.listen + "]" : options.listen;
-  printf("sonoweb: open http://%s:%d/ (database %s)\n", host.c_str(), server.port(), options.database.c_str());
+  if (const std::string said = server.database().Said(); !said.empty()) printf("sonoweb: %s\n", said.c_str());
+  printf("sonoweb: open http://%s:%d/ (database %s)\n", host.c_str(), server.port(), server.database().path.c_str());
   fflush(stdout);
   std::thread waiter([&server, stop_signals] {
     int sig = 0;

@@ -225,7 +225,7 @@ json FieldsJson() {
 
 json RecordJson(int number, const DriverRecord& r) {
   auto n = [&r](NumberField f) { return SingleJson(r.Number(f)); };
-  return {
+  json record = {
       {"record", number},
       {"model", TextOf(r, TextField::kModelNumber)},
       {"manufacturer", TextOf(r, TextField::kManufacturer)},
@@ -247,6 +247,9 @@ json RecordJson(int number, const DriverRecord& r) {
         {"eq_frequency_hz", n(NumberField::kEqFrequency)},
         {"eq_damping", n(NumberField::kEqDamping)}}},
   };
+  // Only a record that cannot be designed with says so.
+  if (std::optional<std::string> reason = UnusableRecordReason(r)) record["unusable"] = *reason;
+  return record;
 }
 
 }  // namespace sono
