@@ -166,7 +166,9 @@ TerminalConsole::TerminalConsole() {
   nonl();
   keypad(stdscr, TRUE);
   set_escdelay(25);
-  if (has_colors()) {
+  // NO_COLOR set and not empty: the same screens without colour.
+  const char* no_colour = std::getenv("NO_COLOR");
+  if (has_colors() && (no_colour == nullptr || *no_colour == '\0')) {
     start_color();
     colours_ = true;
   }
@@ -504,6 +506,14 @@ std::optional<std::string> TerminalConsole::ReadLine() {
       edit = Key::kBackspace;
     } else if (key == 21) {  // Ctrl+U: start the line again
       edit = Key::kClear;
+    } else if (key == 1) {  // Ctrl+A, Ctrl+E, Ctrl+W, Ctrl+K as in readline
+      edit = Key::kHome;
+    } else if (key == 5) {
+      edit = Key::kEnd;
+    } else if (key == 23) {
+      edit = Key::kRubOutWord;
+    } else if (key == 11) {
+      edit = Key::kKillToEnd;
     } else if (uint8_t ch = UnicodeToConsoleChar(static_cast<char32_t>(key)); ch != 0) {
       editor_.Insert(static_cast<char>(ch));
     } else {
