@@ -59,6 +59,16 @@ std::function<Status(const std::string&, SimOptions*)> Positive(const char* name
   };
 }
 
+// A file to write: any name but the empty one.
+std::function<Status(const std::string&, SimOptions*)> FileName(const char* name,
+                                                               std::optional<std::string> SimOptions::*field) {
+  return [name, field](const std::string& text, SimOptions* o) {
+    if (text.empty()) return Bad(name, "\"\"", "a file name");
+    o->*field = text;
+    return Status::Ok();
+  };
+}
+
 std::function<Status(const std::string&, SimOptions*)> Flag(bool SimOptions::*field) {
   return [field](const std::string&, SimOptions* o) {
     o->*field = true;
@@ -192,7 +202,7 @@ const std::vector<OptionDef>& OptionDefs() {
       {"piston-diameter-in", "IN", "driver piston diameter, inches (default 9.5)",
        Number("piston-diameter-in", &SimOptions::piston_diameter_in)},
       {"power", "W", "driver thermal power rating, W (default 75)", Number("power", &SimOptions::power_w)},
-      {"database", "PATH", "driver file of --record, --model (default SPKRLIB)",
+      {"database", "PATH", "driver file of --record, --model (see above)",
        [](const std::string& text, SimOptions* o) {
          o->database = text;
          return Status::Ok();
@@ -298,6 +308,10 @@ const std::vector<OptionDef>& OptionDefs() {
        }},
       {"plot-curves", "LIST", "curves to draw: response,max-spl (default), phase,", ParsePlotCurves},
       {"", "", "group-delay, impedance, spl, excursion, velocity", nullptr},
+      {"frd", "FILE", "write the response with its phase at 1 m (SPL with", FileName("frd", &SimOptions::frd)},
+      {"", "", "--input-power) to FILE for crossover tools", nullptr},
+      {"zma", "FILE", "write the impedance with its phase to FILE; several", FileName("zma", &SimOptions::zma)},
+      {"", "", "designs: one file each, FILE-LABEL.frd, FILE-LABEL.zma", nullptr},
       {"ideal", "", "the ideal vented alignment: Vb, F3, Fb",
        [](const std::string&, SimOptions* o) {
          o->ideal = true;
@@ -328,7 +342,7 @@ const char* PlotCurveName(PlotCurve curve) {
 
 bool SimOptions::Analysing() const {
   return curves || xmax_peak || input_power_w || vent_diameter_in || vent_diameter_cm || le_mh || leakage_q ||
-         !DefaultGrid() || !designs.empty() || plot;
+         !DefaultGrid() || !designs.empty() || plot || frd || zma;
 }
 
 bool SimOptions::DefaultGrid() const { return !frequencies && !per_octave && !from_hz && !to_hz; }
@@ -406,7 +420,12 @@ std::string SimHelpText() {
       "unrounded. Sweeps with ANALYSIS add the true -3, -6 and -10 dB frequencies\n"
       "(f3_hz, f6_hz, f10_hz: the highest frequency at which the response is at or\n"
       "below the level), beside the plots' own -3 and -10 dB points. A missing or\n"
-      "unusable value is a one-line error on stderr and exit status 2.\n\n";
+      "unusable value is a one-line error on stderr and exit status 2.\n"
+      "The driver file is --database, else $SONOBUILDER_DATABASE, else SPKRLIB of\n"
+      "the current folder, else your own, $XDG_DATA_HOME/sonobuilder/SPKRLIB\n"
+      "(~/.local/share/sonobuilder/SPKRLIB), read as the installed starter database\n"
+      "until a driver is stored in it; a line on stderr names the file when it comes\n"
+      "from the environment or is your own.\n\n";
   for (const OptionDef& s : OptionDefs()) {
     std::string left = *s.name ? std::string("  ") + (*s.short_name ? std::string("-") + s.short_name + ", " : "") +
                                      "--" + s.name + (*s.value ? std::string(" ") + s.value : "")

@@ -40,7 +40,7 @@ struct SimOptions {
   // Or the driver of a record, by number or model number.
   std::optional<int> record;
   std::optional<std::string> model;
-  std::string database = "SPKRLIB";
+  std::string database;  // --database; "" when not given (see FindDatabase)
 
   // The design; absent values take the first-pass defaults.
   std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
@@ -66,6 +66,8 @@ struct SimOptions {
   std::vector<DesignSpec> designs;
   std::optional<std::string> plot;
   std::vector<PlotCurve> plot_curves;  // empty: response and max-spl
+  // Response and impedance files of every design, for crossover tools.
+  std::optional<std::string> frd, zma;
   // Decimals of the typed --qts, for how closely Qes and Qms must agree.
   int qts_decimals = 0;
 

@@ -1,7 +1,9 @@
 #include "sonosim/sonosim.h"
 
+#include "records/database_location.h"
 #include "records/version.h"
 #include "sonosim/analysis_output.h"
+#include "sonosim/curve_output.h"
 #include "sonosim/design.h"
 #include "sonosim/options.h"
 #include "sonosim/output.h"
@@ -29,6 +31,9 @@ Status CheckCombinations(const SimOptions& o) {
     return Status::Error("--plot draws at most " + std::to_string(kMaxPlotDesigns) + " designs; this run has " +
                          std::to_string(o.designs.size()));
   }
+  if ((o.frd || o.zma) && (o.sweep_vb || o.sweep_fb || o.ideal)) {
+    return Status::Error("--frd and --zma write the files of designs; leave out --sweep-vb, --sweep-fb and --ideal");
+  }
   if (!o.plot_curves.empty() && !o.plot) return Status::Error("--plot-curves needs --plot FILE");
   for (PlotCurve c : o.plot_curves) {
     if ((c == PlotCurve::kSpl || c == PlotCurve::kExcursion) && !o.input_power_w) {
@@ -47,7 +52,7 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   out->clear();
   err->clear();
   auto fail = [err](const Status& status) {
-    *err = "sonosim: " + status.message() + "\n";
+    *err += "sonosim: " + status.message() + "\n";
     return kSonosimError;
   };
   SimOptions o;
@@ -64,6 +69,11 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
     return fail(Status::Error("--ideal prints the alignment alone; leave out --sweep-vb and --sweep-fb"));
   }
   if (Status status = CheckCombinations(o); !status.ok()) return fail(status);
+  if (o.record || o.model) {
+    const DatabaseLocation database = FindDatabase(o.database);
+    if (const std::string said = database.Said(); !said.empty()) *err = "sonosim: " + said + "\n";
+    o.database = database.ReadPath();
+  }
   DesignState d;
   if (Status status = PrepareDriver(o, &d); !status.ok()) return fail(status);
   if (o.ideal) {
@@ -87,6 +97,7 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   if (o.plot) {
     if (Status status = WritePlot(o, runs, *o.plot); !status.ok()) return fail(status);
   }
+  if (Status status = WriteCurveFiles(o, runs); !status.ok()) return fail(status);
   *out = std::move(text);
   return 0;
 }

@@ -409,6 +409,33 @@ TEST_F(ApiTest, VentLengthsOfTheTable) {
   EXPECT_EQ(3, row["diameter_in"]);
   EXPECT_NEAR(2124.0 * 9 / 1800 - 0.732 * 3, row["length_in"].get<double>(), 0.005);
   EXPECT_NEAR(2 * 2124.0 * 9 / 1800 - 0.732 * 3, row["dual_length_in"].get<double>(), 0.005);
+  // An open pipe's half wave over the length and both end corrections, at
+  // 345 m/s (of the length as the table rounds it); a vent fits when it is at
+  // most the box's height less 1.75 in.
+  const double resonance = 345 / (2 * 2124.0 * 9 / 1800 * 0.0254);
+  EXPECT_NEAR(resonance, row["pipe_resonance_hz"].get<double>(), 0.5);
+  const double height = t["height_in"];
+  for (const json& r : t["rows"]) {
+    EXPECT_EQ(r["length_in"].get<double>() <= height - 1.75, r["fits"]) << r;
+  }
+  EXPECT_EQ(false, t["rows"][8]["fits"]);  // 5 in: 25.84 in long in a box 24.49 in high
+  // A vent of one's own diameter, here 3 in as in centimetres.
+  const json own = PostJson("/api/vent-lengths",
+                            std::string("{\"driver\": {") + kTypedDriver +
+                                R"(}, "design": {"vb_ft3": 2, "fb_hz": 30}, "vent_diameter_cm": 7.62})",
+                            200)["chosen"];
+  EXPECT_NEAR(3, own["diameter_in"].get<double>(), 1e-6);
+  EXPECT_NEAR(2124.0 * 9 / 1800 - 0.732 * 3, own["length_in"].get<double>(), 1e-4);
+  EXPECT_NEAR(resonance, own["pipe_resonance_hz"].get<double>(), 0.01);
+  EXPECT_EQ(true, own["fits"]);
+  for (const char* bad : {R"("vent_diameter_in": 0)", R"("vent_diameter_in": "3")",
+                          R"("vent_diameter_in": 3, "vent_diameter_cm": 7)"}) {
+    const json refused = PostJson("/api/vent-lengths",
+                                  std::string("{\"driver\": {") + kTypedDriver + R"(}, "design": {"vb_ft3": 2}, )" +
+                                      bad + "}",
+                                  400);
+    EXPECT_TRUE(refused["field"].get<std::string>().rfind("vent_diameter", 0) == 0) << bad << refused;
+  }
   // Vb 4 tuned to 40 Hz: negative lengths below 2.5 in, two vents only at 1 in.
   const json big =
       PostJson("/api/vent-lengths",
@@ -545,6 +572,11 @@ TEST_F(ApiTest, ThePageAndItsFilesAreServed) {
   } kFiles[] = {
       {"/", "text/html; charset=utf-8"},
       {"/app.js", "text/javascript; charset=utf-8"},
+      {"/api.js", "text/javascript; charset=utf-8"},
+      {"/charts.js", "text/javascript; charset=utf-8"},
+      {"/fields.js", "text/javascript; charset=utf-8"},
+      {"/format.js", "text/javascript; charset=utf-8"},
+      {"/project.js", "text/javascript; charset=utf-8"},
       {"/style.css", "text/css; charset=utf-8"},
       {"/uPlot.iife.min.js", "text/javascript; charset=utf-8"},
       {"/uPlot.min.css", "text/css; charset=utf-8"},

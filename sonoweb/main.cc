@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string host = options.listen.find(':') != std::string::npos ? "[" + options.listen + "]" : options.listen;
-  printf("sonoweb: open http://%s:%d/ (database %s)\n", host.c_str(), server.port(), options.database.c_str());
+  if (const std::string said = server.database().Said(); !said.empty()) printf("sonoweb: %s\n", said.c_str());
+  printf("sonoweb: open http://%s:%d/ (database %s)\n", host.c_str(), server.port(), server.database().path.c_str());
   fflush(stdout);
   std::thread waiter([&server, stop_signals] {
     int sig = 0;

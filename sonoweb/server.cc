@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <string_view>
 
 #include "sonoweb/api.h"
@@ -29,7 +30,8 @@ bool IsApi(const httplib::Request& req) { return req.path.rfind("/api/", 0) == 0
 
 }  // namespace
 
-WebServer::WebServer(ServerOptions options) : options_(std::move(options)), http_(new httplib::Server) {
+WebServer::WebServer(ServerOptions options)
+    : options_(std::move(options)), database_(FindDatabase(options_.database)), http_(new httplib::Server) {
   http_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   http_->set_payload_max_length(kMaxBodyBytes);
   http_->set_read_timeout(kReadTimeoutSeconds, 0);
@@ -131,24 +133,35 @@ void WebServer::Routes() {
     Send(req, res, ErrorResponse(500, "the server could not answer this request"));
   });
 
-  const std::string& db = options_.database;
-  s.Get("/api/drivers", [&db](const httplib::Request& req, httplib::Response& res) {
+  // A read route takes the database to read, a write route the one to change.
+  auto reads = [this](ApiResponse (*route)(const std::string&, std::string_view)) {
+    return [this, route](const httplib::Request& req, httplib::Response& res) {
+      Send(req, res, route(ReadableDatabase(), req.body));
+    };
+  };
+  s.Get("/api/drivers", [this](const httplib::Request& req, httplib::Response& res) {
     Send(req, res,
-         ListDrivers(db, req.get_param_value("q"), req.get_param_value("offset"), req.get_param_value("limit")));
+         ListDrivers(ReadableDatabase(), req.get_param_value("q"), req.get_param_value("offset"),
+                     req.get_param_value("limit")));
   });
-  s.Get(R"(/api/drivers/([^/]+))",
-        [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, GetDriver(db, req.matches[1].str())); });
-  s.Post("/api/drivers",
-         [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, StoreDriverRoute(db, req.body)); });
-  s.Put(R"(/api/drivers/([^/]+)/alignment)", [&db](const httplib::Request& req, httplib::Response& res) {
-    Send(req, res, SaveAlignmentRoute(db, req.matches[1].str(), req.body));
+  s.Get(R"(/api/drivers/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    Send(req, res, GetDriver(ReadableDatabase(), req.matches[1].str()));
   });
-  s.Post("/api/simulate",
-         [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, Simulate(db, req.body)); });
-  s.Post("/api/batch", [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, Batch(db, req.body)); });
-  s.Post("/api/ideal", [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, Ideal(db, req.body)); });
-  s.Post("/api/vent-lengths",
-         [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, VentLengths(db, req.body)); });
+  s.Post("/api/drivers", [this](const httplib::Request& req, httplib::Response& res) {
+    std::string db;
+    Status status = WritableDatabase(&db);
+    Send(req, res, status.ok() ? StoreDriverRoute(db, req.body) : ErrorResponse(500, status.message()));
+  });
+  s.Put(R"(/api/drivers/([^/]+)/alignment)", [this](const httplib::Request& req, httplib::Response& res) {
+    std::string db;
+    Status status = WritableDatabase(&db);
+    Send(req, res,
+         status.ok() ? SaveAlignmentRoute(db, req.matches[1].str(), req.body) : ErrorResponse(500, status.message()));
+  });
+  s.Post("/api/simulate", reads(Simulate));
+  s.Post("/api/batch", reads(Batch));
+  s.Post("/api/ideal", reads(Ideal));
+  s.Post("/api/vent-lengths", reads(VentLengths));
   s.Get("/api/fields", [](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); });
   s.Get(R"(/[^/]*)", [](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
@@ -158,6 +171,17 @@ void WebServer::Routes() {
     }
     SetStaticBody(req, res, asset->bytes, asset->content_type);
   });
+}
+
+Status WebServer::WritableDatabase(std::string* path) const {
+  std::string said;
+  if (Status status = MakeOwnDatabase(database_, &said); !status.ok()) return status;
+  if (!said.empty()) {
+    std::printf("sonoweb: %s\n", said.c_str());
+    std::fflush(stdout);
+  }
+  *path = database_.path;
+  return Status::Ok();
 }
 
 }  // namespace sono

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "records/database_location.h"
 #include "records/status.h"
 
 namespace httplib {
@@ -23,7 +24,7 @@ constexpr size_t kMaxBodyBytes = 64 * 1024;
 struct ServerOptions {
   std::string listen = "127.0.0.1";
   int port = kDefaultPort;  // 0: any free port
-  std::string database = "SPKRLIB";
+  std::string database;  // --database; "" when not given (see FindDatabase)
 };
 
 class WebServer {
@@ -36,6 +37,8 @@ class WebServer {
   // Binds the address; port() is the port it got.
   Status Bind();
   int port() const { return port_; }
+  // The database of the options, found as FindDatabase does.
+  const DatabaseLocation& database() const { return database_; }
   // Serves until Stop() (from another thread or a signal handler's thread).
   Status Run();
   void Stop();
@@ -43,8 +46,13 @@ class WebServer {
  private:
   void Routes();
   bool HostAllowed(const std::string& host) const;
+  // The database to read now, and the one to change (made first from the
+  // starter database when it is the user's own and not made yet).
+  std::string ReadableDatabase() const { return database_.ReadPath(); }
+  Status WritableDatabase(std::string* path) const;
 
   ServerOptions options_;
+  DatabaseLocation database_;
   int port_ = 0;
   int listen_socket_ = -1;
   std::unique_ptr<httplib::Server> http_;
