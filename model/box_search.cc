@@ -127,14 +127,20 @@ class Trials {
     AnalysisInput in = in_;
     in.vb_m3 = vb_ft3 * kCubicMetresPerFt3;
     if (kind_ == EnclosureKind::kVented) in.fb_hz = fb_hz;
-    const BoxCircuit circuit(in, in.default_leakage_q, 0);
+    // The circuit the analysis builds for the design with no other settings.
+    CircuitSettings settings;
+    settings.leakage_q = in.default_leakage_q;
+    const BoxCircuit circuit(in, settings);
     Scored s;
     BoxFigures& f = s.figures;
     f.kind = kind_;
     f.vb_ft3 = vb_ft3;
     f.fb_hz = kind_ == EnclosureKind::kVented ? fb_hz : 0;
     const double level[] = {-3};
-    FindTrueCutoffs(circuit, kRowsFromHz, kRowsToHz, level, &f.f3_hz, 1);
+    Cutoff f3;
+    FindTrueCutoffs([&circuit](double hz) { return circuit.ResponsePower(hz); }, kRowsFromHz, kRowsToHz, level, &f3,
+                    1);
+    f.f3_hz = f3.hz;
     double peak = 0, top = 0;
     for (int hz = kRowsFromHz; hz <= kRowsToHz; ++hz) peak = std::max(peak, top = circuit.ResponsePower(hz));
     f.hump_db = std::max(0.0, 0.5 * kDbPerNeper * std::log(peak));
