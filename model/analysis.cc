@@ -1,10 +1,12 @@
 #include "model/analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 
 #include "model/box_circuit.h"
+#include "model/enclosure_circuit.h"
 #include "model/true_cutoff.h"
 #include "model/units.h"
 #include "records/number_format.h"
@@ -28,6 +30,44 @@ std::string Shown(double v) {
   return std::isfinite(v) ? NumberDigits(v) : std::string("infinite");
 }
 
+Status CheckEnclosure(const Enclosure& e) {
+  const PassiveRadiator& r = e.radiator;
+  const bool radiator = e.kind == EnclosureKind::kPassiveRadiator, bandpass = IsBandpass(e.kind);
+  const struct {
+    const char* name;
+    bool used;
+    double value;
+  } kPositive[] = {{"the vent frequency Fb", e.kind == EnclosureKind::kVented || e.kind == EnclosureKind::kBandpass4,
+                    e.fb_hz},
+                   {"the front chamber's volume", bandpass, e.vf_m3},
+                   {"the rear vent's frequency", e.kind == EnclosureKind::kBandpass6, e.fr_hz},
+                   {"the front vent's frequency", e.kind == EnclosureKind::kBandpass6, e.ff_hz},
+                   {"the radiator's compliance", radiator, r.cms_m_per_n},
+                   {"the radiator's area", radiator, r.sd_m2},
+                   {"the radiator's Xmax", radiator, r.xmax_m}};
+  for (const auto& p : kPositive) {
+    if (p.used && !Positive(p.value)) {
+      return Refuse(std::string(p.name) + " must be above 0 (it is " + Shown(p.value) + ").");
+    }
+  }
+  if (radiator) {
+    // A radiator without mass or loss is the closed box's limit, and taken.
+    const struct {
+      const char* name;
+      double value;
+    } kNotNegative[] = {{"the radiator's mass", r.mms_kg},
+                        {"the radiator's resistance", r.rms_kg_s},
+                        {"the radiator's added mass", r.added_mass_kg}};
+    for (const auto& p : kNotNegative) {
+      if (!(std::isfinite(p.value) && p.value >= 0)) {
+        return Refuse(std::string(p.name) + " must be 0 or more (it is " + Shown(p.value) + ").");
+      }
+    }
+    if (r.count < 1) return Refuse("there must be at least one radiator (there are " + std::to_string(r.count) + ").");
+  }
+  return Status::Ok();
+}
+
 // An input built by hand gets the checks that one from a design state has.
 Status CheckInput(const AnalysisInput& in) {
   const struct {
@@ -44,14 +84,15 @@ Status CheckInput(const AnalysisInput& in) {
                    {"the piston area", in.piston_area_m2},
                    {"the design model's piston area", in.model_piston_area_m2},
                    {"the voice-coil inductance factor", in.inductance_factor},
-                   {"the box volume Vb", in.vb_m3},
-                   {"the vent frequency Fb", in.fb_hz},
+                   {"the box volume Vb", in.enclosure ? in.enclosure->vb_m3 : in.vb_m3},
+                   {"the vent frequency Fb", in.enclosure ? 1 : in.fb_hz},
                    {"the default leakage Q", in.default_leakage_q},
                    {"the equalizer frequency", in.equalized ? in.eq_corner_hz : 1},
                    {"the equalizer D", in.equalized ? in.eq_damping : 1}};
   for (const auto& p : kPositive) {
     if (!Positive(p.value)) return Refuse(std::string(p.name) + " must be above 0 (it is " + Shown(p.value) + ").");
   }
+  if (in.enclosure) return CheckEnclosure(*in.enclosure);
   return Status::Ok();
 }
 
@@ -63,7 +104,12 @@ Status CheckOptions(const AnalysisInput& in, const AnalysisOptions& o) {
     if (!Positive(*o.vent_diameter_m)) {
       return Refuse("the vent diameter must be above 0 (it is " + Shown(*o.vent_diameter_m) + " m).");
     }
-    if (in.closed) return Refuse("a closed box has no vent to give an air speed for.");
+    if (in.enclosure ? !HasVent(in.enclosure->kind) : in.closed) {
+      return Refuse(std::string(in.enclosure && in.enclosure->kind == EnclosureKind::kPassiveRadiator
+                                    ? "a passive-radiator box"
+                                    : "a closed box") +
+                    " has no vent to give an air speed for.");
+    }
     if (!o.input_power_w) return Refuse("the vent air speed needs an input power.");
   }
   if (!(std::isfinite(o.le_mh) && o.le_mh >= 0)) {
@@ -87,22 +133,15 @@ void Largest(const std::vector<double>& v, const std::vector<double>& f, std::op
   *at_hz = f[best];
 }
 
-}  // namespace
-
-Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out) {
-  if (Status s = CheckInput(in); !s.ok()) return s;
-  if (Status s = CheckOptions(in, options); !s.ok()) return s;
-  std::vector<double> frequencies;
-  if (Status s = GridFrequencies(options.grid, &frequencies); !s.ok()) return s;
-  // From here on nothing fails. The result's vectors keep their storage, so
-  // a caller that analyses design after design does not allocate for each.
-  Analysis& a = *out;
-  a.frequency_hz.swap(frequencies);
-  a.leakage_q = options.leakage_q.value_or(in.default_leakage_q);
-  const BoxCircuit circuit(in, a.leakage_q, options.le_mh);
+// Every curve of `a` on its frequencies from `circuit`, and the cut-offs.
+template <class Circuit>
+void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions& options, Analysis& a) {
   const size_t n = a.frequency_hz.size();
   const bool at_power = options.input_power_w.has_value();
   const bool vent = options.vent_diameter_m.has_value();
+  const std::optional<Enclosure>& enclosure = in.enclosure;
+  const bool radiator = enclosure && enclosure->kind == EnclosureKind::kPassiveRadiator;
+  const bool rear_vent = vent && enclosure && enclosure->kind == EnclosureKind::kBandpass6;
   a.response.resize(n);
   for (auto* v : {&a.response_db, &a.phase_deg, &a.group_delay_ms, &a.impedance_ohm, &a.impedance_phase_deg,
                   &a.max_spl_db, &a.max_power_w, &a.max_spl_peak_db, &a.max_power_peak_w}) {
@@ -110,6 +149,8 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
   }
   for (auto* v : {&a.spl_db, &a.driver_power_w, &a.excursion_mm}) v->resize(at_power ? n : 0);
   a.vent_velocity_m_s.resize(vent ? n : 0);
+  a.radiator_excursion_mm.resize(at_power && radiator ? n : 0);
+  a.rear_vent_velocity_m_s.resize(rear_vent ? n : 0);
 
   const double vin = at_power ? std::sqrt(*options.input_power_w * in.re_ohm) : 0;
   const double vent_area_m2 = vent ? 0.25 * kPi * *options.vent_diameter_m * *options.vent_diameter_m : 0;
@@ -119,9 +160,10 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
   const double rated_v = std::sqrt(in.power_rating_w * in.re_ohm);
   const double rated_db = kDbPerNeper * std::log(k * rated_v);
   // The model's cone moves less per volt by its larger area.
-  const double model_area_ratio = in.model_piston_area_m2 / in.piston_area_m2;
+  const double model_area_ratio = enclosure ? 1.0 : in.model_piston_area_m2 / in.piston_area_m2;
   const double model_area_db = kDbPerNeper * std::log(model_area_ratio);
   const double sqrt2_db = kDbPerNeper * std::log(kSqrt2);
+  const double radiator_xmax_m = radiator ? enclosure->radiator.xmax_m : 0;
   // SPL at the power is the response level raised by the drive's level.
   const double drive_db = at_power ? kDbPerNeper * std::log(k * vin) : 0;
   const double inv_re = 1 / in.re_ohm;
@@ -141,7 +183,8 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
     a.impedance_phase_deg[i] = kRadToDeg * std::atan(z_im / z_re);
 
     // The limits at the driver; a tie is thermal, as in the design model.
-    const double excursion_v = in.xmax_m / p.excursion_m_per_v;
+    double excursion_v = in.xmax_m / p.excursion_m_per_v;
+    if (radiator) excursion_v = std::min(excursion_v, radiator_xmax_m / p.radiator_excursion_m_per_v);
     const double model_v = excursion_v * model_area_ratio, peak_v = excursion_v / kSqrt2;
     const bool model_by_excursion = model_v < rated_v, peak_by_excursion = peak_v < rated_v;
     const double excursion_db =
@@ -160,20 +203,54 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
     a.driver_power_w[i] = v * v * inv_re;
     a.excursion_mm[i] = 1000 * kSqrt2 * p.excursion_m_per_v * v;
     if (vent) a.vent_velocity_m_s[i] = kSqrt2 * p.vent_flow_m3_s_per_v * v / vent_area_m2;
+    if (radiator) a.radiator_excursion_mm[i] = 1000 * kSqrt2 * p.radiator_excursion_m_per_v * v;
+    if (rear_vent) a.rear_vent_velocity_m_s[i] = kSqrt2 * p.rear_vent_flow_m3_s_per_v * v / vent_area_m2;
   }
 
   const double kLevels[] = {-3, -6, -10};
-  std::optional<double> cutoffs[3];
-  FindTrueCutoffs(circuit, a.frequency_hz.front(), a.frequency_hz.back(), kLevels, cutoffs, 3);
+  std::optional<double> cutoffs[3], upper[3];
+  a.bandpass = enclosure && IsBandpass(enclosure->kind);
+  if (a.bandpass) {
+    FindBandCutoffs(circuit, a.frequency_hz.front(), a.frequency_hz.back(), kLevels, cutoffs, upper, 3);
+  } else {
+    FindTrueCutoffs(circuit, a.frequency_hz.front(), a.frequency_hz.back(), kLevels, cutoffs, 3);
+  }
   a.f3_hz = cutoffs[0];
   a.f6_hz = cutoffs[1];
   a.f10_hz = cutoffs[2];
-  a.max_excursion_mm.reset();
-  a.max_excursion_hz.reset();
-  a.max_vent_velocity_m_s.reset();
-  a.max_vent_velocity_hz.reset();
+  a.f3_upper_hz = upper[0];
+  a.f6_upper_hz = upper[1];
+  a.f10_upper_hz = upper[2];
+  for (auto* v : {&a.max_excursion_mm, &a.max_excursion_hz, &a.max_vent_velocity_m_s, &a.max_vent_velocity_hz,
+                  &a.max_radiator_excursion_mm, &a.max_radiator_excursion_hz, &a.max_rear_vent_velocity_m_s,
+                  &a.max_rear_vent_velocity_hz}) {
+    v->reset();
+  }
   Largest(a.excursion_mm, a.frequency_hz, &a.max_excursion_mm, &a.max_excursion_hz);
   Largest(a.vent_velocity_m_s, a.frequency_hz, &a.max_vent_velocity_m_s, &a.max_vent_velocity_hz);
+  Largest(a.radiator_excursion_mm, a.frequency_hz, &a.max_radiator_excursion_mm, &a.max_radiator_excursion_hz);
+  Largest(a.rear_vent_velocity_m_s, a.frequency_hz, &a.max_rear_vent_velocity_m_s, &a.max_rear_vent_velocity_hz);
+}
+
+}  // namespace
+
+Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out) {
+  if (Status s = CheckInput(in); !s.ok()) return s;
+  if (Status s = CheckOptions(in, options); !s.ok()) return s;
+  std::vector<double> frequencies;
+  if (Status s = GridFrequencies(options.grid, &frequencies); !s.ok()) return s;
+  // From here on nothing fails. The result's vectors keep their storage, so
+  // a caller that analyses design after design does not allocate for each.
+  Analysis& a = *out;
+  a.frequency_hz.swap(frequencies);
+  a.leakage_q = options.leakage_q.value_or(in.default_leakage_q);
+  if (in.enclosure) {
+    BoxLosses losses;
+    losses.ql = a.leakage_q;
+    Fill(EnclosureCircuit(in, *in.enclosure, losses, 0, options.le_mh), in, options, a);
+  } else {
+    Fill(BoxCircuit(in, a.leakage_q, options.le_mh), in, options, a);
+  }
   return Status::Ok();
 }
 

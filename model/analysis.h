@@ -27,13 +27,15 @@ struct AnalysisOptions {
   FrequencyGrid grid;  // 10 to 200 Hz in steps of 1 unless set
   // Without it there is no SPL, driver power, excursion or vent speed.
   std::optional<double> input_power_w;
-  // Inside diameter of a round vent; needs input_power_w and a vented box.
+  // Inside diameter of a round vent (both vents of a 6th-order bandpass);
+  // needs input_power_w and a box with a vent.
   std::optional<double> vent_diameter_m;
   // One driver's voice-coil inductance, in series with Re (two drivers: by
   // their wiring). It changes the impedance only.
   double le_mh = 0;
   // The box leakage Q; without it 7 for a vented box and 10000 for a closed
-  // one, as the design model has them.
+  // one, as the design model has them, and the input's default for an
+  // enclosure.
   std::optional<double> leakage_q;
 };
 
@@ -52,8 +54,9 @@ struct Analysis {
   std::vector<double> impedance_ohm;
   std::vector<double> impedance_phase_deg;
 
-  // The largest drive the excursion or the power rating allows, whichever
-  // limits first, referred to the equalizer's input, as SPL and input power.
+  // The largest drive the excursion (the cone's, or a passive radiator's
+  // against its own Xmax) or the power rating allows, whichever limits
+  // first, referred to the equalizer's input, as SPL and input power.
   // The design model's own limits on this grid: Xmax taken as the rms
   // excursion and, for two drivers, the area of twice one diameter; equal
   // to MaxSplDb and MaxInputPowerW to their rounding.
@@ -69,14 +72,25 @@ struct Analysis {
   std::vector<double> driver_power_w;
   std::vector<double> excursion_mm;
   std::vector<double> vent_velocity_m_s;  // with vent_diameter_m only
+  // Each passive radiator's excursion; a 6th-order bandpass's rear vent
+  // (vent_velocity_m_s is then its front vent's).
+  std::vector<double> radiator_excursion_mm;
+  std::vector<double> rear_vent_velocity_m_s;
 
   // The highest frequency of the grid's range at which |H * E| is at or
   // below -3, -6, -10 dB, to 0.001 Hz; none when it is above the level
   // everywhere in the range.
   std::optional<double> f3_hz, f6_hz, f10_hz;
+  // Of a bandpass, whose levels are taken below its peak: f3_hz, f6_hz and
+  // f10_hz are the lower cut-offs (the nearest below the peak), these the
+  // upper ones.
+  bool bandpass = false;
+  std::optional<double> f3_upper_hz, f6_upper_hz, f10_upper_hz;
   // The largest excursion and vent speed on the grid, and where.
   std::optional<double> max_excursion_mm, max_excursion_hz;
   std::optional<double> max_vent_velocity_m_s, max_vent_velocity_hz;
+  std::optional<double> max_radiator_excursion_mm, max_radiator_excursion_hz;
+  std::optional<double> max_rear_vent_velocity_m_s, max_rear_vent_velocity_hz;
 };
 
 // Refuses an input value that is not a finite number above 0, and options it

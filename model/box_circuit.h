@@ -22,6 +22,7 @@
 #include <complex>
 
 #include "model/analysis_input.h"
+#include "model/response_curve.h"
 
 namespace sono {
 
@@ -37,15 +38,19 @@ struct CircuitPoint {
   std::complex<double> impedance;   // ohm
   double excursion_m_per_v = 0;     // |x| per rms volt at the driver, rms
   double vent_flow_m3_s_per_v = 0;  // |Up| per rms volt at the driver, rms
+  // Of the enclosures with more than a vent: each passive radiator's |x|,
+  // and a 6th-order bandpass's rear vent (vent_flow is its front vent).
+  double radiator_excursion_m_per_v = 0;
+  double rear_vent_flow_m3_s_per_v = 0;
 };
 
-class BoxCircuit {
+class BoxCircuit final : public ResponseCurve {
  public:
   BoxCircuit(const AnalysisInput& in, double leakage_q, double le_mh);
 
   CircuitPoint At(double f_hz) const;
   // |H * E|^2 alone, for searching the response.
-  double ResponsePower(double f_hz) const;
+  double ResponsePower(double f_hz) const override;
 
   // Pa at 1 m per rms volt at the driver, in the passband.
   double passband_pressure_pa_per_v() const { return passband_pressure_; }
