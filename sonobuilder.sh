@@ -3,12 +3,26 @@
 #   ./sonobuilder.sh run    install what is missing, build, start sonomain in ./work
 #   ./sonobuilder.sh test   install what is missing, build, run every test
 #   ./sonobuilder.sh web    install what is missing, build, start sonoweb in ./work
-# Other commands: build, install-deps.
+# Other commands: build, install-deps; --help says what each does.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build="${SONO_BUILD_DIR:-$here/build}"
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev tmux libcairo2-dev fonts-dejavu-core poppler-utils
-          libcpp-httplib-dev nlohmann-json3-dev libgsl-dev nodejs chromium help2man man-db)
+          libcpp-httplib-dev nlohmann-json3-dev libgsl-dev nodejs chromium man-db
+          dpkg-dev file lintian)
+
+usage() {
+  cat <<EOF
+usage: $0 [run|web|test|build|install-deps] [OPTIONS]
+  run           install what is missing, build, start sonomain in ./work (the default)
+  web           the same for sonoweb, which prints the address to open
+  test          install what is missing, build, run every test
+  build         install what is missing, build into ./build
+  install-deps  install the Debian packages the build and the tests need
+Options after run or web go to the program. SONO_BUILD_DIR and SONO_WORK_DIR
+choose other folders for the build and for the work.
+EOF
+}
 
 install_deps() {
   local missing=()
@@ -47,5 +61,6 @@ case "${1:-run}" in
     shift || true
     cd "$work" && exec "$build/bin/$program" "$@"
     ;;
-  *) echo "usage: $0 run|web|test|build|install-deps" >&2; exit 2 ;;
+  -h|--help|help) usage ;;
+  *) usage >&2; exit 2 ;;
 esac

@@ -8,6 +8,7 @@
 #include "console/plain_console.h"
 #include "console/terminal_console.h"
 #include "records/locked_file.h"
+#include "records/standard_output.h"
 #include "records/version.h"
 
 namespace sono {
@@ -48,19 +49,21 @@ Status ParseCommonOptions(std::vector<std::string>* args, CommonOptions* options
   return Status::Ok();
 }
 
-std::string CommonOptionsHelp(bool with_printer) {
-  std::string help = "  --plain              plain text on stdout, no terminal control (also when not a terminal)\n";
+std::vector<OptionRow> CommonOptionRows(bool with_printer) {
+  std::vector<OptionRow> rows = {
+      {"--plain", "", "plain text on stdout, no terminal control (also when not a terminal)"}};
   if (with_printer) {
-    help += "  --printer=PATH       append printouts to PATH (default LPT1.PRN in this folder)\n"
-            "  --printer=FILE.pdf   write the printouts as PDF pages\n"
-            "  --printer='|CMD'     send each printout to a command, such as '|lp'\n";
+    rows.insert(rows.end(), {{"--printer=PATH", "", "append printouts to PATH (default LPT1.PRN in this folder)"},
+                             {"--printer=FILE.pdf", "", "write the printouts as PDF pages"},
+                             {"--printer='|CMD'", "", "send each printout to a command, such as '|lp'"}});
   }
-  return help +
-         "  --save-graphics DIR  write every graphics screen as a PNG into DIR, named by\n"
-         "                       what it shows and numbered (bode-001.png, diagram-002.png)\n"
-         "  --screen-log FILE    append the 25x80 screen to FILE at every prompt and at exit\n"
-         "  --help               this text\n"
-         "  --version            the version of the program\n";
+  rows.insert(rows.end(), {{"--save-graphics", "DIR",
+                            "write every graphics screen as a PNG into DIR, named by\n"
+                            "what it shows and numbered (bode-001.png, diagram-002.png)"},
+                           {"--screen-log", "FILE", "append the 25x80 screen to FILE at every prompt and at exit"},
+                           {"-h, --help", "", "this text"},
+                           {"--version", "", "the version of the program"}});
+  return rows;
 }
 
 std::unique_ptr<Console> MakeConsole(const CommonOptions& options) {
@@ -104,6 +107,7 @@ int PrintVersion(const char* program) {
 }
 
 int ToolMain(int argc, char** argv, const ToolInfo& info, const std::function<int(Console&)>& body) {
+  WatchStandardOutput(info.name);
   std::vector<std::string> args(argv + 1, argv + argc);
   CommonOptions options;
   Status status = ParseCommonOptions(&args, &options);
@@ -112,7 +116,7 @@ int ToolMain(int argc, char** argv, const ToolInfo& info, const std::function<in
   if (options.help || !status.ok()) {
     if (!status.ok()) std::fprintf(stderr, "%s: %s\n", info.name, status.message().c_str());
     std::fprintf(status.ok() ? stdout : stderr, "Usage: %s [options]\n%s\n%s", info.name, info.description,
-                 CommonOptionsHelp(info.prints).c_str());
+                 FormatOptions(CommonOptionRows(info.prints)).c_str());
     return status.ok() ? 0 : 2;
   }
   return RunConsoleProgram(MakeConsole(options), body);

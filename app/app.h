@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "printing/printer.h"
+#include "records/option_table.h"
 #include "records/status.h"
 
 namespace sono {
@@ -29,9 +30,10 @@ struct CommonOptions {
 // "--opt=VALUE" are both accepted.
 Status ParseCommonOptions(std::vector<std::string>* args, CommonOptions* options);
 
-// The help text of the common options, one option a line; the printer
-// options only for programs that print.
-std::string CommonOptionsHelp(bool with_printer = true);
+// The common options for --help; the printer options only for programs
+// that print. A program's own rows go before the last two (--help and
+// --version).
+std::vector<OptionRow> CommonOptionRows(bool with_printer = true);
 
 // The terminal when stdin and stdout are terminals and --plain was not
 // given, the plain stream otherwise; with the log and graphics folder set.

@@ -245,6 +245,10 @@ void Console::RubOutAnswer() {
   BlankCells(answer_row_ - static_cast<int>(moved), answer_col_, answer_cells_);
 }
 
+void Console::BlankRow(int row) {
+  if (row >= 1 && row <= kRows) BlankCells(row, 1, kCols);
+}
+
 float Console::InputNumber(std::string_view prompt, Ask ask) {
   for (;;) {
     std::string answer = ReadAnswer(prompt, ask);
@@ -258,6 +262,20 @@ int Console::InputRecordNumber(std::string_view prompt, Ask ask) {
     std::string answer = ReadAnswer(prompt, ask);
     if (std::optional<int> v = ParseRecordNumber(answer)) return *v;
     PrintLine("Please type a whole number from -32768 to 32767.");
+  }
+}
+
+Console::NumberOrWords Console::InputNumberOrWords(std::string_view prompt, Ask ask, bool whole) {
+  for (;;) {
+    std::string answer = ReadAnswer(prompt, ask);
+    if (whole) {
+      if (std::optional<int> v = ParseRecordNumber(answer)) return {static_cast<float>(*v), ""};
+    } else if (std::optional<float> v = ParseNumber(answer)) {
+      return {*v, ""};
+    }
+    if (!LooksLikeNumber(answer)) return {std::nullopt, Trim(answer)};
+    PrintLine(whole ? "Please type a whole number from -32768 to 32767."
+                    : "That number is too large; please type a smaller one.");
   }
 }
 

@@ -104,6 +104,15 @@ class Console {
   float InputNumber(std::string_view prompt, Ask ask);
   // 16-bit whole number, a fraction rounded; out of range asks again.
   int InputRecordNumber(std::string_view prompt, Ask ask);
+  // A number prompt that also takes words (a name to look for): a number,
+  // or an empty answer as 0, comes back in `number`; any other answer in
+  // `words`, trimmed. A number too large to keep is refused and asked again.
+  // `whole`: read as a record number (InputRecordNumber).
+  struct NumberOrWords {
+    std::optional<float> number;
+    std::string words;
+  };
+  NumberOrWords InputNumberOrWords(std::string_view prompt, Ask ask, bool whole = false);
   // One text item: the answer without leading and trailing blanks.
   std::string InputText(std::string_view prompt, Ask ask);
   // Whole line as typed (cut to 255 characters); no question mark is added.
@@ -114,6 +123,9 @@ class Console {
   // that asks again at the same place: the next answer is then not typed
   // over the refused one's tail. The cursor does not move.
   void RubOutAnswer();
+  // Blanks a whole row in the current colours, as RubOutAnswer does: what a
+  // stream back end has written stays written. The cursor does not move.
+  void BlankRow(int row);
 
   // A wait of `count` steps (40 us each, at most 0.4 s): short on a terminal, nothing
   // in the plain stream and in tests.

@@ -61,9 +61,8 @@ std::optional<std::string> FileProblem(const std::string& path, const std::strin
     if (errno == ENOENT || errno == ENOTDIR) return shown_as + " was not found.";
     return "Could not look at " + shown_as + ": " + std::strerror(errno) + ".";
   }
-  const long long extra = static_cast<long long>(st.st_size) % static_cast<long long>(kRecordSize);
-  if (extra != 0) {
-    return shown_as + " ends in a partial record of " + std::to_string(extra) + " bytes.";
+  if (std::optional<std::string> partial = PartialRecordProblem(shown_as, static_cast<uint64_t>(st.st_size))) {
+    return *partial + ".";
   }
   if (need_records && st.st_size == 0) return shown_as + " holds no records.";
   return std::nullopt;
@@ -177,8 +176,8 @@ class FirstRecordOf {
 // on.
 Status Merge(std::string_view current, std::string_view update, MergeMode mode,
              std::vector<std::string_view>* pieces, std::vector<MergeStep>* steps) {
-  if (const size_t extra = current.size() % kRecordSize; extra != 0) {
-    return Status::Error("SPKRLIB ends in a partial record of " + std::to_string(extra) + " bytes");
+  if (std::optional<std::string> partial = PartialRecordProblem("SPKRLIB", current.size())) {
+    return Status::Error(*partial);
   }
   const bool append = mode == MergeMode::kAppend;
   const int database_count = static_cast<int>(current.size() / kRecordSize);

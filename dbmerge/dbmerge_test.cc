@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -285,15 +286,22 @@ TEST_F(DbmergeTest, MissingEmptyOrPartialFilesAreReportedAndNothingChanges) {
 }
 
 TEST_F(DbmergeTest, AFailedWriteIsReportedAndTheCountIsWhatReachedTheFile) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   WriteBytes(update_, Numbered(3, "up"));
-  database_ = "/dev/full";  // every write fails with "no space left"
-  EXPECT_EQ(1, Run({"1"}));
+  WriteBytes(database_, Numbered(2, "db"));
+  // The database may not grow: the merge's write fails with "File too large".
+  rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+  const rlimit limit{2 * kRecordSize, saved.rlim_max};
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+  const int code = Run({"1"});
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &saved));
+  EXPECT_EQ(1, code);
   EXPECT_EQ(Spaces(18) + " 0  Records have been added to your SPKRLIB file.", Row(15));
-  const std::string message =
-      "The merge stopped: could not write /dev/full: " + std::string(std::strerror(ENOSPC)) + "; nothing was changed.";
+  const std::string message = "The merge stopped: could not write " + database_ + ": " +
+                              std::string(std::strerror(EFBIG)) + "; nothing was changed.";
   EXPECT_EQ(message, WrappedText(console_.screen(), 17, 19, 1));
   EXPECT_EQ(Spaces(18) + "Thank you for your support of SONOBUILDER.", Row(20));
+  EXPECT_EQ(Numbered(2, "db"), ReadBytes(database_));
 }
 
 // Its speed is measured by bench/database_bench.cc.

@@ -71,7 +71,7 @@ int RunDborder(Console& con, const SortFiles& files) {
   std::string database;
   if (Status status = ReadWholeFile(files.database, &database); !status.ok()) return NoCopy(con, status.message());
   const int sort_count = static_cast<int>(database.size() / kRecordSize);
-  const size_t partial_bytes = database.size() % kRecordSize;
+  const std::optional<std::string> partial = PartialRecordProblem("SPKRLIB", database.size());
   auto record_at = [&](int index) { return database.data() + static_cast<size_t>(index) * kRecordSize; };
 
   con.Locate(5, 5);
@@ -144,10 +144,9 @@ int RunDborder(Console& con, const SortFiles& files) {
   con.PrintLine("     Sorting is complete.");
   con.PrintLine();
   con.PrintLine(" Thank you for your support of SONOBUILDER.");
-  if (partial_bytes != 0) {
+  if (partial) {
     con.Print(" ");
-    con.PrintWrapped("(The last " + std::to_string(partial_bytes) +
-                     " bytes of SPKRLIB, less than a whole record, were left out.)");
+    con.PrintWrapped("(" + *partial + ", which was left out.)");
     con.NewLine();
   }
   con.Pause(10000);

@@ -187,7 +187,7 @@ TEST_F(DborderTest, AnOlderLongerCopyIsReplacedWhole) {
   WriteBytes(sorted_, std::string(20 * kRecordSize + 7, 'x'));
   const std::string db = Record("B", "1", "b") + Record("A", "1", "a");
   WriteBytes(database_, db);
-  const std::string left = dir_.File(".SPKRLIB.SRT.x1Y2z3");
+  const std::string left = dir_.File(".SPKRLIB.SRT.sonobuilder-copy-x1Y2z3");
   WriteBytes(left, "left by a stopped run");
   EXPECT_EQ(0, Run());
   EXPECT_EQ(Nth(db, 2) + Nth(db, 1), ReadBytes(sorted_));
@@ -219,7 +219,7 @@ TEST_F(DborderTest, APartialLastRecordIsLeftOutAndSaidSo) {
   WriteBytes(database_, db + "tail");
   EXPECT_EQ(0, Run());
   EXPECT_EQ(Nth(db, 2) + Nth(db, 1), ReadBytes(sorted_));
-  EXPECT_EQ(" (The last 4 bytes of SPKRLIB, less than a whole record, were left out.)", Row(18));
+  EXPECT_EQ(" (SPKRLIB ends in a partial record of 4 bytes, which was left out.)", Row(18));
   EXPECT_EQ(db + "tail", ReadBytes(database_));
 }
 

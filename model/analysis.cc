@@ -96,11 +96,13 @@ Status CheckInput(const AnalysisInput& in) {
   return Status::Ok();
 }
 
-Status CheckOptions(const AnalysisInput& in, const AnalysisOptions& o) {
+Status CheckOptions(const AnalysisInput& in, const AnalysisOptions& o, DesignField* field) {
   if (o.input_power_w && !Positive(*o.input_power_w)) {
+    *field = DesignField::kInputPower;
     return Refuse("the input power must be above 0 W (it is " + Shown(*o.input_power_w) + ").");
   }
   if (o.vent_diameter_m) {
+    *field = DesignField::kVentDiameterIn;
     if (!Positive(*o.vent_diameter_m)) {
       return Refuse("the vent diameter must be above 0 (it is " + Shown(*o.vent_diameter_m) + " m).");
     }
@@ -113,9 +115,11 @@ Status CheckOptions(const AnalysisInput& in, const AnalysisOptions& o) {
     if (!o.input_power_w) return Refuse("the vent air speed needs an input power.");
   }
   if (!(std::isfinite(o.le_mh) && o.le_mh >= 0)) {
+    *field = DesignField::kLe;
     return Refuse("the voice-coil inductance must be 0 mH or more (it is " + Shown(o.le_mh) + ").");
   }
   if (o.leakage_q && !Positive(*o.leakage_q)) {
+    *field = DesignField::kLeakageQ;
     return Refuse("the leakage Q must be above 0 (it is " + Shown(*o.leakage_q) + ").");
   }
   return Status::Ok();
@@ -234,11 +238,17 @@ void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions
 
 }  // namespace
 
-Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out) {
+Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out, DesignField* field) {
+  DesignField unused;
+  DesignField& at = field ? *field : unused;
+  at = DesignField::kDesign;
   if (Status s = CheckInput(in); !s.ok()) return s;
-  if (Status s = CheckOptions(in, options); !s.ok()) return s;
+  at = DesignField::kAnalysis;
+  if (Status s = CheckOptions(in, options, &at); !s.ok()) return s;
   std::vector<double> frequencies;
+  at = DesignField::kGrid;
   if (Status s = GridFrequencies(options.grid, &frequencies); !s.ok()) return s;
+  at = DesignField::kNone;
   // From here on nothing fails. The result's vectors keep their storage, so
   // a caller that analyses design after design does not allocate for each.
   Analysis& a = *out;
@@ -254,10 +264,13 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
   return Status::Ok();
 }
 
-Status AnalyzeDesign(const DesignState& d, const AnalysisOptions& options, Analysis* out) {
+Status AnalyzeDesign(const DesignState& d, const AnalysisOptions& options, Analysis* out, DesignField* field) {
   AnalysisInput in;
-  if (Status s = AnalysisInputFromDesign(d, &in); !s.ok()) return s;
-  return Analyze(in, options, out);
+  if (Status s = AnalysisInputFromDesign(d, &in); !s.ok()) {
+    if (field) *field = DesignField::kDesign;
+    return s;
+  }
+  return Analyze(in, options, out, field);
 }
 
 }  // namespace sono

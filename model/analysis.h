@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/analysis_input.h"
+#include "model/design_fields.h"
 #include "model/design_state.h"
 #include "model/frequency_grid.h"
 #include "records/status.h"
@@ -96,11 +97,11 @@ struct Analysis {
 // Refuses an input value that is not a finite number above 0, and options it
 // cannot honour (a bad grid, power, diameter, Le or leakage Q, a vent
 // diameter without a power or for a closed box), naming it; `out` is then
-// left as it was.
-Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out);
+// left as it was, and `field`, if given, gets the request's field at fault.
+Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out, DesignField* field = nullptr);
 
 // The same from a design state with completed driver values.
-Status AnalyzeDesign(const DesignState& d, const AnalysisOptions& options, Analysis* out);
+Status AnalyzeDesign(const DesignState& d, const AnalysisOptions& options, Analysis* out, DesignField* field = nullptr);
 
 }  // namespace sono
 

@@ -88,6 +88,20 @@ std::optional<std::string> LoadDriverRecord(const DriverRecord& record, DesignSt
   return CompleteQValues(&d->Qes, &d->Qms, &d->Qts);
 }
 
+std::optional<std::string> UnusableRecordReason(const DriverRecord& record) {
+  DesignState d;
+  if (std::optional<std::string> problem = LoadDriverRecord(record, &d)) return problem;
+  d.DriverFromDatabase = true;
+  Status status = CheckIdealAlignment(d);
+  if (status.ok()) status = CompleteQValuesForDesign(d, false);
+  if (status.ok()) {
+    ComputeDerivedDriver(d);
+    status = CheckDriverValues(d);
+  }
+  if (status.ok()) return std::nullopt;
+  return status.message();
+}
+
 float EfficiencyBandwidthProduct(float fs, float qes) {
   const float quotient = fs / qes;
   return static_cast<float>(std::floor(static_cast<double>(quotient) * (1.0 + 1e-6)));

@@ -42,6 +42,12 @@ std::optional<std::string> CompleteQValues(float* qes, float* qms, float* qts);
 // values cannot be completed) leaves Qes, Qms and Qts as stored.
 std::optional<std::string> LoadDriverRecord(const DriverRecord& record, DesignState* d);
 
+// Why a record's driver cannot be designed with, as a design pass would
+// refuse it: its Q values cannot be completed, or its numbers (taken as one
+// driver) give no usable alignment or driver quantities. Nothing for a
+// usable record.
+std::optional<std::string> UnusableRecordReason(const DriverRecord& record);
+
 // The efficiency bandwidth product Fs / Qes as the order step shows it: its
 // whole part, with six significant digits kept before the floor (the
 // single-precision quotient of 30 and 0.6 is 49.999996, which would show as

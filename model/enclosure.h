@@ -7,17 +7,10 @@
 
 #include <limits>
 
+#include "model/design_fields.h"
 #include "records/status.h"
 
 namespace sono {
-
-enum class EnclosureKind {
-  kClosed,
-  kVented,
-  kPassiveRadiator,  // a closed box with radiators in place of a vent
-  kBandpass4,        // a sealed rear chamber, a vented front chamber
-  kBandpass6,        // both chambers vented; the vents radiate in opposite phase
-};
 
 bool IsBandpass(EnclosureKind kind);
 // Closed and passive-radiator boxes have no vent.

@@ -10,6 +10,12 @@ namespace sono {
 float RoundTo2(float x) { return floorf(100.0f * x + 0.5f) / 100.0f; }
 float RoundTo3(float x) { return floorf(1000.0f * x + 0.5f) / 1000.0f; }
 
+bool IsDesignOrder(float order) {
+  for (float o : {2.0f, 3.0f, 3.5f, 4.0f, 5.0f, 6.0f}) {
+    if (order == o) return true;
+  }
+  return false;
+}
 bool IsClosedBox(float order) { return order == 2.0f || order == 3.0f || order == 3.5f; }
 bool HasEqualizer(float order) { return !(order == 2.0f || order == 4.0f); }
 bool IsSecondOrderEqualizerModel(float order) { return order == 3.5f || order == 6.0f; }
@@ -89,6 +95,8 @@ int FirstNonFinite(const DesignState& d) {
 }
 
 }  // namespace
+
+Status CheckPositiveValue(const std::string& name, float value) { return MustBePositive(name, value); }
 
 Status CheckIdealAlignment(const DesignState& d) {
   SONO_RETURN_IF_ERROR(CheckIdealInputs(d));

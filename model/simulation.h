@@ -8,6 +8,7 @@
 #define MODEL_SIMULATION_H_
 
 #include <functional>
+#include <string>
 
 #include "model/design_state.h"
 #include "records/status.h"
@@ -18,6 +19,9 @@ namespace sono {
 float RoundTo2(float x);
 float RoundTo3(float x);
 
+// The orders a design is made in: 2, 3, 3.5, 4, 5 and 6 (sonomain's own
+// prompt takes any value from 2 to 6).
+bool IsDesignOrder(float order);
 // Classes of SystemOrder. Closed: 2, 3, 3.5; every other value is vented.
 bool IsClosedBox(float order);
 // Orders 2 and 4 have no equalizer.
@@ -48,6 +52,9 @@ float QtsFromQesQms(float qes, float qms);
 void ComputeDerivedDriver(DesignState& d);
 
 // Checks return a one-line message "Cannot simulate: ..." naming the value.
+// One value, finite and above 0: "Cannot simulate: Qts must be above 0 (it is
+// -0.4)."
+Status CheckPositiveValue(const std::string& name, float value);
 // Fs, Qts and Vas as the ideal alignment needs them.
 Status CheckIdealAlignment(const DesignState& d);
 // The typed or loaded driver values before the Q values are completed;

@@ -39,6 +39,15 @@ std::string VentTableProblem(const DesignState& d) {
       !std::isfinite(d.PeakVentFlow)) {
     return "this design has not been simulated";
   }
+  // A box far too small for its driver (an alignment loaded from a record
+  // that holds almost nothing there) puts the lengths out of range.
+  const VentTable t = ComputeVentTable(d);
+  for (const VentRow& r : t.rows) {
+    if (!std::isfinite(r.length_in) || !std::isfinite(r.dual_length_in) || !std::isfinite(r.mach) ||
+        !std::isfinite(r.dual_mach)) {
+      return "the box volume Vb " + NumberDigits(d.Vb) + " gives no vent lengths";
+    }
+  }
   return "";
 }
 

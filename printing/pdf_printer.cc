@@ -46,21 +46,29 @@ std::string Numbered(const std::string& path, int n) {
 Status PdfPrinter::ChooseFile() {
   if (chosen_) return Status::Ok();
   asked_for_ = path_;
+  // The file is claimed before anything is drawn: made empty, and only if it
+  // is not there, so that two runs printing their first page at once never
+  // take the same name.
+  const std::string real = RealFilePath(path_);
+  const int fd = ::open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   struct stat st;
-  if (::stat(RealFilePath(path_).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    // The next free number, taken at once, so that two runs never pick the
-    // same one.
+  if (fd >= 0) {
+    ::close(fd);
+    claimed_ = real;
+  } else if (errno == EEXIST && ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // An earlier run's pages: the next free number, claimed the same way.
     for (int n = 2;; ++n) {
       const std::string candidate = Numbered(path_, n);
-      const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        ::close(fd);
-        path_ = moved_to_ = candidate;
+      const int numbered = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (numbered >= 0) {
+        ::close(numbered);
+        path_ = moved_to_ = claimed_ = candidate;
         break;
       }
       if (errno != EEXIST) return Status::Error("could not write the printout beside " + path_ + ": " + std::strerror(errno));
     }
   }
+  // Otherwise a device, or a name that cannot be made: the write says why.
   chosen_ = true;
   return Status::Ok();
 }
@@ -81,13 +89,15 @@ Status PdfPrinter::Close() {
   std::string pdf;
   Status status = DrawToBytes(stream, &pdf);
   if (status.ok()) status = ReplaceFile(path_, pdf);
+  if (status.ok()) claimed_.clear();
   if (!status.ok()) {
     const std::string reason = WriteFailureReason(status, path_);
-    if (first && !moved_to_.empty()) {
-      // Nothing of this run reached its new file: the name is free again.
-      ::unlink(moved_to_.c_str());
+    if (first && !claimed_.empty()) {
+      // Nothing of this run reached the file it claimed: the name is free again.
+      ::unlink(claimed_.c_str());
       path_ = asked_for_;
       moved_to_.clear();
+      claimed_.clear();
       chosen_ = false;
     }
     return Status::Error("could not write the printout to " + Describe() + ": " + reason);

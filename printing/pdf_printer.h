@@ -45,6 +45,7 @@ class PdfPrinter : public Printer {
   std::string path_;
   std::string asked_for_;
   std::string moved_to_;
+  std::string claimed_;  // the file this run made to take its name, until it holds a page
   bool chosen_ = false;
   std::vector<std::string> printouts_;  // the bytes of each printout, in order
 };

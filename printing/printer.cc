@@ -178,7 +178,7 @@ void Printer::Column(int col) {
 }
 
 void Printer::FieldAt(int col) {
-  if (col_ < col) {
+  if (col_ <= col) {
     Column(col);
   } else if (last_ != ' ') {
     Print(" ");

@@ -35,9 +35,10 @@ class Printer {
   // Position on the line, as on the console: blanks up to column c, or
   // column c of the next line when already past it.
   void Column(int col);
-  // Column c as above while the line has not reached it; once a value too
-  // wide for its place has run into the column, one blank after it, so the
-  // line goes on rather than breaking in two.
+  // Column c as above while the line has not gone past it (a value that
+  // fills its place up to the column's edge is followed directly by the
+  // next); once a value too wide for its place has run into the column, one
+  // blank after it, so the line goes on rather than breaking in two.
   void FieldAt(int col);
   // The column the next character goes to.
   int col() const { return col_; }

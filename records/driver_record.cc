@@ -63,6 +63,12 @@ bool DriverRecord::IsDeleted() const {
   return false;
 }
 
+std::optional<std::string> PartialRecordProblem(std::string_view shown_as, uint64_t size) {
+  const uint64_t extra = size % kRecordSize;
+  if (extra == 0) return std::nullopt;
+  return std::string(shown_as) + " ends in a partial record of " + std::to_string(extra) + " bytes";
+}
+
 RecordFile::~RecordFile() { Close(); }
 
 Status RecordFile::Open(const std::string& path) {
@@ -76,15 +82,10 @@ Status RecordFile::Open(const std::string& path) {
 
 Status RecordFile::Reopen() {
   if (fd_ >= 0) ::close(fd_);
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0 && errno == ENOENT) return Status::Ok();  // no file yet: no records
-  if (fd_ < 0) return Status::Error(SystemError("could not open " + path_));
-  struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    errno = EISDIR;
-    return Status::Error(SystemError("could not open " + path_));
+  fd_ = -1;
+  // No file yet (fd_ stays -1): no records.
+  if (Status status = OpenForReading(path_, &fd_); !status.ok()) {
+    return Status::Error("could not open " + path_ + ": " + status.message());
   }
   return Status::Ok();
 }
@@ -100,6 +101,13 @@ int RecordFile::RecordCount() const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) return 0;
   return static_cast<int>(st.st_size / static_cast<off_t>(kRecordSize));
+}
+
+std::optional<std::string> RecordFile::PartialRecord() const {
+  if (fd_ < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return PartialRecordProblem(path_, static_cast<uint64_t>(st.st_size));
 }
 
 Status RecordFile::Read(int r, DriverRecord* record) const {

@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -105,6 +106,11 @@ class DriverRecord {
 // A change takes the file's lock, applies itself to the file as it is at its
 // path then (so that what other programs changed meanwhile stays), and
 // renames the result into place; afterwards this object reads the new file.
+// What every program says of a record file of `size` bytes that is not a
+// whole number of records: "SHOWN_AS ends in a partial record of N bytes".
+// Nothing for a whole file.
+std::optional<std::string> PartialRecordProblem(std::string_view shown_as, uint64_t size);
+
 class RecordFile {
  public:
   RecordFile() = default;
@@ -119,6 +125,9 @@ class RecordFile {
 
   // Whole records in the file as this object sees it.
   int RecordCount() const;
+  // PartialRecordProblem() of the file as this object sees it, named by its
+  // path.
+  std::optional<std::string> PartialRecord() const;
   // Record r, 1 <= r <= RecordCount(); an error names the record otherwise.
   Status Read(int r, DriverRecord* record) const;
 

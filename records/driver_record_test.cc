@@ -258,7 +258,6 @@ TEST_F(RecordFileTest, RecordNumbersOutsideTheFileAreRefusedByNumber) {
 }
 
 TEST_F(RecordFileTest, ReadOnlyFileCanBeReadButWriteSaysWhy) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   const Bytes a = RandomBytes(rng_);
   WriteFile(AsString(a));
   ASSERT_EQ(0, chmod(path_.c_str(), 0444));
@@ -272,11 +271,19 @@ TEST_F(RecordFileTest, ReadOnlyFileCanBeReadButWriteSaysWhy) {
   EXPECT_NE(std::string::npos, write.message().find("Permission denied")) << write.message();
 }
 
-TEST_F(RecordFileTest, ADirectoryIsNotARecordFile) {
-  RecordFile file;
-  const Status open = file.Open(dir_);
-  ASSERT_FALSE(open.ok());
-  EXPECT_NE(std::string::npos, open.message().find(dir_)) << open.message();
+// A folder, a FIFO (which would wait for a writer for ever) and a device
+// (endless zeros, or nothing) are refused at once, saying what they are.
+TEST_F(RecordFileTest, OnlyARegularFileIsARecordFile) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0666));
+  const struct {
+    std::string path, what;
+  } kCases[] = {{dir_, "a folder"}, {fifo, "a FIFO"}, {"/dev/zero", "a device"}, {"/dev/null", "a device"}};
+  for (const auto& c : kCases) {
+    RecordFile file;
+    const Status open = file.Open(c.path);
+    EXPECT_EQ("could not open " + c.path + ": it is " + c.what + ", not a file", open.message());
+  }
 }
 
 }  // namespace

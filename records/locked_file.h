@@ -7,15 +7,20 @@
 //     stays a link, and the shared file is what changes);
 //  2. takes an exclusive lock on ".NAME.lock" beside the real file (flock on
 //     a file of its own, so the lock stays whatever file the renames put at
-//     the path; it exists only while a writer holds it). The lock is waited
-//     for up to kLockWait; then the answer is "PATH is busy: another program
-//     is changing it" and nothing is changed;
+//     the path; the holder removes it when it is done, a killed holder
+//     leaves it, unlocked, for the next writer to take). Every writer takes
+//     this lock or writes nothing: a lock file that cannot be made or opened
+//     (a folder at its name, a link, another account's unreadable file, a
+//     folder the writer may not write) is "cannot lock PATH: why". The lock
+//     is waited for up to kLockWait; then the answer is "PATH is busy:
+//     another program is changing it" and nothing is changed;
 //  3. reads the file as it is at its path now, under the lock, and hands its
 //     bytes to `change`, which applies only the caller's own change to them;
-//  4. writes the result to a copy ".NAME.XXXXXX" beside the real file,
-//     fsyncs it and renames it into place. Readers see the old file or the
-//     new one, never a part of either; a program killed at any moment leaves
-//     one of the two (and the next writer removes the copy it left).
+//  4. writes the result to a copy ".NAME.sonobuilder-copy-XXXXXX" beside the
+//     real file, fsyncs it and renames it into place. Readers see the old
+//     file or the new one, never a part of either; a program killed at any
+//     moment leaves one of the two (and the next writer removes the copy it
+//     left; nothing else beside the file is ever removed).
 // ReplaceFile and ReplaceFileInPieces, which make a file anew from what the
 // caller has (a sorted copy, an export, a printout), do the same without the
 // fsync: the rename keeps them whole, and what they hold can be made again.
@@ -23,13 +28,21 @@
 // before the rename, so a stored driver survives a crash.
 // On any failure (a refused change, a full disk, a file-size limit, which
 // gives "File too large" instead of SIGXFSZ) the copy is removed and the file
-// is as it was. A replaced file keeps its mode (and owner, where we may); a
-// new one gets 0666 less the umask.
+// is as it was. A replaced file keeps its mode, owner and group; a new one
+// gets 0666 less the umask. A file made read-only is not replaced, by root
+// either.
+//
+// Another account's file (its owner or group, which a copy of ours cannot
+// take) is changed where it is instead: the bytes to be overwritten go first
+// to a journal ".NAME.sonobuilder-journal" beside it, synced, then the file
+// is written; a program killed halfway leaves the journal, and the next
+// program that opens the file (writer or reader, OpenForReading) puts the
+// old bytes back under the lock. A file in a folder the writer may not
+// write is not changed: the lock, the copy and the journal all live there.
 //
 // Devices, FIFOs and other files that are not regular files are written
 // directly, without lock or copy, and "-" means standard output; their
-// current bytes are taken as empty. A regular file in a folder we may not
-// write (no copy can be made beside it) is written in place under the lock.
+// current bytes are taken as empty.
 //
 // Another program stores a driver at the real end of SPKRLIB like this:
 //
@@ -84,7 +97,15 @@ Status ReplaceFileInPieces(const std::string& path, const std::vector<std::strin
 // `bytes` added at the real end of the file (a printout on LPT1.PRN).
 Status AppendToFile(const std::string& path, std::string_view bytes);
 
-// The whole file as it is at its path now; an error names it.
+// A file users keep, opened for reading (*fd, or -1 when there is no such
+// file). A change made in place that its program did not finish (it was
+// killed) is rolled back first, under the lock; a FIFO, device or folder is
+// refused, not waited on or read as endless. An error is the reason alone
+// ("it is a FIFO, not a file"), for a message that names the file.
+Status OpenForReading(const std::string& path, int* fd);
+
+// The whole file as it is at its path now, opened as OpenForReading does;
+// an error names it.
 Status ReadWholeFile(const std::string& path, std::string* bytes);
 
 // The reason alone of a failed write of `path` ("No space left on device"),

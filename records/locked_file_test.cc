@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "testing/accounts.h"
 
 namespace sono {
 namespace {
@@ -129,14 +132,46 @@ TEST_F(LockedFileTest, DashIsStandardOutput) {
   EXPECT_FALSE(fs::exists("-"));
 }
 
+// Root too: a file made read-only says "keep me" to everyone.
 TEST_F(LockedFileTest, AReadOnlyFileIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   Put(File("ro"), "keep");
   ASSERT_EQ(0, chmod(File("ro").c_str(), 0444));
   const Status status = ReplaceFile(File("ro"), "lost");
   ASSERT_FALSE(status.ok());
   EXPECT_NE(std::string::npos, status.message().find("Permission denied")) << status.message();
   EXPECT_EQ("keep", Get(File("ro")));
+}
+
+// Whatever is in the way of the lock file, the writer writes nothing and says
+// why: no writer may go ahead without the lock every other writer takes.
+TEST_F(LockedFileTest, AWriterThatCannotTakeTheLockWritesNothing) {
+  const std::string path = File("SPKRLIB");
+  const std::string lock = LockFilePath(path);
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+  } kCases[] = {
+      {"a folder", [&] { fs::create_directory(lock); }, lock + " is a folder, not a lock file"},
+      {"a dangling link", [&] { fs::create_symlink(File("nowhere"), lock); },
+       lock + " is a symbolic link, not a lock file"},
+      {"a link to a file", [&] { Put(File("other"), ""), fs::create_symlink(File("other"), lock); },
+       lock + " is a symbolic link, not a lock file"},
+      {"a FIFO", [&] { mkfifo(lock.c_str(), 0666); }, lock + " is not a lock file"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    Put(path, "old");
+    c.make();
+    const std::vector<std::string> before = Names();
+    for (const Status& status : {AppendToFile(path, "new"), ReplaceFile(path, "new")}) {
+      EXPECT_EQ("cannot lock " + path + ": " + c.reason, status.message());
+    }
+    EXPECT_EQ("old", Get(path));
+    EXPECT_EQ(before, Names());
+  }
 }
 
 TEST_F(LockedFileTest, AHeldLockMakesTheWriterGiveUpWithinAFewSeconds) {
@@ -177,13 +212,103 @@ TEST_F(LockedFileTest, AFileSizeLimitIsAnErrorAndLeavesTheOldFile) {
   EXPECT_EQ(std::vector<std::string>{"SPKRLIB"}, Names());
 }
 
-TEST_F(LockedFileTest, ACopyLeftByAKilledWriterIsRemovedByTheNext) {
+TEST_F(LockedFileTest, ACopyLeftByAKilledWriterIsRemovedByTheNextAndNothingElse) {
   const std::string path = File("SPKRLIB");
   Put(path, "old");
-  Put(File(".SPKRLIB.a1B2c3"), "killed halfway");
-  Put(File(".SPKRLIB.notmine"), "the user's");
+  Put(File(".SPKRLIB.sonobuilder-copy-a1B2c3"), "killed halfway");
+  // A user's own files beside it, named as a person names copies.
+  const std::vector<std::string> mine = {".SPKRLIB.backup", ".SPKRLIB.old001", ".SPKRLIB.2024v1", ".SPKRLIB.a1B2c3",
+                                         ".SPKRLIB.sonobuilder-copy-mine"};
+  for (const std::string& name : mine) Put(File(name), "the user's");
   ASSERT_TRUE(AppendToFile(path, "+").ok());
-  EXPECT_EQ((std::vector<std::string>{".SPKRLIB.notmine", "SPKRLIB"}), Names());
+  std::vector<std::string> expected = mine;
+  expected.push_back("SPKRLIB");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, Names());
+}
+
+// Two accounts on one folder: root and nobody, who share a group. Every
+// change keeps the file's owner, group and mode (a copy that would change
+// hands is not renamed into place: the file is changed where it is), or
+// writes nothing and says why.
+TEST_F(LockedFileTest, FilesSharedBetweenAccountsKeepTheirOwnerGroupAndMode) {
+  const std::optional<Account> nobody = OtherAccount();
+  if (!nobody) GTEST_SKIP() << "needs root, to act as nobody too";
+  const std::string path = File("SPKRLIB");
+  const gid_t shared = nobody->shared_group;
+  struct Owner {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  };
+  const struct {
+    const char* what;
+    Owner folder, file;
+    bool as_nobody;
+    std::string refusal;  // "" when the change is made
+  } kCases[] = {
+      {"a member of the file's group", {0, shared, 0775}, {0, shared, 0664}, true, ""},
+      {"root on nobody's file", {0, shared, 0775}, {nobody->uid, nobody->gid, 0640}, false, ""},
+      {"a member with a group-writable file in a folder it may not write",
+       {0, shared, 0755},
+       {0, shared, 0664},
+       true,
+       "cannot lock " + path + ": its lock file " + LockFilePath(path) +
+           " cannot be made in that folder (Permission denied)"},
+      {"a file the member may not write", {0, shared, 0775}, {0, shared, 0644}, true,
+       "could not write " + path + ": Permission denied"},
+  };
+  ASSERT_EQ(0, chmod(dir_.c_str(), 0755));  // the way in for nobody
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = File("shared");
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    const std::string file = folder + "/SPKRLIB";
+    Put(file, "old");
+    ASSERT_EQ(0, chown(folder.c_str(), c.folder.uid, c.folder.gid));
+    ASSERT_EQ(0, chmod(folder.c_str(), c.folder.mode));
+    ASSERT_EQ(0, chown(file.c_str(), c.file.uid, c.file.gid));
+    ASSERT_EQ(0, chmod(file.c_str(), c.file.mode));
+    auto change = [&] {
+      const Status status = AppendToFile(file, "+");
+      return status.ok() ? std::string() : status.message();
+    };
+    const std::string message = c.as_nobody ? RunAsAccount(*nobody, change) : change();
+    std::string refusal = c.refusal;
+    if (size_t at = refusal.find(path); at != std::string::npos) refusal.replace(at, path.size(), file);
+    if (size_t at = refusal.find(LockFilePath(path)); at != std::string::npos) {
+      refusal.replace(at, LockFilePath(path).size(), LockFilePath(file));
+    }
+    EXPECT_EQ(refusal, message);
+    EXPECT_EQ(refusal.empty() ? "old+" : "old", Get(file));
+    struct stat st;
+    ASSERT_EQ(0, stat(file.c_str(), &st));
+    EXPECT_EQ(c.file.uid, st.st_uid);
+    EXPECT_EQ(c.file.gid, st.st_gid);
+    EXPECT_EQ(c.file.mode, st.st_mode & 07777);
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(folder), {})) << "something left beside it";
+  }
+}
+
+// A lock file that another account left and this one may not open is not
+// bypassed: the writer says whose it is and what to do.
+TEST_F(LockedFileTest, AnotherAccountsUnreadableLockIsReportedNotBypassed) {
+  const std::optional<Account> nobody = OtherAccount();
+  if (!nobody) GTEST_SKIP() << "needs root, to act as nobody too";
+  ASSERT_EQ(0, chmod(dir_.c_str(), 0777));
+  const std::string path = File("SPKRLIB");
+  Put(path, "old");
+  ASSERT_EQ(0, chmod(path.c_str(), 0666));
+  const std::string lock = LockFilePath(path);
+  Put(lock, "");
+  ASSERT_EQ(0, chmod(lock.c_str(), 0600));
+  const std::string message = RunAsAccount(*nobody, [&] { return AppendToFile(path, "+").message(); });
+  EXPECT_EQ("cannot lock " + path + ": " + lock + " belongs to another account and may not be opened (" +
+                "Permission denied); if no program is changing " + path + ", remove it",
+            message);
+  EXPECT_EQ("old", Get(path));
+
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "records/standard_output.h"
 #include "sonomain/session/screen.h"
 
 int main(int argc, char** argv) {
+  sono::WatchStandardOutput("sonomain");
   std::vector<std::string> args(argv + 1, argv + argc);
   sono::CommonOptions options;
   sono::Status status = sono::ParseCommonOptions(&args, &options);
@@ -23,11 +25,12 @@ int main(int argc, char** argv) {
   if (status.ok() && options.version) return sono::PrintVersion("sonomain");
   if (options.help || !status.ok()) {
     if (!status.ok()) std::fprintf(stderr, "sonomain: %s\n", status.message().c_str());
+    std::vector<sono::OptionRow> rows = sono::CommonOptionRows();
+    rows.insert(rows.end() - 2, {"--results-csv", "FILE", "write the results of every simulation run to FILE"});
     std::fprintf(status.ok() ? stdout : stderr,
                  "Usage: sonomain [options]\n"
-                 "Loudspeaker box design from a woofer's Thiele/Small parameters.\n\n%s"
-                 "  --results-csv FILE   write the results of every simulation run to FILE\n",
-                 sono::CommonOptionsHelp().c_str());
+                 "Loudspeaker box design from a woofer's Thiele/Small parameters.\n\n%s",
+                 sono::FormatOptions(rows).c_str());
     return status.ok() ? 0 : 2;
   }
   std::unique_ptr<sono::Printer> printer = sono::MakePrinter(options.printer);

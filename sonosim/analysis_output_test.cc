@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "model/impedance_fit.h"
 #include "model/units.h"
+#include "records/curve_file.h"
 #include "records/number_format.h"
 #include "testing/test_support.h"
 
@@ -290,6 +293,99 @@ TEST(Program, HelpNamesTheAnalysisOptionsAndTheVentFlowsUnit) {
     EXPECT_NE(std::string::npos, help.find("\n  " + std::string(option))) << option;
   }
   EXPECT_NE(std::string::npos, help.find("vent_flow is the air through the vent at the\nmaximum drive in kg/s"));
+}
+
+// The files for crossover tools, read back by our own reader: the same
+// numbers as the rows, to the files' seven digits.
+TEST(CurveFiles, TheResponseAndImpedanceOfTheRowsReadBack) {
+  TempDir dir{"sonosim-curves"};
+  const std::string grid = "--per-octave 12 --from 10 --to 20000 --le-mh 0.8 --curves ";
+  struct Case {
+    std::string args;
+    const char* level;  // the FRD's magnitude column
+    const char* what;   // its header line
+  };
+  const Case kCases[] = {
+      {kVented + grid, "response_db", "* response at 1 m in half space, 0 dB in the passband\n"},
+      {kVented + grid + "--input-power 2.83 ", "spl_db",
+       "* SPL at 1 m in half space, 2.83 W into the equalizer's input\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const Csv csv = ParseCsv(Output(c.args + "--frd " + dir.File("box.frd") + " --zma " + dir.File("box.zma")));
+    Curve frd, zma;
+    ASSERT_TRUE(ReadCurveFile(dir.File("box.frd"), CurveKind::kResponse, &frd).ok());
+    ASSERT_TRUE(ReadCurveFile(dir.File("box.zma"), CurveKind::kImpedance, &zma).ok());
+    EXPECT_TRUE(ReadBytes(dir.File("box.frd")).starts_with(
+        std::string("* SONOBUILDER design: order 4, Vb 3 ft^3, Fb 30 Hz\n* driver: DRIVER TEMPORARY\n") + c.what +
+        "* Freq(Hz)\tSPL(dB)\tPhase(deg)\n"));
+    ASSERT_EQ(csv.rows.size(), frd.points.size());
+    ASSERT_EQ(csv.rows.size(), zma.points.size());
+    auto same = [](double want, double got) { EXPECT_NEAR(want, got, 1e-6 * std::abs(want) + 1e-9); };
+    for (size_t i = 0; i < csv.rows.size(); ++i) {
+      SCOPED_TRACE(i);
+      same(csv.At(i, "frequency_hz"), frd.points[i].hz);
+      same(csv.At(i, c.level), frd.points[i].magnitude);
+      // The phase within one turn, as crossover tools read it.
+      same(std::remainder(csv.At(i, "phase_deg"), 360), frd.points[i].third);
+      same(csv.At(i, "frequency_hz"), zma.points[i].hz);
+      same(csv.At(i, "impedance_ohm"), zma.points[i].magnitude);
+      same(csv.At(i, "impedance_phase_deg"), zma.points[i].third);
+    }
+  }
+  // A closed box of Vb 1.5 (alpha 2): the impedance peaks at Fs sqrt(3) =
+  // 51.96 Hz with Re (1 + Qms / Qes) = 60.5 ohms, and the file's curve fits
+  // back to a driver of Fc 51.96 Hz, Qes and Qms sqrt(3) times the driver's.
+  Output(kDriver + "--order 2 --vb 1.5 --frequencies 10:2000:0.5 --zma " + dir.File("closed.zma"));
+  Curve closed;
+  ASSERT_TRUE(ReadCurveFile(dir.File("closed.zma"), CurveKind::kImpedance, &closed).ok());
+  const auto peak = std::max_element(closed.points.begin(), closed.points.end(),
+                                     [](const CurvePoint& a, const CurvePoint& b) { return a.magnitude < b.magnitude; });
+  EXPECT_EQ(52, peak->hz);
+  EXPECT_NEAR(60.5, peak->magnitude, 0.05);
+  ImpedanceFit fit;
+  ASSERT_TRUE(FitImpedance(closed, 5.5, &fit).ok());
+  EXPECT_NEAR(30 * std::sqrt(3.0), fit.model.fs, 0.01);
+  EXPECT_NEAR(0.44 * std::sqrt(3.0), fit.model.qes, 0.001);
+  EXPECT_NEAR(4.4 * std::sqrt(3.0), fit.model.qms, 0.01);
+  EXPECT_LT(fit.rms_percent, 0.01);
+}
+
+TEST(CurveFiles, OneFileForEachDesignNamedByIt) {
+  TempDir dir{"sonosim-curves"};
+  const std::string designs = kDriver + "--design order=4,vb=3,fb=30,label=vented --design 'label=closed, small,order=2,vb=1' ";
+  Output(designs + "--frd " + dir.File("out.frd") + " --zma " + dir.File("out"));
+  for (const char* name : {"out-vented.frd", "out-closed_small.frd", "out-vented", "out-closed_small"}) {
+    SCOPED_TRACE(name);
+    const CurveKind kind = std::string(name).ends_with(".frd") ? CurveKind::kResponse : CurveKind::kImpedance;
+    Curve c;
+    ASSERT_TRUE(ReadCurveFile(dir.File(name), kind, &c).ok());
+    EXPECT_EQ(191u, c.points.size());
+  }
+  EXPECT_EQ(4u, dir.EntryCount());
+  EXPECT_TRUE(ReadBytes(dir.File("out-closed_small.frd")).starts_with("* SONOBUILDER design: closed, small\n"));
+
+  struct Case {
+    std::string args, message;
+  };
+  const Case kCases[] = {
+      {kDriver + "--design order=2,vb=1,label=a --design order=2,vb=2,label=a --frd " + dir.File("x.frd"),
+       "--frd: two designs, or both files, would be written to " + dir.File("x-a.frd") +
+           "; give the designs labels of their own"},
+      {kDriver + "--frd " + dir.File("x.frd") + " --zma " + dir.File("x.frd"),
+       "--zma: two designs, or both files, would be written to " + dir.File("x.frd") +
+           "; give the designs labels of their own"},
+      {kDriver + "--sweep-vb 1:2:1 --frd " + dir.File("x.frd"),
+       "--frd and --zma write the files of designs; leave out --sweep-vb, --sweep-fb and --ideal"},
+      {kDriver + "--frd " + dir.File("missing/x.frd"),
+       "cannot write " + dir.File("missing/x.frd") + ": No such file or directory"},
+  };
+  for (const Case& c : kCases) {
+    std::string out, err;
+    EXPECT_EQ(2, RunSim(c.args, &out, &err)) << c.args;
+    EXPECT_EQ("sonosim: " + c.message + "\n", err);
+  }
+  EXPECT_EQ(4u, dir.EntryCount());
 }
 
 }  // namespace

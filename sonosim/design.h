@@ -1,7 +1,5 @@
-// A design made as sonomain makes its first pass, from command-line options:
-// the driver loaded or typed, two drivers combined, the ideal alignment and
-// its defaults, the Q values and derived quantities, then the order, box and
-// equalizer with sonomain's ranges and design checks.
+// The designs of a command line: its options translated into the model's
+// design request, and the runs of several designs and sweeps made of it.
 #ifndef SONOSIM_DESIGN_H_
 #define SONOSIM_DESIGN_H_
 
@@ -11,33 +9,25 @@
 
 #include "model/analysis.h"
 #include "model/analysis_columns.h"
+#include "model/design_request.h"
 #include "model/design_state.h"
 #include "records/status.h"
 #include "sonosim/options.h"
 
 namespace sono {
 
-// The driver up to its derived quantities, with the ideal alignment and the
-// first-pass defaults set.
+// The request of the options; with a design of --design, its values in the
+// place of --order, --vb, --vb-l, --fb, --eq-frequency, --eq-damping.
+DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry = nullptr);
+
+// A refusal in sonosim's words.
+Status Refused(const Refusal& refusal);
+
+// The driver of the options, prepared as the design takes it.
 Status PrepareDriver(const SimOptions& o, DesignState* d);
 
-// The box and equalizer values given for one design; absent ones take the
-// first-pass defaults. `vb_l` is a box volume in litres.
-struct BoxChoice {
-  std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
-};
-
-// The values of --order, --vb, --vb-l, --fb, --eq-frequency, --eq-damping;
-// with a design of --design, its values in their place.
-BoxChoice ChoiceOf(const SimOptions& o, const DesignSpec* entry = nullptr);
-
-// Order, box and equalizer on a prepared driver: given values or the
-// defaults, each in the range sonomain's prompts accept, then the design
-// check. An equalizer value for an order without that equalizer is refused.
-Status ChooseBox(const BoxChoice& c, DesignState* d);
-
-// The analysis options of the command line.
-AnalysisOptions AnalysisOptionsOf(const SimOptions& o);
+// The one design of the options (no --design) on a prepared driver.
+Status MakeOneDesign(const SimOptions& o, const DesignState& driver, Design* design);
 
 // One design of a run, simulated, with its plots' figures and its analysis.
 struct DesignRun {

@@ -4,18 +4,16 @@
 #include <vector>
 
 #include "records/locked_file.h"
+#include "records/standard_output.h"
 #include "sonosim/sonosim.h"
 
 int main(int argc, char** argv) {
   sono::IgnoreFileSizeSignal();  // a full output file is an error, not the end
+  sono::WatchStandardOutput("sonosim");
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string out, err;
   const int status = sono::RunSonosim(args, &out, &err);
-  std::fputs(out.c_str(), stdout);
+  sono::WriteStandardOutput(out);
   std::fputs(err.c_str(), stderr);
-  if (std::fflush(stdout) != 0) {
-    std::fputs("sonosim: cannot write the output\n", stderr);
-    return sono::kSonosimError;
-  }
   return status;
 }

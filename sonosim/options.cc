@@ -18,6 +18,7 @@ struct OptionDef {
   const char* value;  // the value's name in the help, "" for a flag
   const char* help;
   std::function<Status(const std::string&, SimOptions*)> set;
+  const char* short_name = "";  // "h" for -h beside --help
 };
 
 Status Bad(const std::string& name, const std::string& value, const std::string& wanted) {
@@ -54,6 +55,16 @@ std::function<Status(const std::string&, SimOptions*)> Positive(const char* name
     if (!v) return Bad(name, text, "not a number");
     if (zero_too ? *v < 0 : *v <= 0) return Bad(name, text, zero_too ? "must be 0 or more" : "must be above 0");
     o->*field = *v;
+    return Status::Ok();
+  };
+}
+
+// A file to write: any name but the empty one.
+std::function<Status(const std::string&, SimOptions*)> FileName(const char* name,
+                                                               std::optional<std::string> SimOptions::*field) {
+  return [name, field](const std::string& text, SimOptions* o) {
+    if (text.empty()) return Bad(name, "\"\"", "a file name");
+    o->*field = text;
     return Status::Ok();
   };
 }
@@ -216,16 +227,16 @@ const std::vector<OptionDef>& OptionDefs() {
        }},
       {"mounting", "HOW", "2 drivers: standard, push-pull or isobaric",
        [](const std::string& text, SimOptions* o) {
-         if (text == "standard") o->mounting = 1;
-         else if (text == "push-pull") o->mounting = 2;
-         else if (text == "isobaric") o->mounting = 3;
+         if (text == "standard") o->mounting = Mounting::kStandard;
+         else if (text == "push-pull") o->mounting = Mounting::kPushPull;
+         else if (text == "isobaric") o->mounting = Mounting::kIsobaric;
          else return Bad("mounting", text, "standard, push-pull or isobaric");
          return Status::Ok();
        }},
       {"wiring", "HOW", "2 drivers: parallel (default) or series",
        [](const std::string& text, SimOptions* o) {
-         if (text == "parallel") o->wiring = 1;
-         else if (text == "series") o->wiring = 2;
+         if (text == "parallel") o->wiring = Wiring::kParallel;
+         else if (text == "series") o->wiring = Wiring::kSeries;
          else return Bad("wiring", text, "parallel or series");
          return Status::Ok();
        }},
@@ -297,13 +308,17 @@ const std::vector<OptionDef>& OptionDefs() {
        }},
       {"plot-curves", "LIST", "curves to draw: response,max-spl (default), phase,", ParsePlotCurves},
       {"", "", "group-delay, impedance, spl, excursion, velocity", nullptr},
+      {"frd", "FILE", "write the response with its phase at 1 m (SPL with", FileName("frd", &SimOptions::frd)},
+      {"", "", "--input-power) to FILE for crossover tools", nullptr},
+      {"zma", "FILE", "write the impedance with its phase to FILE; several", FileName("zma", &SimOptions::zma)},
+      {"", "", "designs: one file each, FILE-LABEL.frd, FILE-LABEL.zma", nullptr},
       {"ideal", "", "the ideal vented alignment: Vb, F3, Fb",
        [](const std::string&, SimOptions* o) {
          o->ideal = true;
          return Status::Ok();
        }},
       {"json", "", "JSON instead of CSV", Flag(&SimOptions::json)},
-      {"help", "", "this text", Flag(&SimOptions::help)},
+      {"help", "", "this text", Flag(&SimOptions::help), "h"},
       {"version", "", "the version of the program", Flag(&SimOptions::version)},
   };
   return kSpecs;
@@ -327,7 +342,7 @@ const char* PlotCurveName(PlotCurve curve) {
 
 bool SimOptions::Analysing() const {
   return curves || xmax_peak || input_power_w || vent_diameter_in || vent_diameter_cm || le_mh || leakage_q ||
-         !DefaultGrid() || !designs.empty() || plot;
+         !DefaultGrid() || !designs.empty() || plot || frd || zma;
 }
 
 bool SimOptions::DefaultGrid() const { return !frequencies && !per_octave && !from_hz && !to_hz; }
@@ -355,6 +370,15 @@ std::optional<SweepRange> ParseSweepRange(const std::string& text) {
 Status ParseSimOptions(const std::vector<std::string>& args, SimOptions* options) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg.size() == 2 && arg[0] == '-') {
+      const OptionDef* def = nullptr;
+      for (const OptionDef& s : OptionDefs()) {
+        if (*s.short_name && arg.substr(1) == s.short_name) def = &s;
+      }
+      if (!def) return Status::Error("unknown option " + arg + " (see --help)");
+      if (Status status = def->set("", options); !status.ok()) return status;
+      continue;
+    }
     if (!arg.starts_with("--")) return Status::Error("unexpected argument \"" + arg + "\" (see --help)");
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
@@ -398,7 +422,9 @@ std::string SimHelpText() {
       "below the level), beside the plots' own -3 and -10 dB points. A missing or\n"
       "unusable value is a one-line error on stderr and exit status 2.\n\n";
   for (const OptionDef& s : OptionDefs()) {
-    std::string left = *s.name ? std::string("  --") + s.name + (*s.value ? std::string(" ") + s.value : "") : "";
+    std::string left = *s.name ? std::string("  ") + (*s.short_name ? std::string("-") + s.short_name + ", " : "") +
+                                     "--" + s.name + (*s.value ? std::string(" ") + s.value : "")
+                               : "";
     if (left.size() < 26) left.resize(26, ' ');
     else left += "  ";
     text += left + s.help + "\n";

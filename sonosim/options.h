@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/design_request.h"
 #include "records/status.h"
 
 namespace sono {
@@ -44,10 +45,10 @@ struct SimOptions {
   // The design; absent values take the first-pass defaults.
   std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
 
-  // Two drivers: DualConfig 1 standard, 2 push-pull, 3 isobaric; DualWiring
-  // 1 parallel, 2 series.
+  // Two drivers and how they are mounted and wired.
   int drivers = 1;
-  std::optional<float> mounting, wiring;
+  std::optional<Mounting> mounting;
+  std::optional<Wiring> wiring;
 
   bool json = false;
   bool ideal = false;
@@ -65,6 +66,8 @@ struct SimOptions {
   std::vector<DesignSpec> designs;
   std::optional<std::string> plot;
   std::vector<PlotCurve> plot_curves;  // empty: response and max-spl
+  // Response and impedance files of every design, for crossover tools.
+  std::optional<std::string> frd, zma;
   // Decimals of the typed --qts, for how closely Qes and Qms must agree.
   int qts_decimals = 0;
 

@@ -1,6 +1,7 @@
 #include "sonosim/plot.h"
 
 #include "drawing/drawing.h"
+#include "model/design_curves.h"
 #include "model/simulation.h"
 #include "records/locked_file.h"
 #include "records/number_format.h"
@@ -43,13 +44,6 @@ const std::vector<double>& ValuesOf(PlotCurve c, const SimOptions& o, const Anal
     case PlotCurve::kVelocity: return a.vent_velocity_m_s;
   }
   return a.response_db;
-}
-
-// A design without a label of its own is named by its box.
-std::string DesignName(const DesignState& d) {
-  std::string name = "order " + NumberDigits(d.SystemOrder) + ", Vb " + NumberDigits(d.Vb) + " ft^3";
-  if (!IsClosedBox(d.SystemOrder)) name += ", Fb " + NumberDigits(d.Fb) + " Hz";
-  return name;
 }
 
 std::string Title(const DesignState& d) {

@@ -1,8 +1,8 @@
 #include "sonosim/sonosim.h"
 
-#include "model/simulation.h"
 #include "records/version.h"
 #include "sonosim/analysis_output.h"
+#include "sonosim/curve_output.h"
 #include "sonosim/design.h"
 #include "sonosim/options.h"
 #include "sonosim/output.h"
@@ -20,13 +20,6 @@ Status CheckCombinations(const SimOptions& o) {
   if (!o.designs.empty() && (o.sweep_vb || o.sweep_fb)) {
     return Status::Error("--design gives designs one by one; leave out --sweep-vb and --sweep-fb");
   }
-  if (o.vent_diameter_in && o.vent_diameter_cm) {
-    return Status::Error("give the vent diameter once: --vent-diameter-in or --vent-diameter-cm");
-  }
-  if ((o.vent_diameter_in || o.vent_diameter_cm) && !o.input_power_w) {
-    return Status::Error(std::string(o.vent_diameter_in ? "--vent-diameter-in" : "--vent-diameter-cm") +
-                         " needs --input-power W (the vent speed is at that power)");
-  }
   if (o.frequencies && (o.per_octave || o.from_hz || o.to_hz)) {
     return Status::Error("give the frequencies once: --frequencies A:B:STEP or --per-octave N");
   }
@@ -36,6 +29,9 @@ Status CheckCombinations(const SimOptions& o) {
   if (o.plot && o.designs.size() > kMaxPlotDesigns) {
     return Status::Error("--plot draws at most " + std::to_string(kMaxPlotDesigns) + " designs; this run has " +
                          std::to_string(o.designs.size()));
+  }
+  if ((o.frd || o.zma) && (o.sweep_vb || o.sweep_fb || o.ideal)) {
+    return Status::Error("--frd and --zma write the files of designs; leave out --sweep-vb, --sweep-fb and --ideal");
   }
   if (!o.plot_curves.empty() && !o.plot) return Status::Error("--plot-curves needs --plot FILE");
   for (PlotCurve c : o.plot_curves) {
@@ -88,13 +84,14 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
     if (Status status = RunDesigns(o, d, &runs); !status.ok()) return fail(status);
     text = o.json ? AnalysisJson(o, runs) : AnalysisCsv(o, runs);
   } else {
-    if (Status status = ChooseBox(ChoiceOf(o), &d); !status.ok()) return fail(status);
-    Simulate(d);
-    text = o.json ? ResultsJson(d) : ResultsCsv(d);
+    Design design;
+    if (Status status = MakeOneDesign(o, d, &design); !status.ok()) return fail(status);
+    text = o.json ? ResultsJson(design.d) : ResultsCsv(design.d);
   }
   if (o.plot) {
     if (Status status = WritePlot(o, runs, *o.plot); !status.ok()) return fail(status);
   }
+  if (Status status = WriteCurveFiles(o, runs); !status.ok()) return fail(status);
   *out = std::move(text);
   return 0;
 }

@@ -233,7 +233,10 @@ TEST(Program, ErrorsAreOneLineAndStatus2) {
       {driver + "--order 2 --vb 0", "Cannot simulate: the box volume Vb must be above 0 (it is 0)."},
       {driver + "--vb 25", "--vb 25 is outside 0 to 20 ft^3; give --vb"},
       {driver + "--fb 200", "--fb 200 is outside 10 to 150 Hz; give --fb"},
-      {driver + "--order 7", "the system order 7 is outside 2 to 6"},
+      {driver + "--order 7", "--order 7 is not one of the orders 2, 3, 3.5 (closed box), 4, 5, 6 (vented box)"},
+      {driver + "--order 4.7", "--order 4.7 is not one of the orders 2, 3, 3.5 (closed box), 4, 5, 6 (vented box)"},
+      {driver + "--order 2.5 --eq-frequency 30",
+       "--order 2.5 is not one of the orders 2, 3, 3.5 (closed box), 4, 5, 6 (vented box)"},
       {driver + "--order 2 --sweep-fb 20:40:5", "--sweep-fb needs a vented order (4, 5 or 6); the order is 2"},
       {driver + "--sweep-vb 0:2:1", "sweep step Vb 0: Cannot simulate: the box volume Vb must be above 0 (it is 0)."},
       {driver + "--sweep-vb 3:2:1", "--sweep-vb 3:2:1: A:B:STEP with STEP above 0 and B not below A"},
@@ -260,7 +263,7 @@ TEST(Program, HelpListsEveryOption) {
        {"--fs HZ", "--vas-ft3 FT3", "--vas-l LITRES", "--qes", "--qms", "--qts", "--re OHMS", "--xmax-in IN",
         "--xmax-mm MM", "--piston-diameter-in IN", "--power W", "--database PATH", "--record N", "--model TEXT",
         "--drivers N", "--mounting", "--wiring", "--order", "--vb FT3", "--fb HZ", "--eq-frequency HZ",
-        "--eq-damping D", "--sweep-vb A:B:STEP", "--sweep-fb A:B:STEP", "--ideal", "--json", "--help"}) {
+        "--eq-damping D", "--sweep-vb A:B:STEP", "--sweep-fb A:B:STEP", "--ideal", "--json", "-h, --help"}) {
     EXPECT_NE(std::string::npos, out.find("\n  " + std::string(option))) << option;
   }
   // The binary prints what the library computes.

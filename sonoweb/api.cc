@@ -1,14 +1,12 @@
 #include "sonoweb/api.h"
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "model/analysis.h"
-#include "model/simulation.h"
-#include "model/units.h"
+#include "model/design_request.h"
 #include "model/vent_table.h"
-#include "sonoweb/design_run.h"
 #include "sonoweb/driver_files.h"
 #include "sonoweb/request.h"
 #include "sonoweb/responses.h"
@@ -36,16 +34,32 @@ std::optional<int> RecordNumber(std::string_view text) {
   return n;
 }
 
-// The driver and design of a body, simulated.
-std::optional<RequestError> DesignOfBody(const std::string& database, std::string_view body, DesignState* d) {
-  Request request;
-  if (auto e = ParseBody(body, &request)) return e;
-  if (auto e = CheckKeys(request, "", {"driver", "design"})) return e;
-  DriverInput driver;
-  DesignInput design;
-  if (auto e = ReadDriver(request, false, &driver)) return e;
-  if (auto e = ReadDesign(request, &design)) return e;
-  return RunDesign(driver, design, database, d);
+// The request of a body with the parts `parts` may hold ("driver", "design",
+// "analysis"); the driver's records are those of `database`.
+std::optional<RequestError> RequestOfBody(const std::string& database, std::string_view body,
+                                          std::initializer_list<const char*> parts, DesignRequest* request) {
+  Request json_body;
+  if (auto e = ParseBody(body, &json_body)) return e;
+  if (auto e = CheckKeys(json_body, "", parts)) return e;
+  request->driver.database = database;
+  if (auto e = ReadDriver(json_body, false, request)) return e;
+  for (const char* part : parts) {
+    if (std::string_view(part) == "design") {
+      if (auto e = ReadDesign(json_body, request)) return e;
+    } else if (std::string_view(part) == "analysis") {
+      if (auto e = ReadAnalysis(json_body, request)) return e;
+    }
+  }
+  return std::nullopt;
+}
+
+// The design of a body, made.
+std::optional<RequestError> DesignOfBody(const std::string& database, std::string_view body,
+                                         std::initializer_list<const char*> parts, Design* design) {
+  DesignRequest request;
+  if (auto e = RequestOfBody(database, body, parts, &request)) return e;
+  if (auto r = MakeDesign(request, design)) return WebRefusal(*r);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -54,12 +68,74 @@ ApiResponse ErrorResponse(int status, const std::string& message) {
   return {status, ErrorJson(RequestError{"", message})};
 }
 
-ApiResponse ListDrivers(const std::string& database, const std::string& query) {
-  std::vector<NumberedRecord> found;
-  if (Status status = SearchDrivers(database, query, &found); !status.ok()) return ErrorResponse(500, status.message());
+ApiResponse ListDrivers(const std::string& database, const std::string& query, std::string_view offset_text,
+                        std::string_view limit_text) {
+  // A count in a query: digits only, within [low, high]; empty takes `fallback`.
+  auto count = [](std::string_view text, int fallback, int low, int high, int* out) {
+    if (text.empty()) {
+      *out = fallback;
+      return true;
+    }
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return ec == std::errc() && end == text.data() + text.size() && *out >= low && *out <= high;
+  };
+  int offset = 0, limit = 0;
+  if (!count(offset_text, 0, 0, 1 << 30, &offset)) {
+    return Refused({"offset", "offset must be a whole number from 0 (the first match to list)"});
+  }
+  if (!count(limit_text, kDefaultDriverLimit, 1, kMaxDriverLimit, &limit)) {
+    return Refused({"limit", "limit must be a whole number from 1 to " + std::to_string(kMaxDriverLimit)});
+  }
+  DriverPage page;
+  if (Status status = SearchDrivers(database, query, offset, limit, &page); !status.ok()) {
+    return ErrorResponse(500, status.message());
+  }
   json list = json::array();
-  for (const NumberedRecord& r : found) list.push_back(RecordJson(r.number, r.record));
-  return Ok({{"drivers", list}});
+  for (const NumberedRecord& r : page.drivers) list.push_back(RecordJson(r.number, r.record));
+  const bool more = offset + static_cast<int>(page.drivers.size()) < page.total;
+  json answer = {{"drivers", list}, {"total", page.total}, {"offset", offset}, {"more", more}};
+  if (page.partial) answer["problem"] = *page.partial;
+  return Ok(answer);
+}
+
+ApiResponse Batch(const std::string& database, std::string_view body) {
+  Request request;
+  if (auto e = ParseBody(body, &request)) return Refused(*e);
+  if (auto e = CheckKeys(request, "", {"requests"})) return Refused(*e);
+  const auto list = request.find("requests");
+  if (list == request.end() || !list->is_array()) return Refused({"requests", "requests must be a list"});
+  if (list->size() > kMaxBatchRequests) {
+    return Refused({"requests", "requests may hold at most " + std::to_string(kMaxBatchRequests) + " requests"});
+  }
+  const struct {
+    const char* name;
+    ApiResponse (*route)(const std::string&, std::string_view);
+  } kRoutes[] = {{"simulate", Simulate}, {"vent-lengths", VentLengths}, {"ideal", Ideal}};
+  // The answers are JSON already: they are joined as they are.
+  std::string out = "{\"answers\":[";
+  for (size_t i = 0; i < list->size(); ++i) {
+    const Request& item = (*list)[i];
+    const std::string where = "requests[" + std::to_string(i) + "]";
+    if (!item.is_object()) return Refused({where, where + " must be an object"});
+    if (auto e = CheckKeys(item, where + ".", {"route", "body"})) return Refused(*e);
+    const auto name = item.find("route");
+    auto route = std::find_if(std::begin(kRoutes), std::end(kRoutes), [&](const auto& r) {
+      return name != item.end() && name->is_string() && name->get_ref<const std::string&>() == r.name;
+    });
+    if (route == std::end(kRoutes)) {
+      return Refused({where + ".route", where + ".route must be \"simulate\", \"vent-lengths\" or \"ideal\""});
+    }
+    const auto inner = item.find("body");
+    ApiResponse answer = route->route(database, inner == item.end() ? std::string("{}") : inner->dump());
+    while (!answer.body.empty() && answer.body.back() == '\n') answer.body.pop_back();
+    out += i == 0 ? "{\"status\":" : ",{\"status\":";
+    out += std::to_string(answer.status);
+    out += ",\"body\":";
+    out += answer.body;
+    out += "}";
+  }
+  out += "]}\n";
+  return {200, std::move(out)};
 }
 
 ApiResponse GetDriver(const std::string& database, std::string_view number) {
@@ -74,44 +150,26 @@ ApiResponse GetDriver(const std::string& database, std::string_view number) {
 }
 
 ApiResponse Simulate(const std::string& database, std::string_view body) {
-  Request request;
-  if (auto e = ParseBody(body, &request)) return Refused(*e);
-  if (auto e = CheckKeys(request, "", {"driver", "design", "analysis"})) return Refused(*e);
-  DriverInput driver;
-  DesignInput design;
-  AnalysisRequest wanted;
-  if (auto e = ReadDriver(request, false, &driver)) return Refused(*e);
-  if (auto e = ReadDesign(request, &design)) return Refused(*e);
-  if (auto e = ReadAnalysis(request, &wanted)) return Refused(*e);
-  DesignState d;
-  if (auto e = RunDesign(driver, design, database, &d)) return Refused(*e);
-  AnalysisOptions options;
-  options.input_power_w = wanted.input_power_w;
-  if (wanted.vent_diameter_in) options.vent_diameter_m = *wanted.vent_diameter_in * kMetresPerIn;
-  if (wanted.vent_diameter_cm) options.vent_diameter_m = *wanted.vent_diameter_cm / 100;
-  options.le_mh = wanted.le_mh.value_or(0);
-  Analysis analysis;
-  if (Status status = AnalyzeDesign(d, options, &analysis); !status.ok()) {
-    return Refused({"analysis", "analysis: " + status.message()});
-  }
-  return {200, SimulationText(d, &analysis)};
+  Design design;
+  if (auto e = DesignOfBody(database, body, {"driver", "design", "analysis"}, &design)) return Refused(*e);
+  return {200, SimulationText(design.d, &design.analysis)};
 }
 
 ApiResponse Ideal(const std::string& database, std::string_view body) {
-  Request request;
-  if (auto e = ParseBody(body, &request)) return Refused(*e);
-  if (auto e = CheckKeys(request, "", {"driver"})) return Refused(*e);
-  DriverInput driver;
-  if (auto e = ReadDriver(request, false, &driver)) return Refused(*e);
+  DesignRequest request;
+  if (auto e = RequestOfBody(database, body, {"driver"}, &request)) return Refused(*e);
   DesignState d;
-  if (auto e = PrepareDriver(driver, database, &d)) return Refused(*e);
+  if (auto r = PrepareDriver(request.driver, &d)) return Refused(WebRefusal(*r));
   return Ok(IdealJson(d));
 }
 
+ApiResponse Fields() { return Ok(FieldsJson()); }
+
 ApiResponse VentLengths(const std::string& database, std::string_view body) {
-  DesignState d;
-  if (auto e = DesignOfBody(database, body, &d)) return Refused(*e);
-  if (IsClosedBox(d.SystemOrder)) {
+  Design design;
+  if (auto e = DesignOfBody(database, body, {"driver", "design"}, &design)) return Refused(*e);
+  const DesignState& d = design.d;
+  if (design.kind != EnclosureKind::kVented) {
     return Refused({"design.order", "design.order must be a vented order (4, 5 or 6) for vent lengths"});
   }
   if (std::string problem = VentTableProblem(d); !problem.empty())
@@ -137,16 +195,16 @@ ApiResponse VentLengths(const std::string& database, std::string_view body) {
 }
 
 ApiResponse StoreDriverRoute(const std::string& database, std::string_view body) {
-  Request request;
-  if (auto e = ParseBody(body, &request)) return Refused(*e);
-  if (auto e = CheckKeys(request, "", {"driver"})) return Refused(*e);
-  DriverInput driver;
-  if (auto e = ReadDriver(request, true, &driver)) return Refused(*e);
+  Request json_body;
+  if (auto e = ParseBody(body, &json_body)) return Refused(*e);
+  if (auto e = CheckKeys(json_body, "", {"driver"})) return Refused(*e);
+  DesignRequest request;
+  if (auto e = ReadDriver(json_body, true, &request)) return Refused(*e);
   // Only a driver the designer can simulate is stored.
   DesignState d;
-  if (auto e = PrepareDriver(driver, database, &d)) return Refused(*e);
+  if (auto r = PrepareDriver(request.driver, &d)) return Refused(WebRefusal(*r));
   int number = 0;
-  if (auto e = StoreDriver(database, driver, &number))
+  if (auto e = StoreDriver(database, request.driver, &number))
     return e->field.empty() ? ErrorResponse(500, e->message) : Refused(*e);
   DriverRecord record;
   bool missing = false;
@@ -170,14 +228,16 @@ ApiResponse SaveAlignmentRoute(const std::string& database, std::string_view num
     return Refused({"driver.record", "driver.record must be " + std::to_string(*n) + ", the record of the path"});
   }
   driver["record"] = *n;
-  DriverInput input;
-  DesignInput design;
-  if (auto e = ReadDriver(request, false, &input)) return Refused(*e);
-  if (auto e = ReadDesign(request, &design)) return Refused(*e);
-  DesignState d;
-  if (auto e = RunDesign(input, design, database, &d)) {
-    return e->field == "driver.record" ? ErrorResponse(404, e->message) : Refused(*e);
+  DesignRequest design_request;
+  design_request.driver.database = database;
+  if (auto e = ReadDriver(request, false, &design_request)) return Refused(*e);
+  if (auto e = ReadDesign(request, &design_request)) return Refused(*e);
+  Design design;
+  if (auto r = MakeDesign(design_request, &design)) {
+    const RequestError e = WebRefusal(*r);
+    return r->field == DesignField::kRecord ? ErrorResponse(404, e.message) : Refused(e);
   }
+  const DesignState& d = design.d;
   if (auto e = SaveAlignment(database, *n, d)) return e->field.empty() ? ErrorResponse(500, e->message) : Refused(*e);
   DriverRecord record;
   bool missing = false;

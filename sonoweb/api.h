@@ -14,8 +14,20 @@ struct ApiResponse {
   std::string body;  // JSON
 };
 
-// GET /api/drivers?q=TEXT: {"drivers": [record, ...]}, deleted ones left out.
-ApiResponse ListDrivers(const std::string& database, const std::string& query);
+// GET /api/drivers?q=TEXT&offset=N&limit=M: {"drivers": [record, ...],
+// "total": MATCHES, "offset": N, "more": BOOL}, deleted ones left out; at most
+// M (default 50, at most 500) from the Nth match on (default 0).
+constexpr int kDefaultDriverLimit = 50;
+constexpr int kMaxDriverLimit = 500;
+ApiResponse ListDrivers(const std::string& database, const std::string& query, std::string_view offset = {},
+                        std::string_view limit = {});
+
+// POST /api/batch: {"requests": [{"route": "simulate" | "vent-lengths" |
+// "ideal", "body": {...}}, ...]} in; {"answers": [{"status": S, "body":
+// {...}}, ...]} out, each answer what its route alone gives. At most
+// kMaxBatchRequests requests.
+constexpr size_t kMaxBatchRequests = 64;
+ApiResponse Batch(const std::string& database, std::string_view body);
 // GET /api/drivers/N: the record, 404 when the file does not hold it.
 ApiResponse GetDriver(const std::string& database, std::string_view number);
 // POST /api/simulate: {"driver": {...}, "design": {...}} in; sonosim --json's
@@ -33,6 +45,11 @@ ApiResponse StoreDriverRoute(const std::string& database, std::string_view body)
 // PUT /api/drivers/N/alignment: {"design": {...}} (and the driver's dual
 // mounting) simulated on record N and saved as its alignment.
 ApiResponse SaveAlignmentRoute(const std::string& database, std::string_view number, std::string_view body);
+
+// GET /api/fields: every field a request may hold, as the page builds its
+// form from them: {"fields": [{"id", "name", "unit", "type", "min", "max",
+// "min_excluded", "absent", "enclosures", "choices"}, ...]}.
+ApiResponse Fields();
 
 // {"error": MESSAGE, "field": null} with `status`.
 ApiResponse ErrorResponse(int status, const std::string& message);

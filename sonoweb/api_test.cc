@@ -2,6 +2,7 @@
 // refusals, the Host and Origin checks, and the numbers against sonosim's.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "records/driver_record.h"
@@ -158,11 +159,34 @@ TEST_F(ApiTest, DriversAreSearchedByMakerAndModelWithoutDeletedOnes) {
   std::copy_n(second.bytes().begin(), kRecordSize, bytes.begin() + kRecordSize);
   WriteBytes(server_.database(), bytes);
 
-  httplib::Result all = client_->Get("/api/drivers");
-  ASSERT_TRUE(all);
-  const json list = json::parse(all->body)["drivers"];
-  EXPECT_EQ(count - 1, list.size());
-  for (const json& d : list) EXPECT_NE(2, d["record"]);
+  // Every record but the deleted one, 50 at a time, in record order.
+  std::vector<int> listed;
+  for (int offset = 0;;) {
+    httplib::Result page = client_->Get("/api/drivers?offset=" + std::to_string(offset));
+    ASSERT_TRUE(page);
+    const json answer = json::parse(page->body);
+    EXPECT_EQ(count - 1, answer["total"]);
+    EXPECT_EQ(offset, answer["offset"]);
+    ASSERT_LE(answer["drivers"].size(), 50u);
+    for (const json& d : answer["drivers"]) listed.push_back(d["record"]);
+    offset += static_cast<int>(answer["drivers"].size());
+    EXPECT_EQ(offset < static_cast<int>(count - 1), answer["more"]);
+    if (!answer["more"]) break;
+  }
+  ASSERT_EQ(count - 1, listed.size());
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+  EXPECT_EQ(listed.end(), std::find(listed.begin(), listed.end(), 2));
+  httplib::Result three = client_->Get("/api/drivers?offset=1&limit=3");
+  ASSERT_TRUE(three);
+  const json page = json::parse(three->body)["drivers"];
+  ASSERT_EQ(3u, page.size());
+  EXPECT_EQ(3, page[0]["record"]);  // the second match: record 2 is deleted
+  for (const char* bad : {"limit=0", "limit=501", "limit=x", "offset=-1", "offset=1.5"}) {
+    httplib::Result r = client_->Get(std::string("/api/drivers?") + bad);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(400, r->status) << bad;
+    EXPECT_EQ(std::string(bad).substr(0, std::string(bad).find('=')), json::parse(r->body)["field"]) << bad;
+  }
 
   // Words in any order and case, each in the maker or the model.
   httplib::Result found = client_->Get("/api/drivers?q=830657%20PEERLESS");
@@ -174,7 +198,39 @@ TEST_F(ApiTest, DriversAreSearchedByMakerAndModelWithoutDeletedOnes) {
   httplib::Result none = client_->Get("/api/drivers?q=nosuchmaker");
   ASSERT_TRUE(none);
   EXPECT_EQ(0u, json::parse(none->body)["drivers"].size());
+
+  // A search after the file changed sees the change: record 1 deleted in
+  // place (same size), then the file replaced by one record fewer.
+  std::array<uint8_t, kRecordSize> first_raw;
+  std::copy_n(bytes.begin(), kRecordSize, first_raw.begin());
+  DriverRecord first(first_raw);
+  first.SetText(TextField::kModelNumber, "DELETED");
+  std::copy_n(first.bytes().begin(), kRecordSize, bytes.begin());
+  WriteBytes(server_.database(), bytes);
+  found = client_->Get("/api/drivers?q=830657%20PEERLESS");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(0, json::parse(found->body)["total"]);
+  bytes.resize(bytes.size() - kRecordSize);
+  WriteBytes(server_.database(), bytes);
+  httplib::Result all = client_->Get("/api/drivers");
+  ASSERT_TRUE(all);
+  EXPECT_EQ(count - 3, json::parse(all->body)["total"]);
   (void)maker;
+}
+
+// A database cut short is listed by its whole records with the problem
+// named; a record whose numbers cannot be designed with says why.
+TEST_F(ApiTest, APartialRecordAndUnusableNumbersAreNamed) {
+  std::string bytes = Database().substr(0, 1000);
+  bytes.replace(kRecordSize + 40, 4, std::string("\x00\x00\x80\x82", 4));  // record 2: Fs -2
+  WriteBytes(server_.database(), bytes);
+  httplib::Result all = client_->Get("/api/drivers");
+  ASSERT_TRUE(all);
+  const json answer = json::parse(all->body);
+  EXPECT_EQ(server_.database() + " ends in a partial record of 35 bytes", answer["problem"]);
+  ASSERT_EQ(5u, answer["drivers"].size());
+  EXPECT_FALSE(answer["drivers"][0].contains("unusable"));
+  EXPECT_EQ("Cannot simulate: Fs must be above 0 (it is -2).", answer["drivers"][1]["unusable"]);
 }
 
 TEST_F(ApiTest, OneDriverByNumber) {
@@ -224,6 +280,10 @@ TEST_F(ApiTest, BadRequestsNameTheirFieldAndChangeNothing) {
       {"/api/simulate", R"({"driver": {"record": 1, "colour": 1}})", "driver.colour"},
       {"/api/simulate", typed + R"(, "design": {"order": 7}})", "design.order"},
       {"/api/simulate", typed + R"(, "design": {"order": 1.9}})", "design.order"},
+      // Only the six orders are designs; 4.7 would be taken as vented.
+      {"/api/simulate", typed + R"(, "design": {"order": 4.7}})", "design.order"},
+      {"/api/simulate", typed + R"(, "design": {"order": 2.5}})", "design.order"},
+      {"/api/vent-lengths", typed + R"(, "design": {"order": 4.7}})", "design.order"},
       {"/api/simulate", typed + R"(, "design": {"vb_ft3": 20.1}})", "design.vb_ft3"},
       {"/api/simulate", typed + R"(, "design": {"vb_ft3": -1}})", "design.vb_ft3"},
       {"/api/simulate", typed + R"(, "design": {"vb_ft3": 0}})", "design.vb_ft3"},
@@ -264,7 +324,7 @@ TEST_F(ApiTest, BadRequestsNameTheirFieldAndChangeNothing) {
   }
   // The range is said in the message.
   const json range = PostJson("/api/simulate", typed + R"(, "design": {"vb_ft3": 25}})", 400);
-  EXPECT_EQ("design.vb_ft3 must be from 0 to 20 ft^3 (it is 25)", range["error"]);
+  EXPECT_EQ("design.vb_ft3 25 is outside 0 to 20 ft^3; give design.vb_ft3", range["error"]);
   EXPECT_EQ(before, Database());
   EXPECT_TRUE(server_.alive());
 }
@@ -329,9 +389,12 @@ TEST_F(ApiTest, AlignmentSaveReplacesOnlyTheFiveFields) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(404, missing->status) << path;
   }
-  httplib::Result bad = client_->Put("/api/drivers/3/alignment", R"({"design": {"fb_hz": 5}})", "application/json");
-  ASSERT_TRUE(bad);
-  EXPECT_EQ(400, bad->status);
+  for (const char* design : {R"({"design": {"fb_hz": 5}})", R"({"design": {"order": 4.7}})",
+                             R"({"design": {"order": 2.5, "eq_damping": 0.5}})"}) {
+    httplib::Result bad = client_->Put("/api/drivers/3/alignment", design, "application/json");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(400, bad->status) << design;
+  }
   EXPECT_EQ(after, Database());
 }
 
@@ -358,6 +421,62 @@ TEST_F(ApiTest, VentLengthsOfTheTable) {
   EXPECT_NEAR(edge, big["width_in"].get<double>(), 0.006);
   EXPECT_NEAR(1.62 * edge, big["height_in"].get<double>(), 0.006);
   EXPECT_NEAR(0.62 * edge, big["depth_in"].get<double>(), 0.006);
+}
+
+TEST_F(ApiTest, BatchAnswersAreThoseOfEachRouteAlone) {
+  const std::string driver = std::string("{\"driver\": {") + kTypedDriver + "}";
+  const std::string bodies[] = {
+      driver + R"(, "design": {"vb_ft3": 2, "fb_hz": 30}, "analysis": {"input_power_w": 10}})",
+      driver + R"(, "design": {"order": 2, "vb_ft3": 1}})",
+      driver + R"(, "design": {"vb_ft3": 2, "fb_hz": 30}})",
+      driver + R"(, "design": {"fb_hz": 5}})",
+      driver + "}",
+  };
+  const char* routes[] = {"simulate", "simulate", "vent-lengths", "simulate", "ideal"};
+  std::string batch = R"({"requests": [)";
+  for (size_t i = 0; i < std::size(bodies); ++i) {
+    batch += (i ? "," : "") + std::string(R"({"route": ")") + routes[i] + R"(", "body": )" + bodies[i] + "}";
+  }
+  const json answers = PostJson("/api/batch", batch + "]}", 200)["answers"];
+  ASSERT_EQ(std::size(bodies), answers.size());
+  for (size_t i = 0; i < std::size(bodies); ++i) {
+    httplib::Result alone = Post(std::string("/api/") + routes[i], bodies[i]);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->status, answers[i]["status"]) << i;
+    EXPECT_EQ(json::parse(alone->body), answers[i]["body"]) << i;
+  }
+  EXPECT_EQ("design.fb_hz", answers[3]["body"]["field"]);
+
+  std::string too_many = R"({"requests": [)";
+  for (size_t i = 0; i <= 64; ++i) too_many += (i ? "," : "") + std::string(R"({"route": "ideal", "body": {}})");
+  const struct {
+    std::string body;
+    const char* field;
+  } kRefused[] = {
+      {R"({"requests": {}})", "requests"},
+      {R"({"requests": [], "more": 1})", "more"},
+      {R"({"requests": [{"route": "drivers", "body": {}}]})", "requests[0].route"},
+      {R"({"requests": [{"route": "ideal", "body": {}}, 3]})", "requests[1]"},
+      {R"({"requests": [{"route": "ideal", "bdy": {}}]})", "requests[0].bdy"},
+      {too_many + "]}", "requests"},
+  };
+  for (const auto& r : kRefused) EXPECT_EQ(r.field, PostJson("/api/batch", r.body, 400)["field"]) << r.body;
+}
+
+TEST_F(ApiTest, AnswersOnThisMachineAreNotCompressed) {
+  // A browser asks for Brotli and gzip; on loopback the bytes go as they are.
+  client_->set_decompress(false);
+  for (const char* path : {"/api/drivers", "/app.js", "/style.css"}) {
+    httplib::Result r = client_->Get(path, {{"Accept-Encoding", "gzip, deflate, br"}});
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(200, r->status) << path;
+    EXPECT_FALSE(r->has_header("Content-Encoding")) << path;
+    EXPECT_EQ(std::to_string(r->body.size()), r->get_header_value("Content-Length")) << path;
+  }
+  httplib::Result missing = client_->Get("/api/drivers/999", {{"Accept-Encoding", "br"}});
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(404, missing->status);
+  EXPECT_NE(std::string::npos, json::parse(missing->body)["error"].get<std::string>().find("record 999"));
 }
 
 TEST_F(ApiTest, HostMustBeTheListeningAddress) {
@@ -482,7 +601,7 @@ TEST_F(ApiTest, AnalysisAtAnInputPower) {
        "analysis.vent_diameter_cm"},
       {driver + ", \"analysis\": {\"le\": 1}}", "analysis.le"},
       {driver + ", \"design\": {\"order\": 2}, \"analysis\": {\"input_power_w\": 1, \"vent_diameter_in\": 3}}",
-       "analysis"},
+       "analysis.vent_diameter_in"},
   };
   for (const auto& c : kRefused) EXPECT_EQ(c.field, PostJson("/api/simulate", c.body, 400)["field"]) << c.body;
 }
@@ -504,6 +623,53 @@ TEST_F(ApiTest, AnalysisIsSonosims) {
   EXPECT_TRUE(want["results"][0].contains("vent_velocity_m_s"));
   ExpectSameNumbers(want["results"], got["results"], "results");
   ExpectSameNumbers(want["figures"], got["figures"], "figures");
+}
+
+}  // namespace
+}  // namespace sono
+
+namespace sono {
+namespace {
+
+// The page builds its form from the fields the API lists: each is one a
+// request is read by, with the range the design is checked against.
+TEST_F(ApiTest, FieldsAreTheOnesTheRequestsRead) {
+  httplib::Result r = client_->Get("/api/fields");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(200, r->status);
+  const json fields = json::parse(r->body)["fields"];
+  std::map<std::string, json> by_name;
+  for (const json& f : fields) by_name[f["name"].get<std::string>()] = f;
+  ASSERT_TRUE(by_name.count("design.vb_ft3"));
+  const json& vb = by_name["design.vb_ft3"];
+  EXPECT_EQ("design.vb", vb["id"]);
+  EXPECT_EQ("ft^3", vb["unit"]);
+  EXPECT_EQ(0, vb["min"]);
+  EXPECT_EQ(20, vb["max"]);
+  EXPECT_EQ("the ideal box volume", vb["absent"]);
+  EXPECT_EQ(json({"closed", "vented"}), vb["enclosures"]);
+  EXPECT_EQ(json({"vented"}), by_name["design.fb_hz"]["enclosures"]);
+  EXPECT_EQ(json({"2", "3", "3.5", "4", "5", "6"}), by_name["design.order"]["choices"]);
+  EXPECT_EQ(json({"standard", "push-pull", "isobaric"}), by_name["driver.mounting"]["choices"]);
+  for (const json& f : fields) {
+    if (f["type"] != "number") continue;
+    const std::string name = f["name"];
+    const std::string part = name.substr(0, name.find('.')), key = name.substr(name.find('.') + 1);
+    // Beyond the maximum where there is one; any value is read otherwise.
+    const double value = f["max"].is_number() ? f["max"].get<double>() + 1 : 1;
+    std::string body = std::string("{\"driver\": {") + kTypedDriver + "}";
+    if (part == "driver") body = "{\"driver\": {\"" + key + "\": " + json(value).dump() + ", " + kTypedDriver + "}";
+    if (part != "driver") body += ", \"" + part + "\": {\"" + key + "\": " + json(value).dump() + "}";
+    body += "}";
+    httplib::Result answer = Post("/api/simulate", body);
+    ASSERT_TRUE(answer);
+    const json got = json::parse(answer->body, nullptr, false);
+    EXPECT_EQ(std::string::npos, answer->body.find("is not a known field")) << body;
+    if (f["max"].is_number()) {
+      EXPECT_EQ(400, answer->status) << body;
+      EXPECT_EQ(name, got["field"]) << body << "\n" << answer->body;
+    }
+  }
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ try {
   await page.waitForFunction(() => window.sonoweb.ideal && window.sonoweb.ideal.driver.fs_hz === 30);
   const typedIdeal = await page.evaluate(() => window.sonoweb.ideal);
   check(Math.abs(typedIdeal.driver.vas_ft3 - 85 * 0.03533569) < 1e-6, 'Vas typed in litres: ' + typedIdeal.driver.vas_ft3);
-  const before = (await (await page.request.get(base + '/api/drivers')).json()).drivers.length;
+  const before = (await (await page.request.get(base + '/api/drivers')).json()).total;
   await page.click('#store-driver');
   await page.waitForFunction(() => /Stored as record/.test(document.querySelector('#store-message').textContent));
   const after = (await (await page.request.get(base + '/api/drivers?q=BROWSER')).json()).drivers;

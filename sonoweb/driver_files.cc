@@ -1,11 +1,20 @@
 #include "sonoweb/driver_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
 
 #include "model/driver_values.h"
+#include "records/driver_search.h"
 #include "model/simulation.h"
 #include "model/units.h"
 #include "records/number_format.h"
@@ -33,23 +42,131 @@ Status OpenExisting(const std::string& database, RecordFile* file) {
 
 }  // namespace
 
-Status SearchDrivers(const std::string& database, const std::string& query, std::vector<NumberedRecord>* found) {
-  found->clear();
-  if (!std::filesystem::exists(database)) return Status::Ok();
-  RecordFile file;
-  if (Status status = file.Open(database); !status.ok()) return status;
-  std::vector<std::string> words;
-  std::istringstream in(Lower(query));
-  for (std::string w; in >> w;) words.push_back(w);
-  const int count = file.RecordCount();
+namespace {
+
+// What tells one state of the file from another: a rename into place (as
+// every writer here does) gives a new inode, a write in place a new size or
+// time.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{}, changed{};
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+// Record r of a whole file's bytes.
+DriverRecord RecordAt(std::string_view bytes, int r) {
+  std::array<uint8_t, kRecordSize> record;
+  std::memcpy(record.data(), bytes.data() + static_cast<size_t>(r - 1) * kRecordSize, kRecordSize);
+  return DriverRecord(record);
+}
+
+FileStamp StampOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+
+// The file's records and, for each one not deleted, its maker and model in
+// lower case, as one search needs them.
+struct DriverIndex {
+  std::string path;
+  FileStamp stamp;
+  // A file changed within the file system's clock tick of its reading may
+  // change again with the same stamp: such an index serves one search only.
+  bool trusted = false;
+  std::string bytes;
+  std::vector<std::pair<int, std::string>> texts;
+};
+
+std::mutex index_mutex;
+std::mutex build_mutex;
+std::shared_ptr<const DriverIndex> current_index;
+
+// The whole file in one read, indexed; the stamp is the one the bytes were
+// read under.
+Status BuildIndex(const std::string& database, DriverIndex* index) {
+  const int fd = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::Error("could not open " + database + ": " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return Status::Error("could not read " + database + ": " + std::strerror(errno));
+  }
+  index->path = database;
+  index->stamp = StampOf(st);
+  index->bytes.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < index->bytes.size()) {
+    const ssize_t n = ::pread(fd, index->bytes.data() + got, index->bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got != index->bytes.size()) return Status::Error("could not read " + database + ": it changed while read");
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  index->trusted = now.tv_sec - st.st_mtim.tv_sec >= 2 && now.tv_sec - st.st_ctim.tv_sec >= 2;
+  const int count = static_cast<int>(index->bytes.size() / kRecordSize);
+  index->texts.reserve(static_cast<size_t>(count));
   for (int r = 1; r <= count; ++r) {
-    DriverRecord record;
-    if (Status status = file.Read(r, &record); !status.ok()) return status;
+    const DriverRecord record = RecordAt(index->bytes, r);
     if (record.IsDeleted()) continue;
-    const std::string text = Lower(record.Text(TextField::kManufacturer) + " " + record.Text(TextField::kModelNumber));
-    bool all = true;
-    for (const std::string& w : words) all = all && text.find(w) != std::string::npos;
-    if (all) found->push_back({r, record});
+    index->texts.emplace_back(
+        r, Lower(record.Text(TextField::kManufacturer) + " " + record.Text(TextField::kModelNumber)));
+  }
+  return Status::Ok();
+}
+
+// The index of the file as it is now: the one kept while the file's stamp is
+// the same, a new one otherwise; none for a missing file.
+Status IndexOf(const std::string& database, std::shared_ptr<const DriverIndex>* out) {
+  out->reset();
+  struct stat st;
+  if (::stat(database.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Status::Ok();
+    return Status::Error("could not read " + database + ": " + std::strerror(errno));
+  }
+  const FileStamp stamp = StampOf(st);
+  auto kept = [&] {
+    std::lock_guard<std::mutex> lock(index_mutex);
+    if (current_index && current_index->trusted && current_index->path == database && current_index->stamp == stamp) {
+      *out = current_index;
+    }
+    return *out != nullptr;
+  };
+  if (kept()) return Status::Ok();
+  // One search reads the file; the others wait for its index.
+  std::lock_guard<std::mutex> building(build_mutex);
+  if (kept()) return Status::Ok();
+  auto index = std::make_shared<DriverIndex>();
+  if (Status status = BuildIndex(database, index.get()); !status.ok()) return status;
+  std::lock_guard<std::mutex> lock(index_mutex);
+  current_index = index;
+  *out = std::move(index);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status SearchDrivers(const std::string& database, const std::string& query, int offset, int limit, DriverPage* page) {
+  page->drivers.clear();
+  page->total = 0;
+  std::shared_ptr<const DriverIndex> index;
+  if (Status status = IndexOf(database, &index); !status.ok()) return status;
+  if (!index) return Status::Ok();
+  page->partial = PartialRecordProblem(database, index->bytes.size());
+  const DriverQuery words(query);
+  const auto* records = reinterpret_cast<const uint8_t*>(index->bytes.data());
+  for (const auto& entry : index->texts) {
+    const int number = entry.first;
+    if (!words.Matches(records + static_cast<size_t>(number - 1) * kRecordSize)) continue;
+    if (page->total >= offset && static_cast<int>(page->drivers.size()) < limit) {
+      page->drivers.push_back({number, RecordAt(index->bytes, number)});
+    }
+    ++page->total;
   }
   return Status::Ok();
 }
@@ -71,32 +188,33 @@ Status ReadDriverRecord(const std::string& database, int n, DriverRecord* record
   return file.Read(n, record);
 }
 
-std::optional<RequestError> StoreDriver(const std::string& database, const DriverInput& in, int* number) {
+std::optional<RequestError> StoreDriver(const std::string& database, const DriverRequest& in, int* number) {
   if (in.model.empty()) return RequestError{"driver.model", "driver.model is missing (the model number)"};
   if (in.manufacturer.empty()) return RequestError{"driver.manufacturer", "driver.manufacturer is missing"};
-  if (in.drivers != 1) return RequestError{"driver.drivers", "driver.drivers must be 1: a record holds one driver"};
+  if (in.count != 1) return RequestError{"driver.drivers", "driver.drivers must be 1: a record holds one driver"};
   DriverRecord record;
   record.SetText(TextField::kModelNumber, in.model);
   record.SetText(TextField::kManufacturer, in.manufacturer);
   record.SetText(TextField::kComment, in.comment);
   // Litres as sonomain's store screen takes them.
-  const float vas_ft3 = in.vas_l ? *in.vas_l * kStoreLitresToFt3 : *in.vas_ft3;
-  const float xmax_in = in.xmax_mm ? *in.xmax_mm * kMmToIn : *in.xmax_in;
-  const float qes = in.qes.value_or(0), qms = in.qms.value_or(0);
+  auto single = [](std::optional<double> v, float absent) { return v ? static_cast<float>(*v) : absent; };
+  const float vas_ft3 = in.vas_l ? single(in.vas_l, 0) * kStoreLitresToFt3 : single(in.vas_ft3, 0);
+  const float xmax_in = in.xmax_mm ? single(in.xmax_mm, 0) * kMmToIn : single(in.xmax_in, 0);
+  const float qes = single(in.qes, 0), qms = single(in.qms, 0);
   const struct {
     NumberField field;
     float value;
     const char* name;
   } kNumbers[] = {
-      {NumberField::kFs, *in.fs_hz, "driver.fs_hz"},
+      {NumberField::kFs, single(in.fs_hz, 0), "driver.fs_hz"},
       {NumberField::kVasFt3, vas_ft3, in.vas_l ? "driver.vas_l" : "driver.vas_ft3"},
       {NumberField::kQes, qes, "driver.qes"},
       {NumberField::kQms, qms, "driver.qms"},
-      {NumberField::kPowerRating, in.power_w.value_or(75), "driver.power_w"},
-      {NumberField::kRe, in.re_ohm.value_or(5.5f), "driver.re_ohm"},
+      {NumberField::kPowerRating, single(in.power_w, 75), "driver.power_w"},
+      {NumberField::kRe, single(in.re_ohm, 5.5f), "driver.re_ohm"},
       {NumberField::kXmaxIn, xmax_in, in.xmax_mm ? "driver.xmax_mm" : "driver.xmax_in"},
-      {NumberField::kPistonDiameterIn, in.piston_diameter_in.value_or(9.5f), "driver.piston_diameter_in"},
-      {NumberField::kQts, in.qts ? *in.qts : QtsFromQesQms(qes, qms), "driver.qts"},
+      {NumberField::kPistonDiameterIn, single(in.piston_diameter_in, 9.5f), "driver.piston_diameter_in"},
+      {NumberField::kQts, in.qts ? single(in.qts, 0) : QtsFromQesQms(qes, qms), "driver.qts"},
   };
   for (const auto& n : kNumbers) {
     if (!record.SetNumber(n.field, n.value).ok()) {

@@ -8,11 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "records/standard_output.h"
 #include "records/version.h"
 #include "sonoweb/options.h"
 #include "sonoweb/server.h"
 
 int main(int argc, char** argv) {
+  sono::WatchStandardOutput("sonoweb");
   if (argc == 2 && std::string(argv[1]) == "--version") {
     printf("sonoweb (SONOBUILDER) %s\n", sono::kSuiteVersion);
     return 0;

@@ -2,7 +2,27 @@
 
 #include <charconv>
 
+#include "records/option_table.h"
+
 namespace sono {
+
+namespace {
+
+// Every option of sonoweb, as --help shows it.
+const std::vector<OptionRow>& WebOptions() {
+  static const std::string port_help =
+      "the port (default " + std::to_string(kDefaultPort) + "; 0 takes any free port)";
+  static const std::vector<OptionRow> kRows = {
+      {"--port", "N", port_help.c_str()},
+      {"--listen", "ADDR", "the address to listen on (default 127.0.0.1, this machine only)"},
+      {"--database", "PATH", "the driver database (default SPKRLIB in the current folder)"},
+      {"-h, --help", "", "this text"},
+      {"--version", "", "the version of the program"},
+  };
+  return kRows;
+}
+
+}  // namespace
 
 Status ParseWebOptions(const std::vector<std::string>& args, ServerOptions* o, bool* help) {
   *help = false;
@@ -13,7 +33,7 @@ Status ParseWebOptions(const std::vector<std::string>& args, ServerOptions* o, b
       value = name.substr(name.find('=') + 1);
       name = name.substr(0, name.find('='));
     }
-    if (name == "--help" && !has_value) {
+    if ((name == "--help" || name == "-h") && !has_value) {
       *help = true;
       continue;
     }
@@ -44,15 +64,8 @@ Status ParseWebOptions(const std::vector<std::string>& args, ServerOptions* o, b
 
 std::string WebHelpText() {
   return "Usage: sonoweb [--port N] [--listen ADDR] [--database PATH]\n"
-         "The box designer as a page in the browser, with its JSON API.\n\n"
-         "  --port N         the port (default " +
-         std::to_string(kDefaultPort) +
-         "; 0 takes any free port)\n"
-         "  --listen ADDR    the address to listen on (default 127.0.0.1, this machine only)\n"
-         "  --database PATH  the driver database (default SPKRLIB in the current folder)\n"
-         "  --help           this text\n"
-         "  --version        the version of the program\n"
-         "Open the address it prints in a browser; Ctrl+C stops it.\n";
+         "The box designer as a page in the browser, with its JSON API.\n\n" +
+         FormatOptions(WebOptions(), 19) + "Open the address it prints in a browser; Ctrl+C stops it.\n";
 }
 
 }  // namespace sono

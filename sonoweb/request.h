@@ -1,6 +1,7 @@
-// What the API's requests carry, read from their JSON bodies. Every error
-// names the field it is about ("driver.fs_hz", "design.vb_ft3"), so that the
-// page can put the message beside that field. Nothing here touches a file.
+// The API's requests read from their JSON bodies into the model's design
+// request. Every error names the field it is about ("driver.fs_hz",
+// "design.vb_ft3"), so that the page can put the message beside that field.
+// Nothing here touches a file.
 #ifndef SONOWEB_REQUEST_H_
 #define SONOWEB_REQUEST_H_
 
@@ -8,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "model/design_request.h"
 
 namespace sono {
 
@@ -18,33 +21,6 @@ struct RequestError {
   std::string message;
 };
 
-// The driver of a design: a database record by number, or typed values in
-// the record's units (Vas and Xmax also in litres and mm). Absent values take
-// sonomain's defaults for a typed driver: Re 5.5, diameter 9.5 in, 75 W.
-struct DriverInput {
-  std::optional<int> record;
-  std::optional<float> fs_hz, vas_ft3, vas_l, qes, qms, qts, re_ohm, xmax_in, xmax_mm, piston_diameter_in, power_w;
-  std::string manufacturer, model, comment;
-  // Two drivers in the box: DualConfig 1 standard, 2 push-pull, 3 isobaric;
-  // DualWiring 1 parallel, 2 series.
-  int drivers = 1;
-  int mounting = 1;
-  int wiring = 1;
-};
-
-// The design; absent values take the first-pass defaults of the driver.
-struct DesignInput {
-  // The box volume in ft^3 or in litres (as sonosim --vb-l takes them).
-  std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
-};
-
-// What the analysis adds to a simulation: the curves at a chosen input
-// power (W, at the equalizer's input), the vent air speed for a vent's inside
-// diameter, and a voice-coil inductance (mH) in the impedance.
-struct AnalysisRequest {
-  std::optional<double> input_power_w, vent_diameter_in, vent_diameter_cm, le_mh;
-};
-
 // The body as a JSON object; anything else is refused.
 std::optional<RequestError> ParseBody(std::string_view body, nlohmann::json* out);
 
@@ -53,14 +29,21 @@ std::optional<RequestError> ParseBody(std::string_view body, nlohmann::json* out
 std::optional<RequestError> CheckKeys(const nlohmann::json& object, const std::string& prefix,
                                       std::initializer_list<const char*> known);
 
+// The parts of a body into the design request, each field by its JSON name
+// in the model's field table; only the JSON's own form (a number, a whole
+// number, a known name, printable text of the record's width) is checked
+// here, the values themselves by the model.
 // {"driver": {...}} with `record` or the typed values; `typed_only` refuses
 // a record number (a driver to be stored is typed).
-std::optional<RequestError> ReadDriver(const nlohmann::json& body, bool typed_only, DriverInput* driver);
+std::optional<RequestError> ReadDriver(const nlohmann::json& body, bool typed_only, DesignRequest* request);
 // {"design": {...}}; an absent design takes every default.
-std::optional<RequestError> ReadDesign(const nlohmann::json& body, DesignInput* design);
-
+std::optional<RequestError> ReadDesign(const nlohmann::json& body, DesignRequest* request);
 // {"analysis": {...}}; absent takes none of the optional curves.
-std::optional<RequestError> ReadAnalysis(const nlohmann::json& body, AnalysisRequest* analysis);
+std::optional<RequestError> ReadAnalysis(const nlohmann::json& body, DesignRequest* request);
+
+// The model's refusal in sonoweb's words, its message starting with the
+// field it names so the page can show it beside that field.
+RequestError WebRefusal(const Refusal& refusal);
 
 // The JSON of a refusal: {"error": MESSAGE, "field": FIELD or null}.
 std::string ErrorJson(const RequestError& error);

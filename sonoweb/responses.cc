@@ -9,7 +9,7 @@
 #include "model/analysis_columns.h"
 #include "model/driver_values.h"
 #include "model/simulation.h"
-#include "sonoweb/design_run.h"
+#include "model/design_fields.h"
 
 namespace sono {
 
@@ -169,9 +169,42 @@ json IdealJson(const DesignState& d) {
   };
 }
 
+json FieldsJson() {
+  json fields = json::array();
+  for (const FieldInfo& info : FieldTable()) {
+    if (!*info.sonoweb || info.type == FieldType::kGroup) continue;
+    const char* type = info.type == FieldType::kNumber  ? "number"
+                       : info.type == FieldType::kWhole ? "whole"
+                       : info.type == FieldType::kChoice ? "choice"
+                       : info.type == FieldType::kFlag  ? "flag"
+                                                         : "text";
+    json enclosures = json::array();
+    for (int k = 0; k < kEnclosureKinds; ++k) {
+      if (info.kinds & (KindSet{1} << k)) enclosures.push_back(KindName(static_cast<EnclosureKind>(k)));
+    }
+    json choices = json::array();
+    for (std::string_view rest = info.choices; !rest.empty();) {
+      const size_t bar = rest.find('|');
+      choices.push_back(std::string(rest.substr(0, bar)));
+      rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+    }
+    fields.push_back({{"id", info.id},
+                      {"name", info.sonoweb},
+                      {"type", type},
+                      {"unit", info.unit},
+                      {"min", info.low ? json(*info.low) : json(nullptr)},
+                      {"max", info.high ? json(*info.high) : json(nullptr)},
+                      {"min_excluded", info.low_open},
+                      {"absent", info.absent},
+                      {"enclosures", enclosures},
+                      {"choices", choices}});
+  }
+  return {{"fields", fields}};
+}
+
 json RecordJson(int number, const DriverRecord& r) {
   auto n = [&r](NumberField f) { return SingleJson(r.Number(f)); };
-  return {
+  json record = {
       {"record", number},
       {"model", TextOf(r, TextField::kModelNumber)},
       {"manufacturer", TextOf(r, TextField::kManufacturer)},
@@ -193,6 +226,9 @@ json RecordJson(int number, const DriverRecord& r) {
         {"eq_frequency_hz", n(NumberField::kEqFrequency)},
         {"eq_damping", n(NumberField::kEqDamping)}}},
   };
+  // Only a record that cannot be designed with says so.
+  if (std::optional<std::string> reason = UnusableRecordReason(r)) record["unusable"] = *reason;
+  return record;
 }
 
 }  // namespace sono

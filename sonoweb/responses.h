@@ -32,6 +32,11 @@ nlohmann::ordered_json SimulationJson(const DesignState& d, const Analysis* anal
 // ideal vented alignment (vb_ft3, f3_hz, fb_hz as sonosim --ideal).
 nlohmann::ordered_json IdealJson(const DesignState& d);
 
+// The fields of the model's table that a request to the API may hold, by
+// their JSON names, with unit, range, what an absent value means, the
+// enclosures that use them and the names a choice takes.
+nlohmann::ordered_json FieldsJson();
+
 // One record of the database: its number, texts without their trailing
 // blanks, numbers, the saved alignment and whether it is deleted.
 nlohmann::ordered_json RecordJson(int number, const DriverRecord& record);

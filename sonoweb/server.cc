@@ -8,6 +8,7 @@
 
 #include "sonoweb/api.h"
 #include "sonoweb/assets.h"
+#include "sonoweb/encoding.h"
 
 namespace sono {
 
@@ -17,9 +18,9 @@ namespace {
 constexpr size_t kWorkers = 64;
 constexpr time_t kReadTimeoutSeconds = 5;
 
-void Send(httplib::Response& res, const ApiResponse& api) {
+void Send(const httplib::Request& req, httplib::Response& res, ApiResponse api) {
   res.status = api.status;
-  res.set_content(api.body, "application/json");
+  SetBody(req, res, std::move(api.body), "application/json");
 }
 
 bool IsWrite(const httplib::Request& req) { return req.method != "GET" && req.method != "HEAD"; }
@@ -94,7 +95,7 @@ void WebServer::Routes() {
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     const std::string host = req.get_header_value("Host");
     if (!HostAllowed(host)) {
-      Send(res, ErrorResponse(421, "this server answers only to http://" +
+      Send(req, res, ErrorResponse(421, "this server answers only to http://" +
                                        (options_.listen == "::1" ? "[::1]" : options_.listen) + ":" +
                                        std::to_string(port_) + "/, not to the host \"" + host + "\""));
       return httplib::Server::HandlerResponse::Handled;
@@ -103,7 +104,7 @@ void WebServer::Routes() {
       const std::string origin = req.get_header_value("Origin");
       const std::string site = req.get_header_value("Sec-Fetch-Site");
       if ((!origin.empty() && origin != "http://" + host) || (site == "cross-site" || site == "same-site")) {
-        Send(res, ErrorResponse(403, "changes are accepted only from this server's own page, not from " +
+        Send(req, res, ErrorResponse(403, "changes are accepted only from this server's own page, not from " +
                                          (origin.empty() ? "another site" : origin)));
         return httplib::Server::HandlerResponse::Handled;
       }
@@ -118,40 +119,44 @@ void WebServer::Routes() {
                    "frame-ancestors 'none'");
   });
   s.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (!res.body.empty()) return;
+    // A route's own refusal has its body (and so its type) already.
+    if (!res.body.empty() || res.has_header("Content-Type")) return;
     std::string message = "there is no " + req.method + " " + req.path;
     if (res.status == 413) message = "the request body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
     if (res.status == 400) message = "the request is malformed";
     if (res.status == 405) message = req.method + " is not accepted here";
-    Send(res, ErrorResponse(res.status, message));
+    Send(req, res, ErrorResponse(res.status, message));
   });
-  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    Send(res, ErrorResponse(500, "the server could not answer this request"));
+  s.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+    Send(req, res, ErrorResponse(500, "the server could not answer this request"));
   });
 
   const std::string& db = options_.database;
   s.Get("/api/drivers", [&db](const httplib::Request& req, httplib::Response& res) {
-    Send(res, ListDrivers(db, req.get_param_value("q")));
+    Send(req, res,
+         ListDrivers(db, req.get_param_value("q"), req.get_param_value("offset"), req.get_param_value("limit")));
   });
   s.Get(R"(/api/drivers/([^/]+))",
-        [&db](const httplib::Request& req, httplib::Response& res) { Send(res, GetDriver(db, req.matches[1].str())); });
+        [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, GetDriver(db, req.matches[1].str())); });
   s.Post("/api/drivers",
-         [&db](const httplib::Request& req, httplib::Response& res) { Send(res, StoreDriverRoute(db, req.body)); });
+         [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, StoreDriverRoute(db, req.body)); });
   s.Put(R"(/api/drivers/([^/]+)/alignment)", [&db](const httplib::Request& req, httplib::Response& res) {
-    Send(res, SaveAlignmentRoute(db, req.matches[1].str(), req.body));
+    Send(req, res, SaveAlignmentRoute(db, req.matches[1].str(), req.body));
   });
   s.Post("/api/simulate",
-         [&db](const httplib::Request& req, httplib::Response& res) { Send(res, Simulate(db, req.body)); });
-  s.Post("/api/ideal", [&db](const httplib::Request& req, httplib::Response& res) { Send(res, Ideal(db, req.body)); });
+         [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, Simulate(db, req.body)); });
+  s.Post("/api/batch", [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, Batch(db, req.body)); });
+  s.Post("/api/ideal", [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, Ideal(db, req.body)); });
   s.Post("/api/vent-lengths",
-         [&db](const httplib::Request& req, httplib::Response& res) { Send(res, VentLengths(db, req.body)); });
+         [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, VentLengths(db, req.body)); });
+  s.Get("/api/fields", [](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); });
   s.Get(R"(/[^/]*)", [](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
     if (!asset) {
       res.status = 404;
       return;
     }
-    res.set_content(asset->bytes.data(), asset->bytes.size(), asset->content_type);
+    SetStaticBody(req, res, asset->bytes, asset->content_type);
   });
 }
 

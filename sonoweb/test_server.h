@@ -90,6 +90,7 @@ class TestServer {
   TestServer& operator=(const TestServer&) = delete;
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string database() const { return dir_.File("SPKRLIB"); }
   // Whether the process is still running (it did not crash).

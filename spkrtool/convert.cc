@@ -313,10 +313,11 @@ Status ReadFileBytes(const std::string& path, std::string* out) {
 Status ReadLibrary(const std::string& lib_path, std::vector<DriverRecord>* records) {
   records->clear();
   std::string bytes;
-  if (Status status = ReadFileBytes(lib_path, &bytes); !status.ok()) return status;
-  if (bytes.size() % kRecordSize != 0) {
-    return Status::Error(lib_path + " is " + std::to_string(bytes.size()) + " bytes long, not a whole number of " +
-                         std::to_string(kRecordSize) + "-byte records");
+  if (Status status = ReadWholeFile(lib_path, &bytes); !status.ok()) {
+    return Status::Error("cannot read " + status.message().substr(std::string_view("could not read ").size()));
+  }
+  if (std::optional<std::string> partial = PartialRecordProblem(lib_path, bytes.size())) {
+    return Status::Error(*partial);
   }
   for (size_t at = 0; at < bytes.size(); at += kRecordSize) {
     std::array<uint8_t, kRecordSize> r;
@@ -331,9 +332,8 @@ Status AddToLibrary(const std::string& lib_path, const std::vector<DriverRecord>
   size_t held = 0;
   Status status = ChangeFile(lib_path, [&](std::string* bytes) {
     if (mode == ImportMode::kReplace) bytes->clear();
-    if (bytes->size() % kRecordSize != 0) {
-      return Status::Error(lib_path + " is " + std::to_string(bytes->size()) +
-                           " bytes long, not a whole number of " + std::to_string(kRecordSize) + "-byte records");
+    if (std::optional<std::string> partial = PartialRecordProblem(lib_path, bytes->size())) {
+      return Status::Error(*partial);
     }
     const size_t count = bytes->size() / kRecordSize;
     if (count + records.size() > kMaxCsvDrivers) {

@@ -308,9 +308,18 @@ Status ImportTsvFiles(const std::string& lib_path, const std::vector<std::string
 Status ExportWdrFiles(const std::string& lib_path, const std::string& dir, size_t* count) {
   std::vector<DriverRecord> records;
   if (Status status = ReadLibrary(lib_path, &records); !status.ok()) return status;
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+  const bool made = ::mkdir(dir.c_str(), 0777) == 0;
+  if (!made && errno != EEXIST) {
     return Status::Error("cannot make the folder " + dir + ": " + std::strerror(errno));
   }
+  // All the files or none: a failure takes back every file this export
+  // wrote, and the folder when this export made it.
+  std::vector<std::string> written;
+  auto take_back = [&](Status failure) {
+    for (const std::string& path : written) ::unlink(path.c_str());
+    if (made) ::rmdir(dir.c_str());
+    return failure;
+  };
   std::set<std::string> used;
   for (size_t i = 0; i < records.size(); ++i) {
     std::string name = WdrFileName(records[i], static_cast<int>(i + 1));
@@ -326,12 +335,12 @@ Status ExportWdrFiles(const std::string& lib_path, const std::string& dir, size_
       }
       name = stem + " (" + std::to_string(n) + ").wdr";
     }
-    if (fd < 0) return Status::Error("cannot write " + dir + "/" + name + ": " + std::strerror(errno));
+    if (fd < 0) return take_back(Status::Error("cannot write " + dir + "/" + name + ": " + std::strerror(errno)));
     ::close(fd);
     used.insert(Lower(name));
+    written.push_back(dir + "/" + name);
     if (Status status = WriteFileAtomically(dir + "/" + name, WdrFromRecord(records[i])); !status.ok()) {
-      ::unlink((dir + "/" + name).c_str());
-      return status;
+      return take_back(status);
     }
   }
   *count = records.size();

@@ -1,10 +1,19 @@
 #include "spkrtool/find.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "model/driver_values.h"
 #include "records/code_page.h"
+#include "records/locked_file.h"
 
 namespace sono {
 
@@ -14,13 +23,6 @@ std::string Trimmed(const DriverRecord& record, TextField field) {
   std::string text = record.Text(field);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
-}
-
-char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool Holds(std::string_view haystack, std::string_view needle) {
-  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                     [](char a, char b) { return Folded(a) == Folded(b); }) != haystack.end();
 }
 
 // One entry of the table: its UTF-8 text and the columns it takes.
@@ -70,24 +72,29 @@ constexpr bool kLeft[kColumns] = {false, true, true, false, false, false, false}
 
 }  // namespace
 
-std::vector<size_t> FindDrivers(const std::vector<DriverRecord>& records, std::string_view text) {
-  std::vector<size_t> numbers;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (Holds(Trimmed(records[i], TextField::kManufacturer), text) ||
-        Holds(Trimmed(records[i], TextField::kModelNumber), text)) {
-      numbers.push_back(i + 1);
-    }
+std::vector<FoundDriver> FindDrivers(std::string_view bytes, const DriverQuery& query) {
+  std::vector<FoundDriver> found;
+  const size_t count = bytes.size() / kRecordSize;
+  const auto* at = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (size_t i = 0; i < count; ++i, at += kRecordSize) {
+    if (!query.Matches(at)) continue;
+    std::array<uint8_t, kRecordSize> record;
+    std::copy(at, at + kRecordSize, record.begin());
+    found.push_back({i + 1, DriverRecord(record)});
   }
-  return numbers;
+  return found;
 }
 
-std::string FoundDriversTable(const std::vector<DriverRecord>& records, const std::vector<size_t>& numbers) {
+std::string FoundDriversTable(const std::vector<FoundDriver>& found) {
   std::vector<Row> rows;
+  std::vector<std::string> notes(1);
   rows.push_back({Plain("Record"), Plain("Maker"), Plain("Model"), Plain("Fs (Hz)"), Plain("Qts"),
                   Plain("Vas (ft^3)"), Plain("Xmax (in)")});
-  for (size_t number : numbers) {
-    const DriverRecord& r = records.at(number - 1);
-    rows.push_back({Plain(std::to_string(number)), ConsoleText(Trimmed(r, TextField::kManufacturer)),
+  for (const FoundDriver& f : found) {
+    const DriverRecord& r = f.record;
+    const std::optional<std::string> unusable = UnusableRecordReason(r);
+    notes.push_back(unusable ? "  not usable: " + *unusable : "");
+    rows.push_back({Plain(std::to_string(f.number)), ConsoleText(Trimmed(r, TextField::kManufacturer)),
                     ConsoleText(Trimmed(r, TextField::kModelNumber)), Fixed(r.Number(NumberField::kFs), 2),
                     Fixed(ShownQts(r), 3), Fixed(r.Number(NumberField::kVasFt3), 3),
                     Fixed(r.Number(NumberField::kXmaxIn), 3)});
@@ -97,7 +104,8 @@ std::string FoundDriversTable(const std::vector<DriverRecord>& records, const st
     for (size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], row[c].columns);
   }
   std::string out;
-  for (const Row& row : rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
     std::string line;
     for (size_t c = 0; c < kColumns; ++c) {
       const std::string pad(width[c] - row[c].columns, ' ');
@@ -105,9 +113,42 @@ std::string FoundDriversTable(const std::vector<DriverRecord>& records, const st
       line += kLeft[c] ? row[c].text + pad : pad + row[c].text;
     }
     line.erase(line.find_last_not_of(' ') + 1);
-    out += line + "\n";
+    out += line + notes[i] + "\n";
   }
   return out;
+}
+
+MappedFile::~MappedFile() {
+  if (data_) ::munmap(data_, size_);
+}
+
+Status MappedFile::Open(const std::string& path) {
+  // Opened as every reader opens a file users keep: a change in place that
+  // was not finished is rolled back first. Such changes never shorten the
+  // file, so the mapping stays whole while it lives.
+  int opened = -1;
+  Status status = OpenForReading(path, &opened);
+  if (status.ok() && opened < 0) status = Status::Error(std::strerror(ENOENT));
+  if (!status.ok()) return Status::Error("cannot read " + path + ": " + status.message());
+  struct stat st;
+  if (::fstat(opened, &st) != 0) {
+    const int error = errno;
+    ::close(opened);
+    return Status::Error("cannot read " + path + ": " + std::strerror(error));
+  }
+  size_ = static_cast<size_t>(st.st_size);
+  if (size_ > 0) {
+    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, opened, 0);
+    if (data_ == MAP_FAILED) {
+      const int error = errno;
+      data_ = nullptr;
+      size_ = 0;
+      ::close(opened);
+      return Status::Error("cannot read " + path + ": " + std::strerror(error));
+    }
+  }
+  ::close(opened);
+  return Status::Ok();
 }
 
 }  // namespace sono

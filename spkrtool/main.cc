@@ -1,17 +1,25 @@
 // spkrtool: the driver file to and from spreadsheets and the driver files of
-// other design tools, and the drivers in it found by maker or model (see
-// kUsage).
+// other design tools, the drivers in it found by maker or model, and
+// drivers fitted from measured impedance curves (see kUsage and kOptions).
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "records/locked_file.h"
+#include "records/standard_output.h"
+#include "records/option_table.h"
 #include "records/version.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/driver_lists.h"
 #include "spkrtool/find.h"
+#include "spkrtool/fit.h"
 
 namespace {
 
@@ -22,7 +30,11 @@ constexpr char kUsage[] =
     "   or: spkrtool export-wdr SPKRLIB DIR\n"
     "   or: spkrtool import-tsv SPKRLIB FILE.tsv...\n"
     "   or: spkrtool export-tsv SPKRLIB FILE.tsv\n"
-    "   or: spkrtool find TEXT [SPKRLIB]\n"
+    "   or: spkrtool find [--database SPKRLIB] WORD...\n"
+    "   or: spkrtool find WORD SPKRLIB\n"
+    "   or: spkrtool fit FREE.zma [--added-mass GRAMS LOADED.zma | --box LITRES BOXED.zma]\n"
+    "                [--sd CM2 | --piston-diameter-in D] [--re OHMS]\n"
+    "                [--csv CSV] [--store SPKRLIB --model M --maker K] [--xmax-mm MM] [--power-w W]\n"
     "   or: spkrtool --help | --version\n"
     "import and export convert between the driver file and a CSV spreadsheet.\n"
     "Import reads the columns manufacturer,model,fs_hz,vas_l,qes,qms,qts,re_ohm,\n"
@@ -43,11 +55,35 @@ constexpr char kUsage[] =
     "On any error nothing is written. An export to - goes to standard output.\n"
     "The imports wait a few seconds for a program that is changing SPKRLIB.\n"
     "find lists the record number, maker, model, Fs, Qts, Vas and Xmax of every\n"
-    "driver whose maker or model holds TEXT (case ignored), in SPKRLIB of the\n"
-    "current folder unless another file is given.\n"
-    "  --replace  import only: replace the drivers of SPKRLIB\n"
-    "  --help     this text\n"
-    "  --version  the version\n";
+    "driver whose maker or model holds each WORD (case ignored), in SPKRLIB of\n"
+    "the current folder unless --database names another file; with two\n"
+    "arguments of which the last is an existing file, that file is searched\n"
+    "for the first. The list goes to standard output, the summary line to\n"
+    "standard error. Exit status 0 when a driver was found, 1 when none was,\n"
+    "2 on an error.\n"
+    "fit reads impedance curves (ZMA files: frequency, ohms, phase) and fits\n"
+    "Re, Fs, Qms, Qes and a lossy voice-coil inductance to the free-air curve;\n"
+    "a second curve with a mass added to the cone or in a closed box of known\n"
+    "volume gives Mms, Cms and Bl, and with the cone area Vas. It prints them\n"
+    "with the rms error of the fit; --csv writes the driver as a CSV file that\n"
+    "import reads, --store appends it to SPKRLIB (both need the second curve\n"
+    "and the cone area; Xmax and power are 0 unless given).\n";
+
+constexpr sono::OptionRow kOptions[] = {
+    {"--replace", "", "import only: replace the drivers of SPKRLIB"},
+    {"--database", "SPKRLIB", "find only: the driver file to search"},
+    {"--added-mass", "GRAMS FILE", "fit: the curve with GRAMS added to the cone"},
+    {"--box", "LITRES FILE", "fit: the curve in a closed box of LITRES"},
+    {"--sd", "CM2", "fit: the cone area"},
+    {"--piston-diameter-in", "D", "fit: the cone area as a piston diameter in inches"},
+    {"--re", "OHMS", "fit: Re as measured, held instead of fitted"},
+    {"--csv", "CSV", "fit: the driver as a CSV file that import reads (- for\nstandard output)"},
+    {"--store", "SPKRLIB", "fit: the driver appended to SPKRLIB, with --model M\nand --maker K"},
+    {"--xmax-mm", "MM", "fit: Xmax to store (0 unless given)"},
+    {"--power-w", "W", "fit: the power rating to store (0 unless given)"},
+    {"-h, --help", "", "this text"},
+    {"--version", "", "the version"},
+};
 
 struct Command {
   const char* name;
@@ -63,7 +99,7 @@ constexpr Command kCommands[] = {
     {"export-wdr", 2, 2, "SPKRLIB and DIR"},
     {"import-tsv", 2, kMany, "SPKRLIB and one or more files"},
     {"export-tsv", 2, 2, "SPKRLIB and FILE.tsv"},
-    {"find", 1, 2, "TEXT and at most one SPKRLIB"},
+    {"find", 1, kMany, "one or more words"},
 };
 
 // "1 driver", "2 drivers".
@@ -74,20 +110,41 @@ int UsageError(const std::string& what) {
   return 2;
 }
 
-int Find(const std::vector<std::string>& args) {
-  const std::string lib = args.size() > 1 ? args[1] : "SPKRLIB";
-  std::vector<sono::DriverRecord> records;
-  if (sono::Status status = sono::ReadLibrary(lib, &records); !status.ok()) {
-    std::fprintf(stderr, "spkrtool: %s\n", status.message().c_str());
+// find: the words, and where to look for them. 0 found, 1 none found, 2 an
+// error, as grep.
+int Find(std::vector<std::string> words, std::string database) {
+  if (database.empty()) {
+    database = "SPKRLIB";
+    // "find TEXT FILE": the older form, kept when its last argument names a
+    // file that is there.
+    struct stat st;
+    if (words.size() == 2 && ::stat(words[1].c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      database = words[1];
+      words.pop_back();
+    }
+  }
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  sono::MappedFile file;
+  sono::Status status = file.Open(database);
+  std::optional<std::string> partial;
+  if (status.ok()) partial = sono::PartialRecordProblem(database, file.bytes().size());
+  if (!status.ok() || partial) {
+    std::fprintf(stderr, "spkrtool: %s\n", status.ok() ? partial->c_str() : status.message().c_str());
+    return 2;
+  }
+  const std::vector<sono::FoundDriver> found = sono::FindDrivers(file.bytes(), sono::DriverQuery(text));
+  if (found.empty()) {
+    std::fprintf(stderr, "spkrtool: no driver in %s has \"%s\" in its maker or model\n", database.c_str(),
+                 text.c_str());
     return 1;
   }
-  const std::vector<size_t> found = sono::FindDrivers(records, args[0]);
-  if (found.empty()) {
-    std::printf("spkrtool: no driver in %s has \"%s\" in its maker or model\n", lib.c_str(), args[0].c_str());
-    return 0;
+  const std::string table = sono::FoundDriversTable(found);
+  if (std::fwrite(table.data(), 1, table.size(), stdout) != table.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "spkrtool: could not write the list: %s\n", std::strerror(errno));
+    return 2;
   }
-  std::fputs(sono::FoundDriversTable(records, found).c_str(), stdout);
-  std::printf("spkrtool: %s found in %s\n", Drivers(found.size()).c_str(), lib.c_str());
+  std::fprintf(stderr, "spkrtool: %s found in %s\n", Drivers(found.size()).c_str(), database.c_str());
   return 0;
 }
 
@@ -95,9 +152,10 @@ int Find(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   sono::IgnoreFileSizeSignal();  // over a file-size limit: "File too large"
+  sono::WatchStandardOutput("spkrtool");
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
+    std::fputs((kUsage + sono::FormatOptions(kOptions, 29)).c_str(), stdout);
     return 0;
   }
   if (command == "--version") {
@@ -106,11 +164,28 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
   if (command.empty()) return UsageError("no command given");
+  if (command == "fit") return sono::FitCommand(args);
   const auto replace_flag = std::find(args.begin(), args.end(), "--replace");
   const bool replace = replace_flag != args.end();
   if (replace) {
     if (command != "import") return UsageError("--replace is an option of import only");
     args.erase(replace_flag);
+  }
+  std::string database;
+  if (command == "find") {
+    for (auto it = args.begin(); it != args.end();) {
+      if (*it == "--database") {
+        if (it + 1 == args.end()) return UsageError("--database needs a file");
+        database = *(it + 1);
+        it = args.erase(it, it + 2);
+      } else if (it->starts_with("--database=")) {
+        database = it->substr(11);
+        if (database.empty()) return UsageError("--database needs a file");
+        it = args.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
   const auto known = std::find_if(std::begin(kCommands), std::end(kCommands),
                                   [&](const Command& c) { return command == c.name; });
@@ -118,7 +193,7 @@ int main(int argc, char** argv) {
   if (args.size() < known->min_args || args.size() > known->max_args) {
     return UsageError(command + " needs " + known->args);
   }
-  if (command == "find") return Find(args);
+  if (command == "find") return Find(args, database);
 
   size_t count = 0, total = 0;
   sono::Status status = sono::Status::Ok();

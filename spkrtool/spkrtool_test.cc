@@ -18,6 +18,9 @@
 
 #include "spkrtool/convert.h"
 #include "spkrtool/csv.h"
+#include "records/curve_file.h"
+#include "records/number_format.h"
+#include "testing/impedance_sweep.h"
 #include "testing/test_support.h"
 
 namespace sono {
@@ -277,8 +280,10 @@ TEST(Program, CommandLineErrorsAreOneLine) {
       {"export-wdr SPKRLIB", "export-wdr needs SPKRLIB and DIR"},
       {"import-tsv SPKRLIB", "import-tsv needs SPKRLIB and one or more files"},
       {"export-tsv SPKRLIB", "export-tsv needs SPKRLIB and FILE.tsv"},
-      {"find", "find needs TEXT and at most one SPKRLIB"},
-      {"find a b c", "find needs TEXT and at most one SPKRLIB"},
+      {"find", "find needs one or more words"},
+      {"find --database", "--database needs a file"},
+      {"find --database= a", "--database needs a file"},
+      {"find --database SPKRLIB", "find needs one or more words"},
   };
   for (const auto& c : kCases) {
     const ToolRun run = RunTool(c.args);
@@ -292,7 +297,7 @@ TEST(Program, CommandLineErrorsAreOneLine) {
   EXPECT_EQ(1, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
   run = RunTool("--help");
   EXPECT_EQ(0, run.status);
-  for (const char* text : {"spkrtool find TEXT [SPKRLIB]", "spkrtool import [--replace] CSV... SPKRLIB", "--version"}) {
+  for (const char* text : {"spkrtool find [--database SPKRLIB] WORD...", "spkrtool find WORD SPKRLIB", "spkrtool import [--replace] CSV... SPKRLIB", "--version"}) {
     EXPECT_NE(std::string::npos, run.out.find(text)) << text;
   }
 }
@@ -431,35 +436,53 @@ TEST_F(Find, PartOfAModelAnyCaseInAlignedColumns) {
       "Record  Maker       Model      Fs (Hz)    Qts  Vas (ft^3)  Xmax (in)\n"
       "     1  Acme Audio  W-100        28.50  0.400       1.413      0.197\n"
       "     2  Bolt        xw-1000HD   120.00  0.750       0.100      0.500\n"
-      "     3  DELETE      W-10 old     30.00  0.250      14.126      1.000\n"
-      "spkrtool: 3 drivers found in " + lib() + "\n",
+      "     3  DELETE      W-10 old     30.00  0.250      14.126      1.000\n",
       run.out);
-  EXPECT_EQ("", run.err);
+  EXPECT_EQ("spkrtool: 3 drivers found in " + lib() + "\n", run.err);
 }
 
-TEST_F(Find, MakerOneDriverNoMatchAndAMissingFile) {
-  ToolRun run = RunTool("find aCmE " + lib());
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ(
-      "Record  Maker       Model  Fs (Hz)    Qts  Vas (ft^3)  Xmax (in)\n"
-      "     1  Acme Audio  W-100    28.50  0.400       1.413      0.197\n"
-      "spkrtool: 1 driver found in " + lib() + "\n",
-      run.out);
+// Every word must be in the maker or the model, in any order; the list on
+// stdout is only the table, so it can be piped and counted; no match is
+// status 1 and an error 2, as grep.
+TEST_F(Find, EveryWordMustMatchStatusAsGrep) {
+  const std::string table_head = "Record  Maker       Model  Fs (Hz)    Qts  Vas (ft^3)  Xmax (in)\n";
+  const std::string acme = "     1  Acme Audio  W-100    28.50  0.400       1.413      0.197\n";
+  const struct {
+    std::string args;
+    int status;
+    std::string out, err;
+  } kCases[] = {
+      {"find aCmE " + lib(), 0, table_head + acme, "spkrtool: 1 driver found in " + lib() + "\n"},
+      {"find --database " + lib() + " w-1 acme", 0, table_head + acme, "spkrtool: 1 driver found in " + lib() + "\n"},
+      {"find --database=" + lib() + " 'audio W-100'", 0, table_head + acme,
+       "spkrtool: 1 driver found in " + lib() + "\n"},
+      {"find --database " + lib() + " acme bolt", 1, "",
+       "spkrtool: no driver in " + lib() + " has \"acme bolt\" in its maker or model\n"},
+      {"find 'no such' " + lib(), 1, "", "spkrtool: no driver in " + lib() + " has \"no such\" in its maker or model\n"},
+      {"find --database " + dir_.File("missing") + " acme", 2, "",
+       "spkrtool: cannot read " + dir_.File("missing") + ": No such file or directory\n"},
+  };
+  for (const auto& c : kCases) {
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(c.status, run.status) << c.args;
+    EXPECT_EQ(c.out, run.out) << c.args;
+    EXPECT_EQ(c.err, run.err) << c.args;
+  }
+}
 
-  run = RunTool("find 'no such' " + lib());
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ("spkrtool: no driver in " + lib() + " has \"no such\" in its maker or model\n", run.out);
-
-  run = RunTool("find acme " + dir_.File("missing"));
-  EXPECT_EQ(1, run.status);
-  EXPECT_EQ("", run.out);
-  EXPECT_EQ("spkrtool: cannot read " + dir_.File("missing") + ": No such file or directory\n", run.err);
+// Two words of which the last is no file: both are words, in SPKRLIB of the
+// current folder.
+TEST_F(Find, TwoWordsInTheCurrentFolder) {
+  const ToolRun run = RunTool("find bolt 1000", dir_.path());
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("     2  Bolt   xw-1000HD  ")) << run.out;
+  EXPECT_EQ("spkrtool: 1 driver found in SPKRLIB\n", run.err);
 }
 
 TEST_F(Find, SpkrlibOfTheCurrentFolder) {
   const ToolRun run = RunTool("find bolt", dir_.path());
   EXPECT_NE(std::string::npos, run.out.find("     2  Bolt   xw-1000HD  ")) << run.out;
-  EXPECT_NE(std::string::npos, run.out.find("spkrtool: 1 driver found in SPKRLIB\n")) << run.out;
+  EXPECT_EQ("spkrtool: 1 driver found in SPKRLIB\n", run.err);
 }
 
 // In the starter database: every driver of a maker, in record order.
@@ -471,12 +494,147 @@ TEST(FindInTheStarterDatabase, EveryDriverOfAMaker) {
   std::getline(lines, line);
   EXPECT_TRUE(line.starts_with("Record  Maker         Model")) << line;
   std::vector<int> numbers;
-  while (std::getline(lines, line) && !line.starts_with("spkrtool:")) numbers.push_back(std::stoi(line));
-  EXPECT_EQ("spkrtool: 144 drivers found in " + kStarterLib, line);
+  while (std::getline(lines, line)) numbers.push_back(std::stoi(line));
+  EXPECT_EQ("spkrtool: 144 drivers found in " + kStarterLib + "\n", run.err);
   ASSERT_EQ(144u, numbers.size());
   EXPECT_EQ(9, numbers[0]);  // 12TBX100-8 of the twenty
   EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
   EXPECT_GT(numbers[1], 20);
+
+  // Words of the maker and of the model together.
+  const ToolRun two = RunTool("find --database " + kStarterLib + " 'b&c 5fg44'");
+  EXPECT_EQ(0, two.status) << two.err;
+  EXPECT_NE(std::string::npos, two.out.find("\n   296  B&C Speakers  5FG44-16")) << two.out;
+  EXPECT_NE(std::string::npos, two.out.find("\n   297  B&C Speakers  5FG44-8 ")) << two.out;
+  EXPECT_EQ("spkrtool: 2 drivers found in " + kStarterLib + "\n", two.err);
+}
+
+// spkrtool fit on impedance files written as a measurement program writes
+// them, from a driver of known mechanical elements.
+class Fit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Mechanical d;
+    const std::pair<const char*, Curve> kFiles[] = {
+        {"free.zma", Sweep(d, PlainLe(0.5e-3), 0)},
+        {"mass.zma", Sweep(d, PlainLe(0.5e-3), 0, 0.012)},
+        {"box.zma", Sweep(d, PlainLe(0.5e-3), 0, 0, 0.040)},
+    };
+    for (const auto& [name, curve] : kFiles) {
+      WriteBytes(dir_.File(name), CurveText(curve, CurveKind::kImpedance, {"impedance jig"}));
+    }
+  }
+  std::string F(const std::string& name) const { return dir_.File(name); }
+  TempDir dir_{"spkrtool-fit"};
+};
+
+TEST_F(Fit, PrintsTheParametersAndHowWellTheyFit) {
+  const ToolRun run = RunTool("fit " + F("free.zma") + " --added-mass 12 " + F("mass.zma") + " --sd 200");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("", run.err);
+  EXPECT_TRUE(run.out.starts_with("spkrtool: " + F("free.zma") + ": 200 points, 10 to 20000 Hz, rms error ")) << run.out;
+  for (const char* row : {"\nFs        31.83 Hz\n", "\nQms       3.333\n", "\nMms          25 g\n", "\nCms           1 mm/N\n",
+                          "\nBl          7.5 T m\n", "\nVas       56.18 l\n", "\nSd          200 cm2\n"}) {
+    EXPECT_NE(std::string::npos, run.out.find(row)) << row << run.out;
+  }
+  // Without the cone area and without a second curve: what is missing is said.
+  EXPECT_NE(std::string::npos, RunTool("fit " + F("free.zma") + " --box 40 " + F("box.zma")).out.find(
+                                   "\nMms, Cms and Bl need the cone area: --sd CM2 or --piston-diameter-in D\n"));
+  EXPECT_NE(std::string::npos,
+            RunTool("fit " + F("free.zma")).out.find("\nMms, Cms, Bl and Vas need a second curve: "));
+}
+
+TEST_F(Fit, TheDriverGoesToACsvRowAndIntoADriverFile) {
+  const Mechanical d;
+  // The box and the added mass give the same driver; the 8.0 in piston is
+  // 324.3 cm^2 (Vas scales with it squared).
+  struct Case {
+    std::string second;
+    std::string area;
+    double vas_l;
+  };
+  const Case kCases[] = {
+      {"--added-mass 12 " + F("mass.zma"), "--sd 200", d.vas() * 1000},
+      {"--box 40 " + F("box.zma"), "--sd 200", d.vas() * 1000},
+      {"--added-mass 12 " + F("mass.zma"), "--piston-diameter-in 8", d.vas() * 1000 * std::pow(324.29 / 200, 2)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.second + " " + c.area);
+    std::filesystem::remove(F("lib"));
+    ToolRun run = RunTool("fit " + F("free.zma") + " " + c.second + " " + c.area + " --xmax-mm 6 --power-w 80 --csv " +
+                          F("w.csv") + " --store " + F("lib") + " --model W8 --maker Bench");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("spkrtool: driver written to " + F("w.csv") + "\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("spkrtool: driver appended to " + F("lib") + ", which holds 1 driver now\n"));
+    // The CSV imports to the record that --store stored.
+    ASSERT_EQ(0, RunTool("import " + F("w.csv") + " " + F("lib2")).status);
+    EXPECT_EQ(ReadBytes(F("lib")), ReadBytes(F("lib2")));
+    std::filesystem::remove(F("lib2"));
+    const DriverRecord r = RecordAt(F("lib"), 1);
+    EXPECT_EQ("W8", Trim(r.Text(TextField::kModelNumber)));
+    EXPECT_EQ("Bench", Trim(r.Text(TextField::kManufacturer)));
+    EXPECT_EQ("fitted from free.zma", Trim(r.Text(TextField::kComment)));
+    EXPECT_NEAR(d.fs(), r.Number(NumberField::kFs), d.fs() * 0.01);
+    EXPECT_NEAR(d.qes(), r.Number(NumberField::kQes), d.qes() * 0.01);
+    EXPECT_NEAR(d.qms(), r.Number(NumberField::kQms), d.qms() * 0.01);
+    EXPECT_NEAR(d.re, r.Number(NumberField::kRe), d.re * 0.01);
+    EXPECT_NEAR(c.vas_l / 28.316846, r.Number(NumberField::kVasFt3), c.vas_l / 28.316846 * 0.01);
+    EXPECT_NEAR(6 / 25.4, r.Number(NumberField::kXmaxIn), 1e-6);
+    EXPECT_EQ(80, r.Number(NumberField::kPowerRating));
+  }
+  // To standard output, the report on standard error.
+  const ToolRun run = RunTool("fit " + F("free.zma") + " --box 40 " + F("box.zma") + " --sd 200 --csv -");
+  EXPECT_TRUE(run.out.starts_with("manufacturer,model,fs_hz,vas_l,qes,qms,qts,re_ohm,xmax_mm,sd_cm2,power_w,comment\n"
+                                  ",free,31.8")) << run.out;
+  EXPECT_NE(std::string::npos, run.err.find("\nVas       56.1")) << run.err;
+}
+
+TEST_F(Fit, RefusesInOneLineNamingTheFileAndStoresNothing) {
+  WriteBytes(F("few.zma"), "10 6 10\n20 8 20\n30 20 0\n40 8 -20\n");
+  WriteBytes(F("bad.zma"), "* jig\n10 6 10\n20 8 x\n");
+  std::string flat;
+  for (int i = 1; i <= 40; ++i) flat += std::to_string(10 * i) + " 6 1\n";
+  WriteBytes(F("flat.zma"), flat);
+  const std::string store = " --sd 200 --store " + F("lib") + " --model M --maker K";
+  struct Case {
+    std::string args, message;
+  };
+  const Case kCases[] = {
+      {F("few.zma") + " --box 40 " + F("box.zma") + store, F("few.zma") + ": too few points: 4, at least 12 are needed"},
+      {F("free.zma") + " --box 40 " + F("bad.zma") + store, F("bad.zma") + " line 3: \"x\" is not a number"},
+      {F("flat.zma") + " --box 40 " + F("box.zma") + store, F("flat.zma") + ": no resonance peak in the range"},
+      {F("free.zma") + " --added-mass 12 " + F("box.zma") + store,
+       F("box.zma") + ": the resonance did not move down with the added mass: 49.36 Hz, in free air 31.83 Hz"},
+      {F("free.zma") + " --box 40 " + F("mass.zma") + store,
+       F("mass.zma") + ": the resonance did not move up in the box: 26.16 Hz, in free air 31.83 Hz"},
+      {F("missing.zma") + " --box 40 " + F("box.zma") + store, "could not read " + F("missing.zma") + ": No such file or directory"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunTool("fit " + c.args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("spkrtool: " + c.message + "; nothing was written\n", run.err);
+    EXPECT_EQ("", run.out);
+    EXPECT_FALSE(std::filesystem::exists(F("lib")));
+  }
+  const Case kUsage[] = {
+      {"", "no free-air impedance file given"},
+      {F("free.zma") + " --box 40", "--box needs LITRES and a file"},
+      {F("free.zma") + " --added-mass -3 " + F("mass.zma"), "--added-mass needs a number above 0, not \"-3\""},
+      {F("free.zma") + " --box 40 " + F("box.zma") + " --added-mass 12 " + F("mass.zma"), "one of --added-mass and --box, once"},
+      {F("free.zma") + " --sd 200 --piston-diameter-in 8", "one of --sd and --piston-diameter-in, once"},
+      {F("free.zma") + " --box 40 " + F("box.zma") + " --sd 200 --store " + F("lib"), "--store needs --model and --maker"},
+      {F("free.zma") + " --box 40 " + F("box.zma") + " --csv x.csv",
+       "a driver for --csv or --store needs its Vas and cone area: --added-mass or --box, and --sd or --piston-diameter-in"},
+      {F("free.zma") + " " + F("box.zma"), "one free-air file, then options; \"" + F("box.zma") + "\" is one too many"},
+      {F("free.zma") + " --bogus", "unknown option --bogus"},
+  };
+  for (const Case& c : kUsage) {
+    const ToolRun run = RunTool("fit " + c.args);
+    EXPECT_EQ(2, run.status) << c.args;
+    EXPECT_EQ("spkrtool: fit: " + c.message + " (see --help)\n", run.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(F("lib")));
 }
 
 }  // namespace

@@ -158,15 +158,15 @@ inline DesignState WorkedDesignOfOrder(float order) {
 }
 
 // A whole design session, title to quit, answered at sonomain's prompts: a
-// hand-typed driver with one refused value, a vented box, a change of order
+// hand-typed driver with one value asked again, a vented box, a change of order
 // with the equalizer, the change menu and vent lengths, the database
 // location screen and quit.
 inline const std::vector<std::string>& WorkedSessionAnswers() {
   static const std::vector<std::string> answers = {
       "",                                                  // title
       "2",                                                 // typed driver
-      "30", "-0.4", "3", "",                               // refused, RETURN
-      "30", "0.4", "3", "0.44", "4.4", "", "0.2", "", "",  // the driver
+      "30", "-0.4",                                        // Qts asked again
+      "0.4", "3", "0.44", "4.4", "", "0.2", "", "",        // the driver
       "4", "3", "30",                                      // vented box
       "8", "",                                             // redraw, change menu
       "1", "3", "5", "", "", "25",                         // 1 refused; all: order 5

@@ -58,5 +58,36 @@ TEST(FileSizeLimit, StoreIsRefusedWithTheReasonAndTheSessionGoesOn) {
   EXPECT_EQ(std::vector<std::string>{"SPKRLIB"}, FolderNames(dir.path()));
 }
 
+// One file a driver: all of them or none. Under a limit that the longer
+// files pass, the files written before the first failure are taken back.
+TEST(FileSizeLimit, ExportWdrWritesAllItsFilesOrNone) {
+  ScratchDir dir;
+  WriteFileBytes(dir.File("SPKRLIB"), ReadFileBytes(SONO_STARTER_DATABASE));
+  const std::vector<std::string> args = {ProgramPath("spkrtool"), "export-wdr", "SPKRLIB", "out"};
+  const RunResult whole = RunProgram(dir.path(), args, "", kTimeout);
+  ASSERT_EQ(0, whole.exit_code) << whole.err;
+  size_t shortest = ~size_t{0}, longest = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.File("out"))) {
+    shortest = std::min<size_t>(shortest, e.file_size());
+    longest = std::max<size_t>(longest, e.file_size());
+  }
+  ASSERT_LT(shortest, longest);
+  std::filesystem::remove_all(dir.File("out"));
+  const long limit = static_cast<long>((shortest + longest) / 2);
+
+  // A folder the export makes is gone again.
+  RunResult run = RunProgram(dir.path(), args, "", kTimeout, limit);
+  EXPECT_EQ(1, run.exit_code) << run.Describe() << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("File too large; nothing was written")) << run.out;
+  EXPECT_EQ((std::vector<std::string>{"SPKRLIB"}), FolderNames(dir.path()));
+
+  // In a folder of the user's, only the user's files stay.
+  std::filesystem::create_directory(dir.File("out"));
+  WriteFileBytes(dir.File("out/mine.wdr"), "the user's own");
+  run = RunProgram(dir.path(), args, "", kTimeout, limit);
+  EXPECT_EQ(1, run.exit_code) << run.Describe() << run.out;
+  EXPECT_EQ((std::vector<std::string>{"mine.wdr"}), FolderNames(dir.File("out")));
+}
+
 }  // namespace
 }  // namespace sono

@@ -201,12 +201,20 @@ size_t FindNanOrInf(const std::string& text, size_t from = 0) {
 std::string LineWithNanOrInf(const std::string& text, const std::vector<std::string>& answers) {
   std::string shown = text;
   for (const std::string& answer : answers) {
-    // The console echoes at most 255 characters of an answer.
-    // An echo ends its line: only there is it taken out.
-    const std::string echo = answer.substr(0, 255) + "\n";
-    if (FindNanOrInf(echo) == std::string::npos) continue;
-    for (size_t at = shown.find(echo); at != std::string::npos; at = shown.find(echo, at)) {
-      shown.erase(at, echo.size() - 1);
+    // The console echoes at most 255 characters of an answer, and ends its
+    // line there; a typed name stored in a record is shown again in the
+    // listing, followed by blanks, cut to the listing's 13 or 14 columns.
+    if (FindNanOrInf(answer) == std::string::npos) continue;
+    for (size_t width : {size_t{255}, size_t{14}, size_t{13}}) {
+      const std::string echo = answer.substr(0, width);
+      for (size_t at = shown.find(echo); at != std::string::npos; at = shown.find(echo, at)) {
+        const size_t after = at + echo.size();
+        if (after < shown.size() && shown[after] != '\n' && shown[after] != ' ') {
+          at = after;
+          continue;
+        }
+        shown.erase(at, echo.size());
+      }
     }
   }
   const size_t at = FindNanOrInf(shown);

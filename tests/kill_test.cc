@@ -1,6 +1,7 @@
 // sonomain's store and edit and dbmerge's merge stopped by SIGKILL at random
 // moments: the database that is left holds whole records only, each one
 // either as it was or as the run wrote it, and never loses a record.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -229,6 +231,75 @@ TEST(Kill, DbmergeAppendAndOverwrite) {
   }
   std::cout << "dbmerge: " << kKills << " kills, " << mid_run << " of them in the middle of the merge\n";
   ::testing::Test::RecordProperty("kills_mid_run", mid_run);
+}
+
+// A merge into another account's file (root's, in the group it shares with
+// nobody, who merges) is written in place after a journal of the bytes it
+// overwrites. Killed at any moment, it leaves the old file or the new one
+// once the next program has opened it: that program rolls the journal back.
+TEST(Kill, DbmergeOverwriteInPlace) {
+  const std::optional<Account> nobody = OtherAccount();
+  if (!nobody) GTEST_SKIP() << "needs root, to act as nobody too";
+  const std::string starter = ReadFileBytes(SONO_STARTER_DATABASE);
+  const std::string update = UpdateFile(Records(starter), 3000);
+  const std::vector<std::string> args = {ProgramPath("dbmerge"), "--plain"};
+  auto prepare = [&](const ScratchDir& dir) {
+    const std::string lib = dir.File("SPKRLIB");
+    WriteFileBytes(lib, starter);
+    WriteFileBytes(dir.File("DATAUP.DAT"), update);
+    ASSERT_EQ(0, chown(dir.path().c_str(), 0, nobody->shared_group));
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0775));
+    ASSERT_EQ(0, chown(lib.c_str(), 0, nobody->shared_group));
+    ASSERT_EQ(0, chmod(lib.c_str(), 0664));
+  };
+  // The whole run, not stopped, writes the update over the database; the
+  // kills fall anywhere within its time.
+  int64_t whole_us = 0;
+  {
+    ScratchDir dir;
+    prepare(dir);
+    const RunResult run = RunProgram(dir.path(), args, "\nY\n2\nY\n", kTimeout, 0, &*nobody);
+    ASSERT_EQ(0, run.exit_code) << run.Describe() << run.err;
+    ASSERT_EQ(update, ReadFileBytes(dir.File("SPKRLIB")));
+    whole_us = static_cast<int64_t>(run.seconds * 1e6);
+  }
+  std::mt19937 rng(80);
+  int rolled_back = 0;
+  constexpr int kInPlaceKills = 2 * kKills;
+  for (int kill = 0; kill < kInPlaceKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    ScratchDir dir;
+    prepare(dir);
+    const std::string lib = dir.File("SPKRLIB");
+    {
+      PipedProgram merge(dir.path(), args, &*nobody);
+      ASSERT_TRUE(merge.started());
+      merge.Write("\nY\n2\nY\n");
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % (whole_us + 1)));
+      merge.Kill();
+    }
+    rolled_back += std::filesystem::exists(dir.File(".SPKRLIB.sonobuilder-journal"));
+    // The next program to open it, a reader (which finds something in the
+    // old file and in the new one).
+    const RunResult find = RunProgram(dir.path(), {ProgramPath("spkrtool"), "find", "a", "SPKRLIB"}, "", kTimeout);
+    EXPECT_EQ(0, find.exit_code) << find.Describe() << find.err;
+    const std::string file = ReadFileBytes(lib);
+    EXPECT_TRUE(file == starter || file == update)
+        << "neither old nor new: " << file.size() / kRecordSize << " records, the first "
+        << (file.substr(0, kRecordSize) == update.substr(0, kRecordSize) ? "new" : "old");
+    struct stat st;
+    ASSERT_EQ(0, stat(lib.c_str(), &st));
+    EXPECT_EQ(0u, st.st_uid);
+    EXPECT_EQ(nobody->shared_group, st.st_gid);
+    // Only the lock file of a writer killed holding it may stay.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      if (e.path().filename() != ".SPKRLIB.lock") names.push_back(e.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"DATAUP.DAT", "SPKRLIB"}), names);
+  }
+  std::cout << "dbmerge in place: a whole overwrite takes " << whole_us / 1000.0 << " ms; " << kInPlaceKills << " kills, " << rolled_back << " of them rolled back by the next reader\n";
 }
 
 // The locking path under SIGKILL: two sessions store drivers at once and one

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -68,6 +69,41 @@ TEST(Layering, IncludesRunOnlyDownward) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+// sonosim and sonoweb make a design only through the model's design request:
+// neither calls a step of the design model nor sets a value of a design state.
+TEST(Layering, FacesLeaveEveryDesignStepToTheModel) {
+  const std::regex kStep(
+      R"(\b(ApplyDualDrivers|ApplyIdealAlignment|ComputeIdealAlignment|CompleteQValuesForDesign|CompleteQValues|)"
+      R"(ComputeDerivedDriver|CheckIdealAlignment|CheckDriverEntry|CheckDriverValues|CheckBoxValues|CheckDesign|)"
+      R"(ScanPlotFigures|LoadDriverRecord|AnalyzeDesign|AnalysisInputFromDesign|ChooseBox|ChooseEnclosure)\s*\()"
+      R"(|\bSimulate\s*\(\s*\*?(d|run|design)\b)");
+  const std::regex kSetsState(R"(\b(d|run\.d|design\.d)\s*(->|\.)\s*[A-Z]\w*\s*([-+*/]?=[^=]))");
+  const fs::path top = SONO_SOURCE_DIR;
+  int lines = 0;
+  for (const char* folder : {"sonosim", "sonoweb"}) {
+    for (const auto& entry : fs::directory_iterator(top / folder)) {
+      const std::string name = entry.path().filename().string();
+      if (!(name.ends_with(".cc") || name.ends_with(".h")) || name.ends_with("_test.cc")) continue;
+      std::ifstream in(entry.path());
+      int n = 0;
+      for (std::string line; std::getline(in, line);) {
+        ++n;
+        ++lines;
+        if (std::regex_search(line, kStep) || std::regex_search(line, kSetsState)) {
+          ADD_FAILURE() << folder << "/" << name << ":" << n << ": " << line;
+        }
+      }
+    }
+  }
+  EXPECT_GT(lines, 1000);
+  // The patterns find what they are meant to.
+  EXPECT_TRUE(std::regex_search("  ApplyDualDrivers(*d);", kStep));
+  EXPECT_TRUE(std::regex_search("    Simulate(run.d);", kStep));
+  EXPECT_TRUE(std::regex_search("  d->DualWiring = 1;", kSetsState));
+  EXPECT_FALSE(std::regex_search("  if (d.DualWiring == 1) return;", kSetsState));
+  EXPECT_FALSE(std::regex_search("ApiResponse Simulate(const std::string& database)", kStep));
 }
 
 std::string Shell(const std::string& command) {

@@ -55,8 +55,9 @@ void WriteAll(int fd, const std::string& bytes) {
 // program. Its own process group, so that the kill also ends whatever it
 // started.
 [[noreturn]] void Exec(const std::string& dir, const std::vector<std::string>& args, int in, int out, int err,
-                       long file_size_limit = 0) {
+                       long file_size_limit = 0, const Account* account = nullptr) {
   setpgid(0, 0);
+  if (account && !BecomeAccount(*account)) _exit(125);
   if (file_size_limit > 0) {
     const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -97,7 +98,7 @@ std::string RunResult::Describe() const {
 }
 
 RunResult RunProgram(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
-                     std::chrono::milliseconds timeout, long file_size_limit) {
+                     std::chrono::milliseconds timeout, long file_size_limit, const Account* account) {
   const int in = MemoryFile("stdin"), out = MemoryFile("stdout"), err = MemoryFile("stderr");
   WriteAll(in, input);
   lseek(in, 0, SEEK_SET);
@@ -109,8 +110,8 @@ RunResult RunProgram(const std::string& dir, const std::vector<std::string>& arg
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (file_size_limit > 0) Exec(dir, args, in, pipe_fds[1], pipe_fds[1], file_size_limit);
-    Exec(dir, args, in, out, err);
+    if (file_size_limit > 0) Exec(dir, args, in, pipe_fds[1], pipe_fds[1], file_size_limit, account);
+    Exec(dir, args, in, out, err, 0, account);
   }
   if (file_size_limit > 0) {
     close(pipe_fds[1]);
@@ -154,12 +155,48 @@ RunResult RunProgram(const std::string& dir, const std::vector<std::string>& arg
   return result;
 }
 
-PipedProgram::PipedProgram(const std::string& dir, const std::vector<std::string>& args) {
+RunResult RunProgramWithOutputTo(const std::string& dir, const std::vector<std::string>& args,
+                                 const std::string& input, std::chrono::milliseconds timeout,
+                                 const std::string& out_path, long file_size_limit) {
+  const int in = MemoryFile("stdin"), err = MemoryFile("stderr");
+  WriteAll(in, input);
+  lseek(in, 0, SEEK_SET);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) throw std::runtime_error("cannot open " + out_path);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) Exec(dir, args, in, out, err, file_size_limit);
+  RunResult result;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() - start > timeout) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!result.timed_out) {
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  }
+  result.err = ReadAll(err);
+  close(in);
+  close(out);
+  close(err);
+  return result;
+}
+
+PipedProgram::PipedProgram(const std::string& dir, const std::vector<std::string>& args, const Account* account) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   pid_ = fork();
-  if (pid_ == 0) Exec(dir, args, pipe_fds[0], null_fd, null_fd);
+  if (pid_ == 0) Exec(dir, args, pipe_fds[0], null_fd, null_fd, 0, account);
   close(pipe_fds[0]);
   close(null_fd);
   in_fd_ = pipe_fds[1];

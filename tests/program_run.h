@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/accounts.h"
 #include "testing/test_support.h"
 
 namespace sono {
@@ -40,16 +41,24 @@ struct RunResult {
 // program starts returns at once instead of reading the remaining answers as
 // commands. Killed (and reported as timed out) after `timeout`. A
 // file_size_limit above 0 is set as the child's RLIMIT_FSIZE (its output is
-// then read through a pipe, stderr and stdout together in `out`).
+// then read through a pipe, stderr and stdout together in `out`). With an
+// account the program runs as that account (testing/accounts.h).
 RunResult RunProgram(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
-                     std::chrono::milliseconds timeout, long file_size_limit = 0);
+                     std::chrono::milliseconds timeout, long file_size_limit = 0, const Account* account = nullptr);
+
+// The same with standard output going to the file `out_path` (a file of the
+// test's, or a device such as /dev/full), under a file-size limit when
+// file_size_limit is above 0; `out` stays empty.
+RunResult RunProgramWithOutputTo(const std::string& dir, const std::vector<std::string>& args,
+                                 const std::string& input, std::chrono::milliseconds timeout,
+                                 const std::string& out_path, long file_size_limit = 0);
 
 // A program started with its standard input on a pipe that stays open, and
 // its output thrown away: it works through what is written and then waits,
 // until it is killed.
 class PipedProgram {
  public:
-  PipedProgram(const std::string& dir, const std::vector<std::string>& args);
+  PipedProgram(const std::string& dir, const std::vector<std::string>& args, const Account* account = nullptr);
   ~PipedProgram();
   PipedProgram(const PipedProgram&) = delete;
   PipedProgram& operator=(const PipedProgram&) = delete;

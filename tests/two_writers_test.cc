@@ -3,7 +3,12 @@
 // in the file afterwards. Each case counts the records lost, which must be 0.
 #include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <optional>
+#include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +219,130 @@ TEST(TwoWriters, AStoreAfterAnotherProgramsAppendSaysItsRecord) {
   EXPECT_NE(std::string::npos,
             log.find("Another program stored drivers meanwhile: this one is record " + std::to_string(count + 2) + "."))
       << log.substr(0, 3000);
+}
+
+// Two sonomain runs printing their first PDF page at the same moment: each
+// run's printout is in a file of its own, none is lost.
+TEST(TwoWriters, TwoRunsPrintingTheirFirstPdfPageAtOnceTakeTwoFiles) {
+  constexpr int kRounds = 10;
+  int lost = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ScratchDir dir;
+    WriteFileBytes(dir.File("SPKRLIB"), Starter());
+    const std::vector<std::string> args = {ProgramPath("sonomain"), "--plain", "--printer=out.pdf"};
+    // Title, database menu, reports, the parameter report, top of form.
+    const std::string report = "\n1\n5\n1\n\n";
+    PipedProgram first(dir.path(), args), second(dir.path(), args);
+    ASSERT_TRUE(first.Write(report));
+    ASSERT_TRUE(second.Write(report));
+    first.Finish(kTimeout);
+    second.Finish(kTimeout);
+    int pdfs = 0;
+    for (const std::string name : {"out.pdf", "out (2).pdf"}) {
+      pdfs += ReadFileBytes(dir.File(name)).starts_with("%PDF");
+    }
+    lost += 2 - pdfs;
+    EXPECT_EQ(2, pdfs);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out (3).pdf")));
+  }
+  std::cout << kRounds << " rounds of two runs printing at once: " << lost << " printouts lost\n";
+}
+
+// Two import loops at once, one of them as another account where the case
+// needs one, with the lock file or the folder in the way of the lock. Each
+// import either reaches the file or says it wrote nothing: the models of the
+// imports reported as done are all in the file, once.
+TEST(TwoWriters, EveryReportedWriteIsKeptWhateverIsInTheWayOfTheLock) {
+  const std::optional<Account> nobody = OtherAccount();
+  const std::string starter = Starter();
+  constexpr int kImports = 30;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& dir)> make;
+    bool first_as_nobody, second_as_nobody;
+    int expected_done;  // reported as done, of the 2 x kImports
+    std::string refusal;  // in what a refused import says
+  };
+  const std::string kHeader = "manufacturer,model,fs_hz,vas_l,qes,qms,qts,re_ohm,xmax_mm,sd_cm2,power_w,comment\n";
+  auto share = [&](const std::string& dir, mode_t folder_mode) {
+    ASSERT_EQ(0, chown(dir.c_str(), 0, nobody->shared_group));
+    ASSERT_EQ(0, chmod(dir.c_str(), folder_mode));
+    const std::string lib = dir + "/SPKRLIB";
+    ASSERT_EQ(0, chown(lib.c_str(), 0, nobody->shared_group));
+    ASSERT_EQ(0, chmod(lib.c_str(), 0664));
+  };
+  std::vector<Case> cases = {
+      {"a folder at the lock's name", [](const std::string& dir) { std::filesystem::create_directory(dir + "/.SPKRLIB.lock"); },
+       false, false, 0, "is a folder, not a lock file"},
+      {"a dangling link at the lock's name",
+       [](const std::string& dir) { std::filesystem::create_symlink(dir + "/gone", dir + "/.SPKRLIB.lock"); }, false, false, 0,
+       "is a symbolic link, not a lock file"},
+  };
+  if (nobody) {
+    cases.push_back({"root's stale lock of mode 0600, nobody writing twice",
+                     [&](const std::string& dir) {
+                       share(dir, 0775);
+                       WriteFileBytes(dir + "/.SPKRLIB.lock", "");
+                       ASSERT_EQ(0, chmod((dir + "/.SPKRLIB.lock").c_str(), 0600));
+                     },
+                     true, true, 0, "belongs to another account and may not be opened"});
+    cases.push_back({"nobody may write the file but not its folder, root may",
+                     [&](const std::string& dir) { share(dir, 0755); }, false, true, kImports, "cannot lock"});
+    cases.push_back({"a folder and file of a group root and nobody share",
+                     [&](const std::string& dir) { share(dir, 0775); }, false, true, 2 * kImports, ""});
+  } else {
+    std::cout << "the cases of two accounts need root\n";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    WriteFileBytes(dir.File("SPKRLIB"), starter);
+    WriteFileBytes(dir.File("README"), "the user's own file\n");
+    c.make(dir.path());
+    const std::vector<std::string> a = Names("FIRST-", kImports), b = Names("SECOND-", kImports);
+    std::vector<std::string> done_a, done_b;
+    std::string refusals;
+    auto loop = [&](const std::vector<std::string>& models, const Account* account, std::vector<std::string>* done) {
+      ScratchDir inputs;
+      ASSERT_EQ(0, chmod(inputs.path().c_str(), 0755));
+      for (const std::string& model : models) {
+        const std::string csv = inputs.File(model + ".csv");
+        WriteFileBytes(csv, kHeader + "RACE," + model + ",30,84.9,0.44,4.4,0.4,5.5,5,214,60,imported in a race\n");
+        const RunResult run = RunProgram(dir.path(), {ProgramPath("spkrtool"), "import", csv, "SPKRLIB"}, "",
+                                         kTimeout, 0, account);
+        if (run.exit_code == 0) done->push_back(model);
+        else refusals += run.err;
+      }
+    };
+    std::thread first([&] { loop(a, c.first_as_nobody ? &*nobody : nullptr, &done_a); });
+    std::thread second([&] { loop(b, c.second_as_nobody ? &*nobody : nullptr, &done_b); });
+    first.join();
+    second.join();
+
+    const std::string file = ReadFileBytes(dir.File("SPKRLIB"));
+    const int lost = Lost(file, done_a) + Lost(file, done_b);
+    const int done = static_cast<int>(done_a.size() + done_b.size());
+    std::cout << c.what << ": " << done << " imports reported as done, " << lost << " of them lost\n";
+    EXPECT_EQ(0, lost);
+    EXPECT_EQ(c.expected_done, done) << refusals.substr(0, 2000);
+    EXPECT_EQ(starter.size() + static_cast<size_t>(done) * kRecordSize, file.size()) << "records not reported";
+    if (!c.refusal.empty()) {
+      EXPECT_NE(std::string::npos, refusals.find(c.refusal)) << refusals.substr(0, 2000);
+    }
+    EXPECT_EQ("the user's own file\n", ReadFileBytes(dir.File("README")));
+    struct stat st;
+    ASSERT_EQ(0, stat(dir.File("SPKRLIB").c_str(), &st));
+    if (c.first_as_nobody || c.second_as_nobody) {
+      EXPECT_EQ(0u, st.st_uid);
+      EXPECT_EQ(nobody->shared_group, st.st_gid);
+      EXPECT_EQ(0664u, st.st_mode & 07777);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      EXPECT_EQ(std::string::npos, e.path().filename().string().find("sonobuilder-")) << e.path() << " left behind";
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "records/driver_search.h"
 #include "records/mbf.h"
 #include "records/number_format.h"
 
@@ -49,6 +50,39 @@ float InputStorableNumber(Console& con, std::string_view prompt, Ask ask) {
     if (Storable(value)) return value;
     con.Notice("That value is too large or too small for the driver file; please type another.");
   }
+}
+
+std::string ListingLine(int r, const DriverRecord& record) {
+  std::string comment = record.Text(TextField::kComment);
+  if (std::optional<std::string> reason = UnusableRecordReason(record)) {
+    constexpr std::string_view kRefusal = "Cannot simulate: ";
+    std::string_view why = *reason;
+    if (why.starts_with(kRefusal)) why.remove_prefix(kRefusal.size());
+    comment = "NOT USABLE: " + std::string(why);
+  }
+  return FormatNumber(r) + "   " + record.Text(TextField::kModelNumber).substr(0, 13) + "  " +
+         record.Text(TextField::kManufacturer).substr(0, 14) + "  " + comment.substr(0, 36);
+}
+
+void ShowMatches(Session& s, const RecordFile& file, const std::string& words) {
+  // A screenful at most; more words narrow the search.
+  constexpr int kMostShown = 18;
+  Console& con = s.console;
+  const DriverQuery query(words);
+  int found = 0;
+  s.SetColour(s.state.ListingColour);
+  const int count = file.RecordCount();
+  for (int r = 1; r <= count; ++r) {
+    DriverRecord record;
+    if (!file.Read(r, &record).ok() || !query.Matches(record)) continue;
+    if (++found <= kMostShown) con.PrintLine(ListingLine(r, record));
+  }
+  if (found == 0) {
+    con.PrintLine("No driver's manufacturer or model holds those words; type a record number or other words.");
+  } else if (found > kMostShown) {
+    con.PrintLine("... and " + std::to_string(found - kMostShown) + " more; type more words to narrow the search.");
+  }
+  s.SetColour(s.state.PromptColour);
 }
 
 }  // namespace sono

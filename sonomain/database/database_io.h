@@ -42,6 +42,16 @@ bool Storable(float value);
 // answer cannot be stored in a record.
 float InputStorableNumber(Console& con, std::string_view prompt, Ask ask);
 
+// The listing's line of record r: number, model, manufacturer, comment. A
+// record whose numbers cannot be designed with says so in place of its
+// comment.
+std::string ListingLine(int r, const DriverRecord& record);
+
+// The records of `file` whose manufacturer or model holds every word of
+// `words` (case ignored), one listing line each, or a line saying that none
+// does; the prompt is then asked again by the caller.
+void ShowMatches(Session& s, const RecordFile& file, const std::string& words);
+
 }  // namespace sono
 
 #endif  // SONOMAIN_DATABASE_DATABASE_IO_H_

@@ -47,6 +47,7 @@ Screen DatabaseMenu(Session& s) {
     Status status = file.Open(st.DatabaseFileSpec);
     st.RecordCount = status.ok() ? file.RecordCount() : 0;
     if (!status.ok()) problem = "The driver file cannot be used: " + status.message();
+    if (std::optional<std::string> partial = file.PartialRecord()) problem = *partial + ", not counted.";
   }
   std::error_code missing;
   if (problem.empty() && !std::filesystem::exists(st.DatabaseFileSpec, missing)) {

@@ -45,16 +45,24 @@ Screen Listing(Session& s) {
     }
     if (lines >= kLinesPerPage) {
       s.SetColour(st.PromptColour);
-      st.ListedChoice = con.InputNumber("Press RETURN for more (or # of driver)...", Ask::kNoQuestion);
+      // Words in place of a number list the drivers that hold them and ask
+      // again.
+      for (;;) {
+        const Console::NumberOrWords answer =
+            con.InputNumberOrWords("Press RETURN for more (or # of driver)...", Ask::kNoQuestion);
+        if (answer.number) {
+          st.ListedChoice = *answer.number;
+          break;
+        }
+        ShowMatches(s, file, answer.words);
+      }
       lines = 0;
       con.Clear();
       s.SetColour(st.PromptColour);
     }
     if (st.ListedChoice > 0) return Chosen(st);
     s.SetColour(st.ListingColour);
-    con.PrintLine(FormatNumber(r) + "   " + record.Text(TextField::kModelNumber).substr(0, 13) + "  " +
-                  record.Text(TextField::kManufacturer).substr(0, 14) + "  " +
-                  record.Text(TextField::kComment).substr(0, 36));
+    con.PrintLine(ListingLine(r, record));
     lines += 1;
   }
   if (count == 0) {
@@ -63,7 +71,14 @@ Screen Listing(Session& s) {
   }
 
   s.SetColour(st.PromptColour);
-  st.ListedChoice = con.InputNumber("Press return to continue.", Ask::kNoQuestion);
+  for (;;) {
+    const Console::NumberOrWords answer = con.InputNumberOrWords("Press return to continue.", Ask::kNoQuestion);
+    if (answer.number) {
+      st.ListedChoice = *answer.number;
+      break;
+    }
+    ShowMatches(s, file, answer.words);
+  }
   if (st.ListedChoice > 0) return Chosen(st);
   return Screen::kDatabaseMenu;
 }

@@ -16,7 +16,15 @@ Screen Retrieval(Session& s) {
   con.PrintLine("    SONOBUILDER DATA RETRIEVAL");
   con.PrintLine();
   for (;;) {
-    int r = con.InputRecordNumber("Enter the Driver Record Number (999 to quit)", Ask::kQuestion);
+    const Console::NumberOrWords answer =
+        con.InputNumberOrWords("Enter the Driver Record Number (999 to quit)", Ask::kQuestion, true);
+    if (!answer.number) {
+      // A name instead of a number: the drivers that hold it, with their
+      // record numbers, and the prompt again.
+      ShowMatches(s, file, answer.words);
+      continue;
+    }
+    int r = static_cast<int>(*answer.number);
     if (r == 0) r = ToRecordNumber(st.ListedChoice);
     st.RecordNumber = static_cast<int16_t>(r);
     if (r == kQuitRecordNumber) return Screen::kDatabaseMenu;
@@ -59,6 +67,7 @@ Screen RecordDisplay(Session& s) {
   con.PrintLine("Comment =>" + record.Text(TextField::kComment));
   // The numbers are shown as stored, before the Q values are completed.
   const std::optional<std::string> q_problem = LoadDriverRecord(record, &st);
+  const std::optional<std::string> unusable = q_problem ? q_problem : UnusableRecordReason(record);
   auto show = [&](const char* label, NumberField field) {
     con.PrintLine(label + FormatNumber(record.Number(field)));
   };
@@ -74,10 +83,11 @@ Screen RecordDisplay(Session& s) {
 
   s.SetColour(st.PromptColour);
   con.PrintLine();
-  if (q_problem) {
-    // Designing with it would divide by zero; the stored values stay as
-    // shown and the designer picks another driver or edits this one.
-    ShowProblem(s, *q_problem + " EDIT the record first.");
+  if (unusable) {
+    // Designing with it would divide by zero or give no usable values; the
+    // stored values stay as shown and the designer picks another driver or
+    // edits this one.
+    ShowProblem(s, *unusable + " EDIT the record first.");
     return Screen::kRetrieval;
   }
   const std::string answer = con.InputText("DO YOU WANT TO USE THIS DRIVER (Y)", Ask::kQuestion);

@@ -141,9 +141,8 @@ TEST_F(ProgramRun, WholeSessionTitleToQuit) {
   ExpectNext("                    S O N O B U I L D E R  v 2.32b   (TALVEN)");
   ExpectNext("            Your choice...  (1) 2");
   ExpectNext(" Driver Q TOTAL                 ? -0.4");
-  ExpectNext("Cannot simulate: Qts must be above 0 (it is -0.4).");
-  ExpectNext("Press RETURN to type the driver values again.");
-  ExpectNext(" Driver FREE AIR RESONANCE (Fs) ? 30");
+  ExpectNext("Qts must be above 0.");
+  ExpectNext(" Driver Q TOTAL                 ? 0.4");
   ExpectNext("Ideal vented volume is  3.2  Ft^3.");
   ExpectNext("If the Vent frequency is 28.7 Hz.");
   ExpectNext("EBP IS  68 , which suggests a 4th order system.");

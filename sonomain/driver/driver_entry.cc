@@ -8,29 +8,41 @@ namespace sono {
 
 namespace {
 
+// A value whose 0 means "not known" or "the default": only a negative one
+// is refused.
+std::function<std::optional<std::string>(float)> NotNegative(const char* name) {
+  return [name](float v) -> std::optional<std::string> {
+    if (v >= 0) return std::nullopt;
+    return std::string(name) + " must be above 0.";
+  };
+}
+
 void AskRemainingValues(Session& s) {
   Console& con = s.console;
   DesignState& d = s.state;
   con.PrintLine();
   con.PrintLine("Enter zero (0) for Qms & Qes if not known.");
-  d.Qes = con.InputNumber(" Driver ELECTRICAL Q (Qes)       ", Ask::kQuestion);
-  d.Qms = con.InputNumber(" Driver MECHANICAL Q (Qms)       ", Ask::kQuestion);
-  d.PowerRating = con.InputNumber(" Driver THERMAL POWER RATING  (W)       ", Ask::kQuestion);
+  d.Qes = AskDriverValue(s, 0, " Driver ELECTRICAL Q (Qes)       ", NotNegative("Qes"));
+  // Qts comes from both or, with both unknown, from the typed Qts alone.
+  d.Qms = AskDriverValue(s, 0, " Driver MECHANICAL Q (Qms)       ", [&](float qms) -> std::optional<std::string> {
+    if (d.Qes == 0 && qms != 0) return std::string("Qes is 0 (not known), so Qms must be 0 too.");
+    if (d.Qes != 0 && !(qms > 0)) return std::string("With a Qes, Qms must be above 0.");
+    return std::nullopt;
+  });
+  d.PowerRating = AskDriverValue(s, 0, " Driver THERMAL POWER RATING  (W)       ", NotNegative("The power rating"));
   if (d.PowerRating == 0) d.PowerRating = 75;
   // Row 9 is a fixed place: on the screen left by the ideal alignment the
   // Xmax question stands over the line printed there before.
   for (;;) {
-    con.Locate(9, 1);
-    d.XmaxIn = con.InputNumber(" Driver PEAK EXCURSION in inches.(Xmax) ", Ask::kQuestion);
+    d.XmaxIn = AskDriverValue(s, 9, " Driver PEAK EXCURSION in inches.(Xmax) ", NotNegative("Xmax"));
     if (d.XmaxIn != 0) break;
-    con.Locate(9, 1);
-    d.XmaxMm = con.InputNumber(" Driver PEAK EXCURSION in mm.    (Xmax) ", Ask::kQuestion);
+    d.XmaxMm = AskDriverValue(s, 9, " Driver PEAK EXCURSION in mm.    (Xmax) ", NotNegative("Xmax"));
     d.XmaxIn = d.XmaxMm * kMmToIn;
     if (d.XmaxMm != 0) break;
   }
-  d.Re = con.InputNumber(" Driver D.C. RESISTANCE (Re)            ", Ask::kQuestion);
+  d.Re = AskDriverValue(s, 0, " Driver D.C. RESISTANCE (Re)            ", NotNegative("Re"));
   if (d.Re == 0) d.Re = 5.5f;
-  d.PistonDiameterIn = con.InputNumber(" Driver PISTON DIAMETER IN INCHES       ", Ask::kQuestion);
+  d.PistonDiameterIn = AskDriverValue(s, 0, " Driver PISTON DIAMETER IN INCHES       ", NotNegative("The piston diameter"));
   if (d.PistonDiameterIn == 0) d.PistonDiameterIn = 9.5f;
 }
 

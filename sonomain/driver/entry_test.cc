@@ -170,32 +170,63 @@ TEST(DriverCompletion, DatabaseDriverRecomputesQts) {
 
 // Degenerate drivers are refused by name, then typed again (hand-typed) or
 // left for the database (loaded).
-TEST(BeginDesign, RefusesDegenerateDriverValues) {
+// A typed value with which the formulas give no design is asked again at
+// once, in the same place, with the reason on the line below it; the design
+// then goes on with the value typed next.
+TEST(BeginDesign, AsksAgainForValuesThatGiveNoDesign) {
+  // Fs, Qts, Vas, Qes, Qms, power, Xmax, Re, piston diameter.
+  const std::vector<std::string> kGood = {"30", "0.4", "3", "0.44", "4.4", "", "0.2", "", ""};
   const struct {
-    std::vector<std::string> answers;
-    const char* message;
+    size_t at;  // the answer refused first
+    std::vector<std::string> refused;
+    const char* reason;
   } kCases[] = {
-      {{"30", "-0.4", "3", ""}, "Cannot simulate: Qts must be above 0 (it is -0.4)."},
-      {{"30", "0", "3", ""}, "Cannot simulate: Qts must be above 0 (it is 0)."},
-      {{"0", "0.4", "3", ""}, "Cannot simulate: Fs must be above 0 (it is 0)."},
-      {{"30", "4", "3", "0", "0", "", "0.2", "", "", ""}, "Qts is 4 and Qes and Qms are unknown"},
-      {{"30", "0.4", "3", "0.4", "0", "", "0.2", "", "", ""}, "Qms must be above 0 (it is 0)."},
-      {{"30", "0.4", "3", "0.4", "4", "", "0.2", "-5", "", ""}, "Re must be above 0 (it is -5)."},
-      {{"30", "0.4", "3", "0.4", "4", "-1", "0.2", "", "", ""}, "the power rating must be above 0"},
-      {{"30", "0.4", "-3", ""}, "Vas must be above 0 (it is -3)."},
+      {0, {"0"}, "Fs must be above 0."},
+      {0, {"-30"}, "Fs must be above 0."},
+      {1, {"75"}, "A Qts of 4 or more gives no usable design: Qts must be below 4."},
+      {1, {"4"}, "A Qts of 4 or more gives no usable design: Qts must be below 4."},
+      {1, {"0"}, "Qts must be above 0."},
+      {2, {"-3"}, "Vas must be above 0."},
+      {3, {"-0.4"}, "Qes must be above 0."},
+      {4, {"0"}, "With a Qes, Qms must be above 0."},
+      {5, {"-1"}, "The power rating must be above 0."},
+      {7, {"-5"}, "Re must be above 0."},
+      {8, {"-9"}, "The piston diameter must be above 0."},
   };
   for (const auto& c : kCases) {
-    TestSession t(c.answers);
-    EXPECT_EQ(Screen::kBeginDesign, BeginDesign(t.session)) << c.message;
-    EXPECT_EQ(0u, t.console.remaining()) << c.message;
-    const int row = t.console.prompt_rows().back();
-    const ScreenImage& m = t.console.prompts().back();
-    EXPECT_NE(std::string::npos, m.Row(row - 1).find(c.message)) << m.Text();
-    EXPECT_EQ("Press RETURN to type the driver values again.", m.Row(row));
-    EXPECT_EQ(std::string::npos, m.Text().find("Since you didn't know")) << c.message;
-    EXPECT_EQ(std::string::npos, m.Text().find("NaN")) << c.message;
-    EXPECT_EQ(std::string::npos, m.Text().find("Inf")) << c.message;
+    SCOPED_TRACE(c.reason);
+    std::vector<std::string> answers = kGood;
+    answers.insert(answers.begin() + static_cast<long>(c.at), c.refused.begin(), c.refused.end());
+    TestSession t(answers);
+    EXPECT_EQ(Screen::kOrderStep, BeginDesign(t.session));
+    EXPECT_EQ(0u, t.console.remaining());
+    const size_t again = c.at + 1;  // the prompt that follows the refusal
+    const int row = t.console.prompt_rows()[again];
+    EXPECT_EQ(t.console.prompt_rows()[c.at], row);
+    const ScreenImage& shown = t.console.prompts()[again];
+    EXPECT_EQ(c.reason, shown.Row(row + 1));
+    EXPECT_EQ(t.console.PromptText(c.at), t.console.PromptText(again));
+    // The reason is gone once an answer is taken.
+    EXPECT_EQ(std::string::npos, t.console.screen().Text().find(c.reason));
   }
+  // Qms typed while Qes was given as unknown.
+  TestSession q({"30", "0.4", "3", "0", "4", "0", "", "0.2", "", ""});
+  EXPECT_EQ(Screen::kOrderStep, BeginDesign(q.session));
+  EXPECT_EQ("Qes is 0 (not known), so Qms must be 0 too.", q.console.prompts()[5].Row(q.console.prompt_rows()[5] + 1));
+  EXPECT_FLOAT_EQ(4 * 0.4f / 3.6f, q.state.Qes);
+}
+
+// Values that pass one by one can still put a driver quantity out of range:
+// the pass is refused as a whole and the driver typed again.
+TEST(BeginDesign, RefusesValuesThatOverflowTogether) {
+  TestSession t({"1e38", "0.4", "3", "0.44", "4.4", "", "0.2", "", "", ""});
+  EXPECT_EQ(Screen::kBeginDesign, BeginDesign(t.session));
+  EXPECT_EQ(0u, t.console.remaining());
+  const int row = t.console.prompt_rows().back();
+  const ScreenImage& m = t.console.prompts().back();
+  EXPECT_NE(std::string::npos, m.Row(row - 1).find("out of range")) << m.Text();
+  EXPECT_EQ("Press RETURN to type the driver values again.", m.Row(row));
+  EXPECT_EQ(std::string::npos, m.Text().find("Inf")) << m.Text();
 }
 
 TEST(BeginDesign, DatabaseDriverWithoutQValuesGoesBackToTheOpeningScreen) {

@@ -9,17 +9,33 @@ namespace sono {
 
 namespace {
 
+std::optional<std::string> FsProblem(float fs) {
+  if (fs > 0) return std::nullopt;
+  return std::string("Fs must be above 0.");
+}
+
+// The alignment's powers need a Qts above 0; one of 4 or more gives no Qes
+// when Qes and Qms are not known (Qms is then taken as 4), and no usable box.
+std::optional<std::string> QtsProblem(float qts) {
+  if (qts > 0 && qts < 4) return std::nullopt;
+  return std::string(qts > 0 ? "A Qts of 4 or more gives no usable design: Qts must be below 4."
+                             : "Qts must be above 0.");
+}
+
+// 0 asks for the value in the other unit.
+std::optional<std::string> VasProblem(float vas) {
+  if (vas >= 0) return std::nullopt;
+  return std::string("Vas must be above 0.");
+}
+
 void AskHandTypedDriver(Session& s) {
-  Console& con = s.console;
   DesignState& d = s.state;
-  d.Fs = con.InputNumber(" Driver FREE AIR RESONANCE (Fs) ", Ask::kQuestion);
-  d.Qts = con.InputNumber(" Driver Q TOTAL                 ", Ask::kQuestion);
+  d.Fs = AskDriverValue(s, 0, " Driver FREE AIR RESONANCE (Fs) ", FsProblem);
+  d.Qts = AskDriverValue(s, 0, " Driver Q TOTAL                 ", QtsProblem);
   for (;;) {
-    con.Locate(3, 1);
-    d.VasFt3 = con.InputNumber("Driver Vas (Ft^3)               ", Ask::kQuestion);
+    d.VasFt3 = AskDriverValue(s, 3, "Driver Vas (Ft^3)               ", VasProblem);
     if (d.VasFt3 != 0) return;
-    con.Locate(3, 1);
-    d.VasLiters = con.InputNumber("Driver Vas (liters^3)           ", Ask::kQuestion);
+    d.VasLiters = AskDriverValue(s, 3, "Driver Vas (liters^3)           ", VasProblem);
     if (d.VasLiters != 0) {
       d.VasFt3 = d.VasLiters * kLitresToFt3;
       return;
@@ -43,6 +59,26 @@ void AlignmentLine(Session& s, const char* label, int value_col, float value, in
 }
 
 }  // namespace
+
+float AskDriverValue(Session& s, int row, std::string_view prompt,
+                     const std::function<std::optional<std::string>(float)>& why_not) {
+  Console& con = s.console;
+  if (row == 0) row = con.row();
+  int reason_row = 0;
+  for (;;) {
+    con.Locate(row, 1);
+    const float value = con.InputNumber(prompt, Ask::kQuestion);
+    const std::optional<std::string> reason = why_not(value);
+    if (!reason) {
+      if (reason_row != 0) con.BlankRow(reason_row);
+      return value;
+    }
+    con.RubOutAnswer();
+    reason_row = con.row();
+    con.BlankRow(reason_row);
+    con.PrintLine(*reason);
+  }
+}
 
 Status IdealAlignmentScreen(Session& s) {
   Console& con = s.console;

@@ -185,6 +185,12 @@ TEST(VentLengths, UnsimulatedOrEmptyBoxIsRefusedInOneLine) {
   const ScreenImage& m = t.console.prompts()[0];
   EXPECT_EQ("Cannot show the vent lengths: the box volume Vb must be above 0 (it is 0).", m.Row(1));
   EXPECT_EQ("    Press RETURN to continue.                    TALVEN", m.Row(3));
+  // A box of almost nothing (an alignment loaded from a record that holds
+  // next to nothing there) leaves every length out of range.
+  VentTable tiny(5.545299e-38f, 18, 0.001f);
+  EXPECT_NE(std::string::npos,
+            tiny.shown.Text().find("Cannot show the vent lengths: the box volume Vb 5.545299E-38 gives no vent"));
+  EXPECT_EQ(std::string::npos, tiny.shown.Text().find("Inf"));
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+#include "model/design_fields.h"
+
+#include <cassert>
+
+#include "model/design_request.h"
+
+namespace sono {
+
+namespace {
+
+constexpr KindSet kVentedOnly = Kinds(EnclosureKind::kVented);
+
+using Slot = std::optional<double>* (*)(DesignRequest&);
+
+// One row: the id, sonosim's option, sonoweb's JSON path, the type and unit.
+FieldInfo Row(DesignField f, const char* id, const char* sonosim, const char* sonoweb, FieldType type, const char* unit) {
+  FieldInfo info{};
+  info.field = f;
+  info.id = id;
+  info.sonosim = sonosim;
+  info.sonoweb = sonoweb;
+  info.type = type;
+  info.unit = unit;
+  return info;
+}
+
+// A number's row with its range and member.
+FieldInfo Number(DesignField f, const char* id, const char* sonosim, const char* sonoweb, const char* unit,
+                 std::optional<double> low, std::optional<double> high, bool low_open, const char* absent,
+                 bool single, Slot slot, KindSet kinds = kAllKinds) {
+  FieldInfo info = Row(f, id, sonosim, sonoweb, FieldType::kNumber, unit);
+  info.low = low;
+  info.high = high;
+  info.low_open = low_open;
+  info.absent = absent;
+  info.single = single;
+  info.slot = slot;
+  info.kinds = kinds;
+  return info;
+}
+
+constexpr bool kOpen = true, kClosed = false;
+constexpr bool kSingle = true, kDouble = false;
+constexpr std::nullopt_t kNoBound = std::nullopt;
+
+std::vector<FieldInfo> MakeTable() {
+  using F = DesignField;
+  std::vector<FieldInfo> t = {
+      Row(F::kDriver, "driver", "", "driver", FieldType::kGroup, ""),
+      Row(F::kDesign, "design", "", "design", FieldType::kGroup, ""),
+      Row(F::kAnalysis, "analysis", "", "analysis", FieldType::kGroup, ""),
+      Row(F::kRecord, "driver.record", "--record", "driver.record", FieldType::kWhole, ""),
+      Row(F::kModelNumber, "driver.model_number", "--model", "", FieldType::kText, ""),
+      Number(F::kFs, "driver.fs", "--fs", "driver.fs_hz", "Hz", 0, kNoBound, kOpen, "", kSingle,
+             [](DesignRequest& r) { return &r.driver.fs_hz; }),
+      Number(F::kVasFt3, "driver.vas", "--vas-ft3", "driver.vas_ft3", "ft^3", 0, kNoBound, kOpen, "", kSingle,
+             [](DesignRequest& r) { return &r.driver.vas_ft3; }),
+      Number(F::kVasL, "driver.vas_l", "--vas-l", "driver.vas_l", "litres", 0, kNoBound, kOpen, "", kSingle,
+             [](DesignRequest& r) { return &r.driver.vas_l; }),
+      Number(F::kQts, "driver.qts", "--qts", "driver.qts", "", 0, kNoBound, kOpen, "Qts of Qes and Qms", kSingle,
+             [](DesignRequest& r) { return &r.driver.qts; }),
+      Number(F::kQes, "driver.qes", "--qes", "driver.qes", "", 0, kNoBound, kClosed,
+             "Qes of Qts with a Qms of 4", kSingle, [](DesignRequest& r) { return &r.driver.qes; }),
+      Number(F::kQms, "driver.qms", "--qms", "driver.qms", "", 0, kNoBound, kClosed, "unknown", kSingle,
+             [](DesignRequest& r) { return &r.driver.qms; }),
+      Number(F::kRe, "driver.re", "--re", "driver.re_ohm", "ohm", 0, kNoBound, kOpen, "5.5 ohm", kSingle,
+             [](DesignRequest& r) { return &r.driver.re_ohm; }),
+      Number(F::kXmaxIn, "driver.xmax", "--xmax-in", "driver.xmax_in", "in", 0, kNoBound, kOpen, "", kSingle,
+             [](DesignRequest& r) { return &r.driver.xmax_in; }),
+      Number(F::kXmaxMm, "driver.xmax_mm", "--xmax-mm", "driver.xmax_mm", "mm", 0, kNoBound, kOpen, "", kSingle,
+             [](DesignRequest& r) { return &r.driver.xmax_mm; }),
+      Number(F::kPistonDiameter, "driver.piston_diameter", "--piston-diameter-in", "driver.piston_diameter_in", "in",
+             0, kNoBound, kOpen, "9.5 in", kSingle, [](DesignRequest& r) { return &r.driver.piston_diameter_in; }),
+      Number(F::kPower, "driver.power", "--power", "driver.power_w", "W", 0, kNoBound, kOpen, "75 W", kSingle,
+             [](DesignRequest& r) { return &r.driver.power_w; }),
+      Row(F::kDriverCount, "driver.count", "--drivers", "driver.drivers", FieldType::kWhole, ""),
+      Row(F::kMounting, "driver.mounting", "--mounting", "driver.mounting", FieldType::kChoice, ""),
+      Row(F::kWiring, "driver.wiring", "--wiring", "driver.wiring", FieldType::kChoice, ""),
+      Number(F::kOrder, "design.order", "--order", "design.order", "", 2, 6, kClosed, "the suggested order", kSingle,
+             [](DesignRequest& r) { return &r.enclosure.order; }),
+      Number(F::kVb, "design.vb", "--vb", "design.vb_ft3", "ft^3", 0, 20, kClosed, "the ideal box volume", kSingle,
+             [](DesignRequest& r) { return &r.enclosure.vb_ft3; }),
+      // Shown to the litre; the check is on the volume in ft^3.
+      Number(F::kVbL, "design.vb_l", "--vb-l", "design.vb_l", "litres", 0, 566, kClosed, "", kSingle,
+             [](DesignRequest& r) { return &r.enclosure.vb_l; }),
+      Number(F::kFb, "design.fb", "--fb", "design.fb_hz", "Hz", 10, 150, kClosed, "the default vent frequency",
+             kSingle, [](DesignRequest& r) { return &r.enclosure.fb_hz; }, kVentedOnly),
+      Number(F::kEqFrequency, "design.eq_frequency", "--eq-frequency", "design.eq_frequency_hz", "Hz", 5, 200, kClosed,
+             "the default equalizer frequency", kSingle, [](DesignRequest& r) { return &r.enclosure.eq_frequency_hz; }),
+      Number(F::kEqDamping, "design.eq_damping", "--eq-damping", "design.eq_damping", "", 0.1, 1.8, kClosed,
+             "the default equalizer D", kSingle, [](DesignRequest& r) { return &r.enclosure.eq_damping; }),
+      Number(F::kInputPower, "analysis.input_power", "--input-power", "analysis.input_power_w", "W", 0, kNoBound,
+             kOpen, "no SPL, excursion or vent speed at a power", kDouble,
+             [](DesignRequest& r) { return &r.analysis.input_power_w; }),
+      Number(F::kVentDiameterIn, "analysis.vent_diameter", "--vent-diameter-in", "analysis.vent_diameter_in", "in", 0,
+             kNoBound, kOpen, "no vent air speed", kDouble,
+             [](DesignRequest& r) { return &r.analysis.vent_diameter_in; }, kVentedOnly),
+      Number(F::kVentDiameterCm, "analysis.vent_diameter_cm", "--vent-diameter-cm", "analysis.vent_diameter_cm", "cm",
+             0, kNoBound, kOpen, "no vent air speed", kDouble,
+             [](DesignRequest& r) { return &r.analysis.vent_diameter_cm; }, kVentedOnly),
+      Number(F::kLe, "analysis.le", "--le-mh", "analysis.le_mh", "mH", 0, kNoBound, kClosed, "0 mH", kDouble,
+             [](DesignRequest& r) { return &r.analysis.le_mh; }),
+      Number(F::kLeakageQ, "analysis.leakage_q", "--leakage-q", "", "", 0, kNoBound, kOpen,
+             "7 for a vented box, none for a closed one", kDouble,
+             [](DesignRequest& r) { return &r.analysis.leakage_q; }),
+      Row(F::kGrid, "analysis.grid", "--frequencies", "", FieldType::kGroup, "Hz"),
+  };
+  for (FieldInfo& info : t) {
+    switch (info.field) {
+      case F::kRecord:
+        info.low = 1;
+        info.high = 32767;
+        break;
+      case F::kDriverCount:
+        info.low = 1;
+        info.high = 2;
+        info.absent = "1";
+        break;
+      case F::kMounting:
+        info.choices = "standard|push-pull|isobaric";
+        info.absent = "standard";
+        break;
+      case F::kWiring:
+        info.choices = "parallel|series";
+        info.absent = "parallel";
+        break;
+      case F::kOrder: info.choices = "2|3|3.5|4|5|6"; break;
+      default: break;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+const char* KindName(EnclosureKind kind) {
+  switch (kind) {
+    case EnclosureKind::kClosed: return "closed";
+    case EnclosureKind::kVented: return "vented";
+    case EnclosureKind::kPassiveRadiator: return "passive-radiator";
+    case EnclosureKind::kBandpass4: return "bandpass4";
+    case EnclosureKind::kBandpass6: return "bandpass6";
+  }
+  return "";
+}
+
+std::span<const FieldInfo> FieldTable() {
+  static const std::vector<FieldInfo> kTable = MakeTable();
+  return kTable;
+}
+
+const FieldInfo& InfoOf(DesignField field) {
+  for (const FieldInfo& info : FieldTable()) {
+    if (info.field == field) return info;
+  }
+  // Only the request as a whole has no row.
+  static const FieldInfo kWhole = Row(DesignField::kNone, "", "", "", FieldType::kGroup, "");
+  assert(field == DesignField::kNone);
+  return kWhole;
+}
+
+std::string FieldName(DesignField field, Face face) {
+  const FieldInfo& info = InfoOf(field);
+  const char* name = face == Face::kSonosim ? info.sonosim : info.sonoweb;
+  return *name ? name : info.id;
+}
+
+std::string Refusal::Text(Face face) const {
+  std::string out;
+  for (const RefusalPiece& piece : pieces) {
+    out += piece.text;
+    std::vector<std::string> names;
+    for (DesignField f : piece.fields) {
+      const FieldInfo& info = InfoOf(f);
+      if (*(face == Face::kSonosim ? info.sonosim : info.sonoweb)) names.push_back(FieldName(f, face));
+    }
+    if (names.empty() && !piece.fields.empty()) names.push_back(FieldName(piece.fields.front(), face));
+    for (size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : " or ") + names[i];
+  }
+  return out;
+}
+
+Refusal Refuse(DesignField field, std::initializer_list<RefusalPiece> pieces) { return Refusal{field, pieces}; }
+
+Refusal Refuse(DesignField field, std::string text) { return Refusal{field, {RefusalPiece(std::move(text))}}; }
+
+}  // namespace sono

@@ -1,0 +1,335 @@
+#include "model/design_request.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "model/driver_values.h"
+#include "model/plot_scan.h"
+#include "model/simulation.h"
+#include "model/units.h"
+#include "records/driver_record.h"
+#include "records/number_format.h"
+
+namespace sono {
+
+namespace {
+
+float Single(double v) { return static_cast<float>(v); }
+
+// A value shown as the face's field holds it: singles as singles.
+std::string Shown(const FieldInfo& info, double value) {
+  return NumberDigits(info.single ? static_cast<double>(Single(value)) : value);
+}
+
+// A value outside its field's range: "--vb 25 is outside 0 to 20 ft^3; give
+// --vb", "--input-power 0: must be above 0". A value taken from a default is
+// named by what it is ("the ideal box volume").
+std::optional<Refusal> OutOfRange(DesignField field, bool given, double value) {
+  const FieldInfo& info = InfoOf(field);
+  const bool above_low = !info.low || (info.low_open ? value > *info.low : value >= *info.low);
+  const bool below_high = !info.high || value <= *info.high;
+  if (above_low && below_high) return std::nullopt;
+  Refusal r{field, {}};
+  if (given) {
+    r.pieces.emplace_back(field);
+  } else {
+    r.pieces.emplace_back(info.absent);
+  }
+  const std::string unit = *info.unit ? std::string(" ") + info.unit : "";
+  if (info.low && info.high) {
+    r.pieces.emplace_back(" " + Shown(info, value) + " is outside " + NumberDigits(*info.low) + " to " +
+                          NumberDigits(*info.high) + unit);
+    if (*info.absent) {
+      r.pieces.emplace_back("; give ");
+      r.pieces.emplace_back(field);
+    }
+  } else {
+    r.pieces.emplace_back(" " + Shown(info, value) + ": must be " +
+                          (info.low_open ? "above " + NumberDigits(*info.low) : NumberDigits(*info.low) + " or more"));
+  }
+  return r;
+}
+
+std::optional<Refusal> FromStatus(DesignField field, const Status& status) {
+  if (status.ok()) return std::nullopt;
+  return Refuse(field, status.message());
+}
+
+std::string RecordName(int r, const DriverRecord& record) {
+  std::string model = record.Text(TextField::kModelNumber);
+  model.erase(model.find_last_not_of(' ') + 1);
+  return "record " + std::to_string(r) + " (" + model + ")";
+}
+
+std::optional<Refusal> LoadRecord(const DriverRequest& in, DesignState* d) {
+  const DesignField field = in.model_number ? DesignField::kModelNumber : DesignField::kRecord;
+  const std::string& db = in.database;
+  if (!std::filesystem::exists(db)) return Refuse(field, "cannot read the driver file " + db);
+  RecordFile file;
+  if (Status status = file.Open(db); !status.ok()) return Refuse(field, status.message());
+  if (std::optional<std::string> partial = file.PartialRecord()) return Refuse(field, *partial);
+  const int count = file.RecordCount();
+  int r = in.record.value_or(0);
+  DriverRecord record;
+  if (in.model_number) {
+    std::vector<int> found;
+    for (int i = 1; i <= count; ++i) {
+      if (Status status = file.Read(i, &record); !status.ok()) return Refuse(field, status.message());
+      std::string model = record.Text(TextField::kModelNumber);
+      model.erase(model.find_last_not_of(' ') + 1);
+      if (model == *in.model_number) found.push_back(i);
+    }
+    if (found.empty()) return Refuse(field, "no record of " + db + " has the model number " + *in.model_number);
+    if (found.size() > 1) {
+      return Refuse(field, {"the model number " + *in.model_number + " is in records " + std::to_string(found[0]) +
+                                " and " + std::to_string(found[1]) + " of " + db + "; choose one with ",
+                            DesignField::kRecord});
+    }
+    r = found[0];
+  }
+  if (r < 1 || r > count) {
+    return Refuse(field, "there is no record " + std::to_string(r) + ": " + db + " holds " +
+                             (count == 0 ? std::string("no records") : "records 1 to " + std::to_string(count)));
+  }
+  if (Status status = file.Read(r, &record); !status.ok()) return Refuse(field, status.message());
+  if (std::optional<std::string> problem = LoadDriverRecord(record, d)) {
+    return Refuse(field, RecordName(r, record) + ": " + *problem);
+  }
+  d->DriverFromDatabase = true;
+  d->RecordNumber = static_cast<int16_t>(r);
+  return std::nullopt;
+}
+
+std::optional<Refusal> TypedDriver(const DriverRequest& in, DesignState* d) {
+  using F = DesignField;
+  if (!in.fs_hz) return Refuse(F::kFs, {"missing ", F::kFs, " (the driver's free-air resonance, Hz)"});
+  if (in.vas_ft3 && in.vas_l) return Refuse(F::kVasL, {"give Vas once: ", {F::kVasFt3, F::kVasL}});
+  if (!in.vas_ft3 && !in.vas_l) return Refuse(F::kVasFt3, {"missing ", {F::kVasFt3, F::kVasL}, " (the driver's Vas)"});
+  if (in.xmax_in && in.xmax_mm) return Refuse(F::kXmaxMm, {"give Xmax once: ", {F::kXmaxIn, F::kXmaxMm}});
+  if (!in.xmax_in && !in.xmax_mm) {
+    return Refuse(F::kXmaxIn, {"missing ", {F::kXmaxIn, F::kXmaxMm}, " (the driver's peak excursion)"});
+  }
+  const float qes = Single(in.qes.value_or(0)), qms = Single(in.qms.value_or(0));
+  if (!in.qts && !(qes > 0 && qms > 0)) return Refuse(F::kQts, {"missing ", F::kQts, ", or ", F::kQes, " and ", F::kQms});
+  if (in.qts && qes > 0 && qms > 0) {
+    // A typed Qts is Qes Qms / (Qes + Qms) rounded to its last decimal.
+    const double implied = static_cast<double>(qes) * qms / (static_cast<double>(qes) + qms);
+    const double half_unit = 0.5 * std::pow(10.0, -in.qts_decimals);
+    if (std::fabs(implied - *in.qts) > half_unit * (1 + 1e-5)) {
+      return Refuse(F::kQts, {F::kQts, " " + NumberDigits(Single(*in.qts)) + " disagrees with ", F::kQes,
+                              " " + NumberDigits(qes) + " and ", F::kQms,
+                              " " + NumberDigits(qms) + ", which give Qts " + ShortestNumber(Single(implied)) +
+                                  "; give ",
+                              F::kQts, " alone, or ", F::kQes, " and ", F::kQms});
+    }
+  }
+  // The values the design takes as they are typed, in the order the model
+  // checks them; Qes and Qms may be 0 (unknown).
+  const struct {
+    DesignField field;
+    const char* name;
+    std::optional<double> value;
+  } kPositive[] = {{F::kFs, "Fs", in.fs_hz},
+                   {F::kQts, "Qts", in.qts},
+                   {in.vas_l ? F::kVasL : F::kVasFt3, "Vas", in.vas_l ? in.vas_l : in.vas_ft3},
+                   {F::kPower, "the power rating", in.power_w},
+                   {in.xmax_mm ? F::kXmaxMm : F::kXmaxIn, "Xmax", in.xmax_mm ? in.xmax_mm : in.xmax_in},
+                   {F::kRe, "Re", in.re_ohm},
+                   {F::kPistonDiameter, "the piston diameter", in.piston_diameter_in}};
+  for (const auto& p : kPositive) {
+    if (p.value) {
+      if (auto r = FromStatus(p.field, CheckPositiveValue(p.name, Single(*p.value)))) return r;
+    }
+  }
+  d->DriverFromDatabase = false;
+  d->Fs = Single(*in.fs_hz);
+  if (in.vas_l) {
+    d->VasLiters = Single(*in.vas_l);
+    d->VasFt3 = d->VasLiters * kLitresToFt3;
+  } else {
+    d->VasFt3 = Single(*in.vas_ft3);
+  }
+  if (in.xmax_mm) {
+    d->XmaxMm = Single(*in.xmax_mm);
+    d->XmaxIn = d->XmaxMm * kMmToIn;
+  } else {
+    d->XmaxIn = Single(*in.xmax_in);
+  }
+  d->Qes = qes;
+  d->Qms = qms;
+  // Without a typed Qts the ideal alignment takes the one of Qes and Qms,
+  // as for a loaded driver.
+  d->Qts = in.qts ? Single(*in.qts) : QtsFromQesQms(d->Qes, d->Qms);
+  d->Re = Single(in.re_ohm.value_or(5.5));
+  d->PistonDiameterIn = Single(in.piston_diameter_in.value_or(9.5));
+  d->PowerRating = Single(in.power_w.value_or(75));
+  if (!in.manufacturer.empty()) d->DriverMaker = in.manufacturer;
+  if (!in.model.empty()) d->DriverModel = in.model;
+  d->DriverComment = in.comment;
+  return std::nullopt;
+}
+
+// Order, box and equalizer: given values or the first-pass defaults, each in
+// the range sonomain's prompts accept, then the design check.
+std::optional<Refusal> ChooseEnclosure(const EnclosureRequest& in, DesignState* d) {
+  using F = DesignField;
+  if (in.vb_ft3 && in.vb_l) return Refuse(F::kVbL, {"give the box volume once: ", {F::kVb, F::kVbL}});
+  d->SystemOrder = in.order ? Single(*in.order) : d->DefaultOrder;
+  const float order = d->SystemOrder;
+  if (!IsDesignOrder(order)) {
+    Refusal r{F::kOrder, {}};
+    if (in.order) {
+      r.pieces.emplace_back(F::kOrder);
+    } else {
+      r.pieces.emplace_back(InfoOf(F::kOrder).absent);
+    }
+    r.pieces.emplace_back(" " + NumberDigits(order) +
+                          " is not one of the orders 2, 3, 3.5 (closed box), 4, 5, 6 (vented box)");
+    return r;
+  }
+  if (in.eq_frequency_hz && !HasEqualizer(order)) {
+    return Refuse(F::kEqFrequency, {F::kEqFrequency, ": order " + NumberDigits(order) +
+                                                         " has no equalizer (orders 3, 3.5, 5 and 6 have one)"});
+  }
+  if (in.eq_damping && !(HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order))) {
+    return Refuse(F::kEqDamping, {F::kEqDamping, ": order " + NumberDigits(order) +
+                                                     " has no second-order equalizer (orders 3.5 and 6 have one)"});
+  }
+  if (in.vb_l) {
+    d->Vb = Single(*in.vb_l) * kLitresToFt3;
+    if (!(d->Vb >= 0 && d->Vb <= 20)) {
+      return Refuse(F::kVbL, {F::kVbL, " " + NumberDigits(Single(*in.vb_l)) + " is outside 0 to " +
+                                           NumberDigits(*InfoOf(F::kVbL).high) + " litres (20 ft^3)"});
+    }
+  } else {
+    d->Vb = in.vb_ft3 ? Single(*in.vb_ft3) : d->DefaultVb;
+    if (auto r = OutOfRange(F::kVb, in.vb_ft3.has_value(), d->Vb)) return r;
+  }
+  // sonomain's prompt takes 0 as its default; a box of 0 cannot be computed.
+  if (auto r = FromStatus(in.vb_l ? F::kVbL : F::kVb, CheckPositiveValue("the box volume Vb", d->Vb))) return r;
+  if (!IsClosedBox(order)) {
+    d->Fb = in.fb_hz ? Single(*in.fb_hz) : (order == 6 ? d->DefaultFbOrder6 : d->DefaultFb);
+    if (auto r = OutOfRange(F::kFb, in.fb_hz.has_value(), d->Fb)) return r;
+  }
+  if (HasEqualizer(order)) {
+    if (!AsksEqualizerFrequencyOnly(order)) {
+      d->EqDamping = in.eq_damping ? Single(*in.eq_damping) : d->DefaultEqDamping;
+      if (auto r = OutOfRange(F::kEqDamping, in.eq_damping.has_value(), d->EqDamping)) return r;
+    }
+    d->EqFrequency = in.eq_frequency_hz ? Single(*in.eq_frequency_hz)
+                                        : (order == 6 ? d->DefaultEqFrequencyOrder6 : d->DefaultEqFrequency);
+    if (auto r = OutOfRange(F::kEqFrequency, in.eq_frequency_hz.has_value(), d->EqFrequency)) return r;
+  }
+  return FromStatus(F::kDesign, CheckBoxValues(*d));
+}
+
+}  // namespace
+
+std::optional<Refusal> CheckAnalysisRequest(const AnalysisRequest& a) {
+  using F = DesignField;
+  if (a.vent_diameter_in && a.vent_diameter_cm) {
+    return Refuse(F::kVentDiameterCm, {"give the vent diameter once: ", {F::kVentDiameterIn, F::kVentDiameterCm}});
+  }
+  if ((a.vent_diameter_in || a.vent_diameter_cm) && !a.input_power_w) {
+    return Refuse(F::kInputPower, {a.vent_diameter_in ? F::kVentDiameterIn : F::kVentDiameterCm, " needs ",
+                                   F::kInputPower, " W (the vent speed is at that power)"});
+  }
+  const struct {
+    DesignField field;
+    const std::optional<double>& value;
+  } kValues[] = {{F::kInputPower, a.input_power_w},
+                 {F::kVentDiameterIn, a.vent_diameter_in},
+                 {F::kVentDiameterCm, a.vent_diameter_cm},
+                 {F::kLe, a.le_mh},
+                 {F::kLeakageQ, a.leakage_q}};
+  for (const auto& v : kValues) {
+    if (!v.value) continue;
+    if (auto r = OutOfRange(v.field, true, *v.value)) return r;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+AnalysisOptions OptionsOf(const AnalysisRequest& a, bool closed) {
+  AnalysisOptions o;
+  o.grid = a.grid;
+  o.input_power_w = a.input_power_w;
+  if (a.vent_diameter_in) o.vent_diameter_m = *a.vent_diameter_in * kMetresPerIn;
+  if (a.vent_diameter_cm) o.vent_diameter_m = *a.vent_diameter_cm / 100;
+  if (closed && a.vent_only_where_vented) o.vent_diameter_m.reset();
+  o.le_mh = a.le_mh.value_or(0);
+  o.leakage_q = a.leakage_q;
+  return o;
+}
+
+}  // namespace
+
+bool DriverRequest::Typed() const {
+  return fs_hz || vas_ft3 || vas_l || qes || qms || qts || re_ohm || xmax_in || xmax_mm || piston_diameter_in ||
+         power_w;
+}
+
+EnclosureKind EnclosureOfOrder(float order) {
+  return IsClosedBox(order) ? EnclosureKind::kClosed : EnclosureKind::kVented;
+}
+
+std::optional<Refusal> PrepareDriver(const DriverRequest& in, DesignState* d) {
+  using F = DesignField;
+  const bool by_record = in.record || in.model_number;
+  if (by_record && in.Typed()) {
+    return Refuse(F::kRecord, {"give the driver by ", {F::kRecord, F::kModelNumber}, ", or by its parameters, not both"});
+  }
+  if (in.record && in.model_number) {
+    return Refuse(F::kModelNumber, {"give the driver by ", F::kRecord, " or by ", F::kModelNumber, ", not both"});
+  }
+  if (in.count == 1 && (in.mounting || in.wiring)) {
+    return Refuse(F::kDriverCount, {F::kMounting, " and ", F::kWiring, " need ", F::kDriverCount, " 2"});
+  }
+  if (auto r = by_record ? LoadRecord(in, d) : TypedDriver(in, d)) return r;
+
+  d->DriverCount = static_cast<float>(in.count);
+  d->DualWiring = kWiringParallel;
+  if (in.count == 2) {
+    d->DualConfig = static_cast<float>(in.mounting.value_or(Mounting::kStandard));
+    d->DualWiring = static_cast<float>(in.wiring.value_or(Wiring::kParallel));
+    ApplyDualDrivers(*d);
+  }
+  if (auto r = FromStatus(F::kDriver, CheckIdealAlignment(*d))) return r;
+  d->AlignmentLoaded = false;
+  ApplyIdealAlignment(*d, ComputeIdealAlignment(d->Fs, d->Qts, d->VasFt3));
+  const bool q_unknown = !d->DriverFromDatabase && d->Qes == 0 && d->Qms == 0;
+  if (auto r = FromStatus(F::kDriver, CompleteQValuesForDesign(*d, q_unknown))) return r;
+  ComputeDerivedDriver(*d);
+  return FromStatus(F::kDriver, CheckDriverValues(*d));
+}
+
+std::optional<Refusal> MakeDesignOn(const DesignState& driver, const DesignRequest& request, Design* out) {
+  const AnalysisRequest& a = request.analysis;
+  if (a.wanted) {
+    if (auto r = CheckAnalysisRequest(a)) return r;
+  }
+  out->d = driver;
+  DesignState& d = out->d;
+  if (auto r = ChooseEnclosure(request.enclosure, &d)) return r;
+  out->kind = EnclosureOfOrder(d.SystemOrder);
+  Simulate(d);
+  ScanPlotFigures(d);
+  out->analysed = a.wanted;
+  if (!a.wanted) return std::nullopt;
+  DesignField field = DesignField::kAnalysis;
+  if (Status s = AnalyzeDesign(d, OptionsOf(a, out->kind == EnclosureKind::kClosed), &out->analysis, &field);
+      !s.ok()) {
+    if (field == DesignField::kVentDiameterIn && a.vent_diameter_cm) field = DesignField::kVentDiameterCm;
+    return Refuse(field, s.message());
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> MakeDesign(const DesignRequest& request, Design* out) {
+  DesignState driver;
+  if (auto r = PrepareDriver(request.driver, &driver)) return r;
+  return MakeDesignOn(driver, request, out);
+}
+
+}  // namespace sono

@@ -1,0 +1,28 @@
+# cmake -DMANIFEST=build/install_manifest.txt -P uninstall.cmake: removes the
+# files the last `cmake --install` put in place, as it listed them, and then
+# the folders of SONOBUILDER's own that this leaves empty. Other folders
+# (bin, share/man/man1, ...) stay, as do files the install did not put there.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: there is no ${MANIFEST} (run cmake --install first)")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(own_dirs)
+foreach(file ${files})
+  if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+    message(STATUS "Removing ${file}")
+    file(REMOVE "${file}")
+  endif()
+  get_filename_component(dir "${file}" DIRECTORY)
+  if(dir MATCHES "/sonobuilder$")
+    list(APPEND own_dirs "${dir}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES own_dirs)
+foreach(dir ${own_dirs})
+  file(GLOB left "${dir}/*")
+  if(IS_DIRECTORY "${dir}" AND NOT left)
+    message(STATUS "Removing ${dir}")
+    file(REMOVE_RECURSE "${dir}")
+  endif()
+endforeach()
+file(REMOVE "${MANIFEST}")

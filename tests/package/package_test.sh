@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: built by the package target, its
+# dependencies declared, lintian without an error, and the programs unpacked
+# from it (dpkg-deb -x) running from a scratch folder: each one's version, a
+# design, its plot in every format and a PDF printout.
+#
+#   package_test.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build=${1:?usage: package_test.sh BUILD_DIR SOURCE_DIR}
+source_dir=${2:?usage: package_test.sh BUILD_DIR SOURCE_DIR}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/sono-package-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+source "$source_dir/tests/install/installed_programs.sh"
+
+version=$(grep -o '"[0-9][^"]*"' "$build/generated/records/version.h")
+version=${version//\"/}
+deb=$build/sonobuilder_${version}_$(dpkg --print-architecture).deb
+rm -f "$deb"
+if ! cmake --build "$build" --target package >"$scratch/package.log" 2>&1 || [[ ! -s $deb ]]; then
+  cat "$scratch/package.log"
+  echo "FAIL: the package target made no $deb"
+  exit 1
+fi
+
+info=$(dpkg-deb --info "$deb")
+depends=$(sed -n 's/^ Depends: //p' <<<"$info")
+for dependency in libc6 libstdc++6 libncursesw6 libpng16-16 libcairo2 fonts-dejavu-core; do
+  [[ $depends == *"$dependency"* ]] || fail "the package does not depend on $dependency: $depends"
+done
+[[ $(sed -n 's/^ Version: //p' <<<"$info") == "$version" ]] || fail "the package's version is not $version"
+
+# Everything under /usr, nothing the package manager would keep as a
+# configuration file, so that removing it leaves nothing behind.
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+[[ -z $(grep -v -E '^\./(usr/.*)?$' <<<"$contents") ]] || fail "files outside /usr: $(grep -v -E '^\./(usr/.*)?$' <<<"$contents")"
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q conffiles && fail "the package has configuration files"
+
+lintian_out=$(lintian --fail-on error "$deb" 2>&1)
+status=$?
+errors=$(grep '^E: ' <<<"$lintian_out")
+((status == 0)) && [[ -z $errors ]] || fail "lintian (status $status): $errors"
+
+unpacked=$scratch/unpacked
+dpkg-deb -x "$deb" "$unpacked" || fail "dpkg-deb -x"
+work=$scratch/work
+mkdir "$work"
+check_versions "$unpacked/usr" "$version"
+check_design_and_plots "$unpacked/usr" "$work"
+check_pdf_printout "$unpacked/usr" "$work"
+for file in copyright changelog.gz README.md CHANGES.md DATA-NOTICE.md; do
+  [[ -s $unpacked/usr/share/doc/sonobuilder/$file ]] || fail "no /usr/share/doc/sonobuilder/$file"
+done
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "PASS: $deb"
