@@ -6,8 +6,8 @@
 #include <string>
 
 #include "model/box_circuit.h"
+#include "model/drive_filters.h"
 #include "model/enclosure_circuit.h"
-#include "model/true_cutoff.h"
 #include "model/units.h"
 #include "records/number_format.h"
 
@@ -122,6 +122,39 @@ Status CheckOptions(const AnalysisInput& in, const AnalysisOptions& o, DesignFie
     *field = DesignField::kLeakageQ;
     return Refuse("the leakage Q must be above 0 (it is " + Shown(*o.leakage_q) + ").");
   }
+  const struct {
+    DesignField field;
+    const char* name;
+    std::optional<double> value;
+  } kPositive[] = {
+      {DesignField::kAbsorptionQ, "the absorption Q", o.absorption_q},
+      {DesignField::kVentLossQ, "the vent loss Q", o.vent_loss_q},
+      {DesignField::kHighpassHz, "the high-pass frequency", o.highpass ? std::optional(o.highpass->fc_hz) : std::nullopt},
+      {DesignField::kHighpassQ, "the high-pass Q", o.highpass ? std::optional(o.highpass->q) : std::nullopt},
+      {DesignField::kLinkwitzF0, "F0 of the Linkwitz transform", o.linkwitz ? std::optional(o.linkwitz->f0_hz) : std::nullopt},
+      {DesignField::kLinkwitzF0, "Q0 of the Linkwitz transform", o.linkwitz ? std::optional(o.linkwitz->q0) : std::nullopt},
+      {DesignField::kLinkwitzF0, "Fp of the Linkwitz transform", o.linkwitz ? std::optional(o.linkwitz->fp_hz) : std::nullopt},
+      {DesignField::kLinkwitzF0, "Qp of the Linkwitz transform", o.linkwitz ? std::optional(o.linkwitz->qp) : std::nullopt},
+      {DesignField::kLinkwitzC2, "C2 of the Linkwitz transform", o.linkwitz_c2_f},
+      {DesignField::kSampleRate, "the sample rate", o.sample_rate_hz},
+  };
+  for (const auto& p : kPositive) {
+    if (p.value && !Positive(*p.value)) {
+      *field = p.field;
+      return Refuse(std::string(p.name) + " must be above 0 (it is " + Shown(*p.value) + ").");
+    }
+  }
+  if (!(std::isfinite(o.rg_ohm) && o.rg_ohm >= 0)) {
+    *field = DesignField::kRg;
+    return Refuse("the source resistance must be 0 ohm or more (it is " + Shown(o.rg_ohm) + ").");
+  }
+  if (o.linkwitz) {
+    std::string why;
+    if (!LinkwitzCircuit(*o.linkwitz, o.linkwitz_c2_f, &why)) {
+      *field = DesignField::kLinkwitzF0;
+      return Refuse(why + ".");
+    }
+  }
   return Status::Ok();
 }
 
@@ -137,21 +170,88 @@ void Largest(const std::vector<double>& v, const std::vector<double>& f, std::op
   *at_hz = f[best];
 }
 
-// Every curve of `a` on its frequencies from `circuit`, and the cut-offs.
+// A vent's length for its diameter, tuning its chamber of `vb_m3` to
+// `fb_hz`, its length with the end corrections and its pipe resonance; the
+// warnings about it, `which` naming it where a box has two.
+void VentOf(double vb_m3, double fb_hz, const AnalysisOptions& o, const std::optional<double>& max_speed,
+            const std::optional<double>& max_speed_hz, const char* which, Analysis* a, std::optional<double>* length,
+            std::optional<double>* effective_length, std::optional<double>* pipe_resonance) {
+  const double r = 0.5 * *o.vent_diameter_m, area = kPi * r * r;
+  const double wb = 2 * kPi * fb_hz;
+  // Map = rho0 Leff / Sv = 1 / (wb^2 Cab), Cab = Vb / (rho0 c^2).
+  const double effective = area * kSpeedOfSoundMS * kSpeedOfSoundMS / (wb * wb * vb_m3);
+  const double ends = o.vent_ends == AnalysisOptions::VentEnds::kFlanged ? 2 * 0.85
+                      : o.vent_ends == AnalysisOptions::VentEnds::kFree  ? 2 * 0.61
+                                                                         : 0.85 + 0.61;
+  *effective_length = effective;
+  *length = effective - ends * r;
+  *pipe_resonance = kSpeedOfSoundMS / (2 * effective);
+  const double top_hz = a->frequency_hz.back();
+  const std::string vent = std::string("the ") + which + "vent";
+  if (**length <= 0) {
+    a->warnings.push_back(vent + " is too wide for this box and tuning: its end corrections alone are " +
+                          NumberDigits(100 * ends * r) + " cm, more than the " + NumberDigits(100 * effective) +
+                          " cm it needs");
+  }
+  if (**pipe_resonance < kPipeResonanceMargin * top_hz) {
+    a->warnings.push_back(vent + "'s first pipe resonance at " + NumberDigits(**pipe_resonance) + " Hz is within " +
+                          NumberDigits(kPipeResonanceMargin) + " times the top of the range (" +
+                          NumberDigits(top_hz) + " Hz)");
+  }
+  if (max_speed && *max_speed > kVentNoiseSpeedMS) {
+    a->warnings.push_back(vent + " air speed reaches " + NumberDigits(*max_speed) + " m/s at " +
+                          NumberDigits(*max_speed_hz) + " Hz, beyond the " + NumberDigits(kVentNoiseSpeedMS) +
+                          " m/s where port noise begins");
+  }
+}
+
+// The vents' lengths, pipe resonances and warnings: the box's vent, a
+// bandpass's front vent, and a 6th-order bandpass's rear vent beside it.
+void VentFigures(const AnalysisInput& in, const AnalysisOptions& o, Analysis* a) {
+  for (auto* v : {&a->vent_length_m, &a->vent_effective_length_m, &a->pipe_resonance_hz, &a->rear_vent_length_m,
+                  &a->rear_vent_effective_length_m, &a->rear_pipe_resonance_hz}) {
+    v->reset();
+  }
+  a->warnings.clear();
+  if (!o.vent_diameter_m) return;
+  const std::optional<Enclosure>& e = in.enclosure;
+  if (!e) {
+    if (in.closed) return;
+    VentOf(in.vb_m3, in.fb_hz, o, a->max_vent_velocity_m_s, a->max_vent_velocity_hz, "", a, &a->vent_length_m,
+           &a->vent_effective_length_m, &a->pipe_resonance_hz);
+    return;
+  }
+  if (!HasVent(e->kind)) return;
+  const bool six = e->kind == EnclosureKind::kBandpass6;
+  const double front_m3 = IsBandpass(e->kind) ? e->vf_m3 : e->vb_m3;
+  VentOf(front_m3, six ? e->ff_hz : e->fb_hz, o, a->max_vent_velocity_m_s, a->max_vent_velocity_hz,
+         six ? "front " : "", a, &a->vent_length_m, &a->vent_effective_length_m, &a->pipe_resonance_hz);
+  if (six) {
+    VentOf(e->vb_m3, e->fr_hz, o, a->max_rear_vent_velocity_m_s, a->max_rear_vent_velocity_hz, "rear ", a,
+           &a->rear_vent_length_m, &a->rear_vent_effective_length_m, &a->rear_pipe_resonance_hz);
+  }
+}
+
+// Every curve of `a` on its frequencies from `circuit`, the cut-offs and the
+// vents' figures.
 template <class Circuit>
 void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions& options, Analysis& a) {
+  const bool filtered = in.equalized || circuit.filtered();
   const size_t n = a.frequency_hz.size();
   const bool at_power = options.input_power_w.has_value();
   const bool vent = options.vent_diameter_m.has_value();
   const std::optional<Enclosure>& enclosure = in.enclosure;
   const bool radiator = enclosure && enclosure->kind == EnclosureKind::kPassiveRadiator;
   const bool rear_vent = vent && enclosure && enclosure->kind == EnclosureKind::kBandpass6;
+  // The design model's vent flow belongs to its own vented box.
+  const bool model_vent = !enclosure && !in.closed;
   a.response.resize(n);
   for (auto* v : {&a.response_db, &a.phase_deg, &a.group_delay_ms, &a.impedance_ohm, &a.impedance_phase_deg,
                   &a.max_spl_db, &a.max_power_w, &a.max_spl_peak_db, &a.max_power_peak_w}) {
     v->resize(n);
   }
   for (auto* v : {&a.spl_db, &a.driver_power_w, &a.excursion_mm}) v->resize(at_power ? n : 0);
+  a.vent_flow.resize(n);
   a.vent_velocity_m_s.resize(vent ? n : 0);
   a.radiator_excursion_mm.resize(at_power && radiator ? n : 0);
   a.rear_vent_velocity_m_s.resize(rear_vent ? n : 0);
@@ -163,7 +263,8 @@ void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions
   const double k = circuit.passband_pressure_pa_per_v() / kReferencePressurePa;
   const double rated_v = std::sqrt(in.power_rating_w * in.re_ohm);
   const double rated_db = kDbPerNeper * std::log(k * rated_v);
-  // The model's cone moves less per volt by its larger area.
+  // The model's cone moves less per volt by its larger area; an enclosure
+  // has no model's figures and takes each cone's own.
   const double model_area_ratio = enclosure ? 1.0 : in.model_piston_area_m2 / in.piston_area_m2;
   const double model_area_db = kDbPerNeper * std::log(model_area_ratio);
   const double sqrt2_db = kDbPerNeper * std::log(kSqrt2);
@@ -176,7 +277,7 @@ void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions
     const CircuitPoint p = circuit.At(a.frequency_hz[i]);
     const double gain = p.box_gain * p.eq_gain;
     const double gain_db = kDbPerNeper * std::log(gain);
-    const double box_db = in.equalized ? kDbPerNeper * std::log(p.box_gain) : gain_db;
+    const double box_db = filtered ? kDbPerNeper * std::log(p.box_gain) : gain_db;
     a.response[i] = p.response;
     a.response_db[i] = gain_db;
     a.phase_deg[i] = p.phase_deg;
@@ -186,7 +287,8 @@ void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions
     // The real part of a passive impedance is positive.
     a.impedance_phase_deg[i] = kRadToDeg * std::atan(z_im / z_re);
 
-    // The limits at the driver; a tie is thermal, as in the design model.
+    // The limits at the driver; a tie is thermal, as in the design model. A
+    // radiator that reaches its Xmax before the cone limits instead.
     double excursion_v = in.xmax_m / p.excursion_m_per_v;
     if (radiator) excursion_v = std::min(excursion_v, radiator_xmax_m / p.radiator_excursion_m_per_v);
     const double model_v = excursion_v * model_area_ratio, peak_v = excursion_v / kSqrt2;
@@ -200,6 +302,15 @@ void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions
     a.max_power_w[i] = model_drive * model_drive * inv_eq2 * inv_re;
     a.max_spl_peak_db[i] = peak_by_excursion ? excursion_db - sqrt2_db : box_db + rated_db;
     a.max_power_peak_w[i] = peak_drive * peak_drive * inv_eq2 * inv_re;
+    // The design model's vent flow is the pressure of its own limit at 1 m
+    // times Fb^2 / f^3.
+    if (!model_vent) {
+      a.vent_flow[i] = 0;
+    } else {
+      const double pressure_pa = std::pow(10.0, a.max_spl_db[i] / 20) / 50000;
+      const double ratio = in.fb_hz / a.frequency_hz[i];
+      a.vent_flow[i] = pressure_pa * ratio * ratio / a.frequency_hz[i];
+    }
 
     if (!at_power) continue;
     const double v = vin * p.eq_gain;
@@ -212,19 +323,25 @@ void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions
   }
 
   const double kLevels[] = {-3, -6, -10};
-  std::optional<double> cutoffs[3], upper[3];
+  Cutoff cutoffs[3], upper[3];
+  const auto power = [&circuit](double f) { return circuit.ResponsePower(f); };
   a.bandpass = enclosure && IsBandpass(enclosure->kind);
   if (a.bandpass) {
-    FindBandCutoffs(circuit, a.frequency_hz.front(), a.frequency_hz.back(), kLevels, cutoffs, upper, 3);
+    FindBandCutoffs(power, a.frequency_hz.front(), a.frequency_hz.back(), kLevels, cutoffs, upper, 3);
   } else {
-    FindTrueCutoffs(circuit, a.frequency_hz.front(), a.frequency_hz.back(), kLevels, cutoffs, 3);
+    FindTrueCutoffs(power, a.frequency_hz.front(), a.frequency_hz.back(), kLevels, cutoffs, 3);
   }
-  a.f3_hz = cutoffs[0];
-  a.f6_hz = cutoffs[1];
-  a.f10_hz = cutoffs[2];
-  a.f3_upper_hz = upper[0];
-  a.f6_upper_hz = upper[1];
-  a.f10_upper_hz = upper[2];
+  const struct {
+    std::optional<double>* hz;
+    CutoffBeyond* beyond;
+    const Cutoff& found;
+  } kCutoffs[] = {{&a.f3_hz, &a.f3_beyond, cutoffs[0]},          {&a.f6_hz, &a.f6_beyond, cutoffs[1]},
+                  {&a.f10_hz, &a.f10_beyond, cutoffs[2]},        {&a.f3_upper_hz, &a.f3_upper_beyond, upper[0]},
+                  {&a.f6_upper_hz, &a.f6_upper_beyond, upper[1]}, {&a.f10_upper_hz, &a.f10_upper_beyond, upper[2]}};
+  for (const auto& c : kCutoffs) {
+    *c.hz = c.found.hz;
+    *c.beyond = c.found.beyond;
+  }
   for (auto* v : {&a.max_excursion_mm, &a.max_excursion_hz, &a.max_vent_velocity_m_s, &a.max_vent_velocity_hz,
                   &a.max_radiator_excursion_mm, &a.max_radiator_excursion_hz, &a.max_rear_vent_velocity_m_s,
                   &a.max_rear_vent_velocity_hz}) {
@@ -234,9 +351,14 @@ void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions
   Largest(a.vent_velocity_m_s, a.frequency_hz, &a.max_vent_velocity_m_s, &a.max_vent_velocity_hz);
   Largest(a.radiator_excursion_mm, a.frequency_hz, &a.max_radiator_excursion_mm, &a.max_radiator_excursion_hz);
   Largest(a.rear_vent_velocity_m_s, a.frequency_hz, &a.max_rear_vent_velocity_m_s, &a.max_rear_vent_velocity_hz);
+  VentFigures(in, options, &a);
 }
 
 }  // namespace
+
+bool AnalysisOptions::ModelValues() const {
+  return !leakage_q && !absorption_q && !vent_loss_q && rg_ohm == 0 && !highpass && !linkwitz;
+}
 
 Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out, DesignField* field) {
   DesignField unused;
@@ -254,12 +376,25 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
   Analysis& a = *out;
   a.frequency_hz.swap(frequencies);
   a.leakage_q = options.leakage_q.value_or(in.default_leakage_q);
+  a.model_values = options.ModelValues();
+  CircuitSettings settings{a.leakage_q, options.le_mh, options.rg_ohm, options.absorption_q, options.vent_loss_q, {}};
+  if (options.highpass) settings.filters.push_back(HighPassSection(*options.highpass));
+  a.linkwitz_parts.reset();
+  a.linkwitz_biquad.reset();
+  if (options.linkwitz) {
+    const Section section = LinkwitzSection(*options.linkwitz);
+    settings.filters.push_back(section);
+    std::string why;
+    a.linkwitz_parts = LinkwitzCircuit(*options.linkwitz, options.linkwitz_c2_f, &why);
+    a.sample_rate_hz = options.sample_rate_hz;
+    // Matched where the transform acts, between its two resonances.
+    a.linkwitz_biquad =
+        DigitalBiquad(section, options.sample_rate_hz, std::sqrt(options.linkwitz->f0_hz * options.linkwitz->fp_hz));
+  }
   if (in.enclosure) {
-    BoxLosses losses;
-    losses.ql = a.leakage_q;
-    Fill(EnclosureCircuit(in, *in.enclosure, losses, 0, options.le_mh), in, options, a);
+    Fill(EnclosureCircuit(in, *in.enclosure, settings), in, options, a);
   } else {
-    Fill(BoxCircuit(in, a.leakage_q, options.le_mh), in, options, a);
+    Fill(BoxCircuit(in, settings), in, options, a);
   }
   return Status::Ok();
 }

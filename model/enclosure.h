@@ -1,7 +1,7 @@
 // The cabinets the analysis simulates besides the design model's closed and
 // vented box: a box with passive radiators, and the 4th- and 6th-order
 // bandpass boxes; with the passive radiator's own relations (its tuning in a
-// box, the added mass a wanted tuning needs) and the box losses. SI units.
+// box, the added mass a wanted tuning needs). SI units.
 #ifndef MODEL_ENCLOSURE_H_
 #define MODEL_ENCLOSURE_H_
 
@@ -53,18 +53,6 @@ struct Enclosure {
   double fr_hz = 0;  // a 6th-order bandpass's rear vent
   double ff_hz = 0;  // a 6th-order bandpass's front vent
   PassiveRadiator radiator;
-};
-
-// The losses of each chamber as Q values at the chamber's own frequency
-// (its vent's tuning, the radiator's box tuning, or a sealed chamber's
-// resonance with the driver): leakage QL (a resistance across the box),
-// absorption QA (in series with its air) and vent loss QP (in series with a
-// vent's air mass). Infinite is no loss.
-struct BoxLosses {
-  static constexpr double kNone = std::numeric_limits<double>::infinity();
-  double ql = kNone;
-  double qa = kNone;
-  double qp = kNone;
 };
 
 }  // namespace sono

@@ -28,8 +28,8 @@ struct Branch {
 };
 
 // A vent tuning its chamber to h times Fs, its loss referred to that too.
-Branch Vent(double c, double h, const BoxLosses& losses) {
-  const double loss = std::isfinite(losses.qp) ? 1 / (losses.qp * h * c) : 0;
+Branch Vent(double c, double h, const CircuitSettings& settings) {
+  const double loss = settings.vent_loss_q ? 1 / (*settings.vent_loss_q * h * c) : 0;
   return {Polynomial{1}, Polynomial{loss, 1 / (h * h * c)}};
 }
 
@@ -61,13 +61,16 @@ double Norm(Complex a) { return a.real() * a.real() + a.imag() * a.imag(); }
 
 // `c` the chamber's normalised compliance, `h` its own frequency over Fs, to
 // which its loss Q's are referred; one branch to the room besides the leak.
-EnclosureCircuit::Region EnclosureCircuit::Chamber(double c, double h, const BoxLosses& losses,
+EnclosureCircuit::Region EnclosureCircuit::Chamber(double c, double h, const CircuitSettings& settings,
                                                    const Polynomial* branch_num, const Polynomial* branch_den) {
   std::vector<Branch> branches;  // the air first
-  const double absorption = std::isfinite(losses.qa) ? 1 / (losses.qa * h * c) : 0;
+  const double absorption = settings.absorption_q ? 1 / (*settings.absorption_q * h * c) : 0;
   branches.push_back({Polynomial{0, c}, Polynomial{1, absorption * c}});
   if (branch_num) branches.push_back({*branch_num, *branch_den});
-  if (std::isfinite(losses.ql)) branches.push_back({Polynomial{1}, Polynomial{losses.ql / (h * c)}});
+  // An infinite leakage Q is no leak.
+  if (std::isfinite(settings.leakage_q)) {
+    branches.push_back({Polynomial{1}, Polynomial{settings.leakage_q / (h * c)}});
+  }
   // num_i times every other branch's den.
   const auto share = [&](size_t i) {
     Polynomial p = branches[i].num;
@@ -86,20 +89,19 @@ EnclosureCircuit::Region EnclosureCircuit::Chamber(double c, double h, const Box
   return r;
 }
 
-EnclosureCircuit::EnclosureCircuit(const AnalysisInput& in, const Enclosure& e, const BoxLosses& losses,
-                                   double rg_ohm, double le_mh) {
+EnclosureCircuit::EnclosureCircuit(const AnalysisInput& in, const Enclosure& e, const CircuitSettings& settings) {
   w0_ = 2 * kPi * in.fs_hz;
   const double vas = in.vas_m3;
   const auto closed_h = [&](double v) { return std::sqrt(1 + vas / v); };
   const auto vented = [&](double c, double f_hz, Side side) {
     const double h = f_hz / in.fs_hz;
-    const Branch vent = Vent(c, h, losses);
-    (side == Side::kRear ? rear_ : front_) = Chamber(c, h, losses, &vent.num, &vent.den);
+    const Branch vent = Vent(c, h, settings);
+    (side == Side::kRear ? rear_ : front_) = Chamber(c, h, settings, &vent.num, &vent.den);
   };
   const double cb = e.vb_m3 / vas, cf = e.vf_m3 / vas;
   switch (e.kind) {
     case EnclosureKind::kClosed:
-      rear_ = Chamber(cb, closed_h(e.vb_m3), losses, nullptr, nullptr);
+      rear_ = Chamber(cb, closed_h(e.vb_m3), settings, nullptr, nullptr);
       break;
     case EnclosureKind::kVented:
       vented(cb, e.fb_hz, Side::kRear);
@@ -107,12 +109,12 @@ EnclosureCircuit::EnclosureCircuit(const AnalysisInput& in, const Enclosure& e, 
       break;
     case EnclosureKind::kPassiveRadiator: {
       const Branch radiators = Radiators(e.radiator, w0_, vas);
-      rear_ = Chamber(cb, RadiatorTuningHz(e.radiator, e.vb_m3) / in.fs_hz, losses, &radiators.num, &radiators.den);
+      rear_ = Chamber(cb, RadiatorTuningHz(e.radiator, e.vb_m3) / in.fs_hz, settings, &radiators.num, &radiators.den);
       radiator_ = Side::kRear;
       break;
     }
     case EnclosureKind::kBandpass4:
-      rear_ = Chamber(cb, closed_h(e.vb_m3), losses, nullptr, nullptr);
+      rear_ = Chamber(cb, closed_h(e.vb_m3), settings, nullptr, nullptr);
       vented(cf, e.fb_hz, Side::kFront);
       vent_ = Side::kFront;
       break;
@@ -132,17 +134,27 @@ EnclosureCircuit::EnclosureCircuit(const AnalysisInput& in, const Enclosure& e, 
   // out_r inner_f) / D.
   inv_qms_ = 1 / in.qms;
   inv_qes_ = 1 / in.qes;
-  e_ratio_ = (in.re_ohm + rg_ohm) / in.re_ohm;
+  e_ratio_ = (in.re_ohm + settings.rg_ohm) / in.re_ohm;
   const Polynomial pr = rear_.inner + rear_.out, pf = front_.inner + front_.out;
   const Polynomial motional = Polynomial{1, inv_qms_, 1} * pr * pf + kS * (rear_.q * pf + front_.q * pr);
   characteristic_ = motional * e_ratio_ + kS * pr * pf * inv_qes_;
   response_ = kS * kS * (front_.out * rear_.inner - rear_.out * front_.inner) * e_ratio_;
-  phase_ = ContinuousArg(response_, characteristic_);
+  // Each section (n2 s^2 + n1 s + n0) / (s^2 + d1 s + d0) in s normalised.
+  for (const Section& f : settings.filters) {
+    filter_num_ = filter_num_ * Polynomial{f.n0 / (w0_ * w0_), f.n1 / w0_, f.n2};
+    filter_den_ = filter_den_ * Polynomial{f.d0 / (w0_ * w0_), f.d1 / w0_, 1};
+  }
+  phase_.Add(response_, 1);
+  phase_.Add(filter_num_, 1);
+  phase_.Add(characteristic_, -1);
+  phase_.Add(filter_den_, -1);
   characteristic_slope_ = Derivative(characteristic_);
   response_slope_ = Derivative(response_);
+  filter_num_slope_ = Derivative(filter_num_);
+  filter_den_slope_ = Derivative(filter_den_);
 
   re_ = in.re_ohm;
-  le_h_ = le_mh * 1e-3 * in.inductance_factor;
+  le_h_ = settings.le_mh * 1e-3 * in.inductance_factor;
   // The passband volume velocity per volt at Re alone.
   const double g0 = std::sqrt(w0_ * w0_ * w0_ * vas / (in.qes * in.re_ohm * kAirStiffness));
   x_scale_ = g0 / (in.piston_area_m2 * w0_ * w0_);
@@ -154,7 +166,9 @@ EnclosureCircuit::EnclosureCircuit(const AnalysisInput& in, const Enclosure& e, 
 
 double EnclosureCircuit::ResponsePower(double f_hz) const {
   const double w = 2 * kPi * f_hz / w0_;
-  return std::norm(response_.AtJw(w)) / std::norm(characteristic_.AtJw(w));
+  const double power = Norm(response_.AtJw(w)) / Norm(characteristic_.AtJw(w));
+  if (filter_den_.degree() <= 0) return power;
+  return power * Norm(filter_num_.AtJw(w)) / Norm(filter_den_.AtJw(w));
 }
 
 CircuitPoint EnclosureCircuit::At(double f_hz) const {
@@ -168,14 +182,24 @@ CircuitPoint EnclosureCircuit::At(double f_hz) const {
   const Complex n = (-w * w * e_ratio_) * (Mul(outf, ir) - Mul(outr, inf));
   const double inv_d_norm = 1 / Norm(d);
   // n conj(d) / |d|^2 and the like: one division for all that is over D.
-  const Complex n_conj_d = MulConj(n, d);
-  p.response = n_conj_d * inv_d_norm;
+  const Complex h = MulConj(n, d) * inv_d_norm;
   p.box_gain = std::sqrt(Norm(n) * inv_d_norm);
-  p.phase_deg = kRadToDeg * Unwrapped(std::atan(n_conj_d.imag() / n_conj_d.real()), phase_.RoughAt(w));
   // -d arg(N / D) / d w = Re(D' / D) - Re(N' / N), s normalised.
-  p.group_delay_s = (MulConj(characteristic_slope_.AtJw(w), d).real() * inv_d_norm -
-                     MulConj(response_slope_.AtJw(w), n).real() / Norm(n)) /
-                    w0_;
+  double slope = MulConj(characteristic_slope_.AtJw(w), d).real() * inv_d_norm -
+                 MulConj(response_slope_.AtJw(w), n).real() / Norm(n);
+  Complex he = h;
+  if (filter_den_.degree() > 0) {
+    const Complex fn = filter_num_.AtJw(w), fd = filter_den_.AtJw(w);
+    const double inv_fd_norm = 1 / Norm(fd);
+    const Complex e = MulConj(fn, fd) * inv_fd_norm;
+    p.eq_gain = std::sqrt(Norm(fn) * inv_fd_norm);
+    he = Mul(h, e);
+    slope += MulConj(filter_den_slope_.AtJw(w), fd).real() * inv_fd_norm -
+             MulConj(filter_num_slope_.AtJw(w), fn).real() / Norm(fn);
+  }
+  p.response = he;
+  p.phase_deg = kRadToDeg * Unwrapped(std::atan(he.imag() / he.real()), phase_.RoughAt(w));
+  p.group_delay_s = slope / w0_;
   p.impedance = re_ * MulConj(d, motional) / Norm(motional) + Complex(0, w * w0_ * le_h_);
   p.excursion_m_per_v = x_scale_ * std::sqrt(Norm(prpf) * inv_d_norm);
   // A rear branch carries -U flow / pr, a front one U flow / pf: over D, s

@@ -1,6 +1,6 @@
 // The lumped-element circuit of a driver in any of the enclosures, with the
-// box losses and the amplifier's source resistance, evaluated at one
-// frequency in double precision.
+// box losses, the amplifier's source resistance and the filters before it,
+// evaluated at one frequency in double precision.
 //
 // Each face of the cone works into a region: the room, or a chamber whose
 // air (compliance Cab, absorption in series) has branches to the room: a
@@ -23,25 +23,25 @@
 #include "model/box_circuit.h"
 #include "model/enclosure.h"
 #include "model/polynomial.h"
-#include "model/response_curve.h"
 
 namespace sono {
 
-class EnclosureCircuit final : public ResponseCurve {
+class EnclosureCircuit {
  public:
-  // The driver of `in` in `e`. `le_mh` is one driver's voice-coil inductance
-  // (the impedance only).
-  EnclosureCircuit(const AnalysisInput& in, const Enclosure& e, const BoxLosses& losses, double rg_ohm,
-                   double le_mh);
+  // The driver of `in` in `e`; of the settings, the voice-coil inductance
+  // changes the impedance only.
+  EnclosureCircuit(const AnalysisInput& in, const Enclosure& e, const CircuitSettings& settings);
 
   // The response H is referred to the passband level of the driver on an
   // infinite baffle driven through Rg, so a closed, vented or radiator box
   // tends to 1 and a bandpass shows its gain.
   CircuitPoint At(double f_hz) const;
-  double ResponsePower(double f_hz) const override;
+  // |H * E|^2 alone, for searching the response.
+  double ResponsePower(double f_hz) const;
 
   // Pa at 1 m per rms volt at the amplifier, in that passband.
   double passband_pressure_pa_per_v() const { return passband_pressure_; }
+  bool filtered() const { return filter_den_.degree() > 0; }
 
  private:
   // A region before or behind the cone, as polynomials: Y = (inner + out) / q
@@ -51,7 +51,7 @@ class EnclosureCircuit final : public ResponseCurve {
   struct Region {
     Polynomial q, inner, out{1}, flow;
   };
-  static Region Chamber(double c, double h, const BoxLosses& losses, const Polynomial* branch_num,
+  static Region Chamber(double c, double h, const CircuitSettings& losses, const Polynomial* branch_num,
                         const Polynomial* branch_den);
 
   double w0_;  // the driver's resonance: s is normalised to it
@@ -60,8 +60,11 @@ class EnclosureCircuit final : public ResponseCurve {
   // The characteristic polynomial D and the response's numerator, for the
   // response alone and the phase.
   Polynomial characteristic_, response_;
-  Polynomial characteristic_slope_, response_slope_;  // their derivatives
-  ContinuousArg phase_;
+  // The filters before the amplifier: E = filter_num_ / filter_den_.
+  Polynomial filter_num_{1}, filter_den_{1};
+  // Their derivatives.
+  Polynomial characteristic_slope_, response_slope_, filter_num_slope_, filter_den_slope_;
+  ContinuousArg phase_;  // of H * E
   // Which region's flow is the vent's, the rear vent's, the radiators'.
   enum class Side { kNone, kRear, kFront };
   Side vent_ = Side::kNone, rear_vent_ = Side::kNone, radiator_ = Side::kNone;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -51,9 +52,15 @@ Enclosure Box(EnclosureKind kind, double vb_l, double fb = 0) {
   return e;
 }
 
-EnclosureCircuit Lossless(const Enclosure& e, double rg = 0) {
-  return EnclosureCircuit(In(e), e, BoxLosses{}, rg, 0);
+constexpr double kNoLeak = std::numeric_limits<double>::infinity();
+
+CircuitSettings Leaking(double ql) {
+  CircuitSettings s;
+  s.leakage_q = ql;
+  return s;
 }
+
+EnclosureCircuit Lossless(const Enclosure& e) { return EnclosureCircuit(In(e), e, Leaking(kNoLeak)); }
 
 // The textbook's normalised forms in s = j w, from the driver's Thiele-Small
 // values: the second-order cone term, and alpha ws^2 for a volume.
@@ -210,40 +217,32 @@ TEST(Bandpass6, SumsItsTwoVentsInOppositePhase) {
   }
 }
 
-TEST(EnclosureCircuit, LossesAndSourceResistanceAreSmallsBox) {
+TEST(EnclosureCircuit, LossesSourceResistanceAndFiltersAreSmallsBox) {
   // A vented 60 l at 30 Hz, each loss alone, against the closed forms:
   //   QL: N = cone (s^2 + s wb / QL + wb^2) + alpha ws^2 s^2,         H = s^4 / N
   //   QA: N = cone (s^2 + s wb / QA + wb^2) + alpha ws^2 s^2 (1 + s / (QA wb)), H = s^4 / N
   //   QP: N = cone (s^2 + s wb / QP + wb^2) + alpha ws^2 s (s + wb / QP),  H = s^3 (s + wb / QP) / N
-  // and Rg, which turns Qes into Qes (Re + Rg) / Re.
-  const double wb = 2 * kPi * 30;
-  const struct {
-    const char* name;
-    BoxLosses losses;
-    double rg;
-  } kCases[] = {{"QL 5", {5, BoxLosses::kNone, BoxLosses::kNone}, 0},
-                {"QA 3", {BoxLosses::kNone, 3, BoxLosses::kNone}, 0},
-                {"QP 8", {BoxLosses::kNone, BoxLosses::kNone, 8}, 0},
-                {"Rg 1.5", {}, 1.5}};
+  // Rg, which turns Qes into Qes (Re + Rg) / Re, and a high-pass at 20 Hz,
+  // Q 0.707, which multiplies the lossless box by s^2 / (s^2 + s wc / Q + wc^2).
+  const double wb = 2 * kPi * 30, wc = 2 * kPi * 20;
   const Enclosure e = Box(EnclosureKind::kVented, 60, 30);
-  for (const auto& t : kCases) {
-    const EnclosureCircuit c(In(e), e, t.losses, t.rg, 0);
-    const double qes = 0.4 * (6 + t.rg) / 6, qts = 1 / (1 / qes + 1 / 4.0);
+  const char* kCases[] = {"QL 5", "QA 3", "QP 8", "Rg 1.5", "high-pass"};
+  for (const std::string name : kCases) {
+    CircuitSettings settings = Leaking(name == "QL 5" ? 5 : kNoLeak);
+    if (name == "QA 3") settings.absorption_q = 3;
+    if (name == "QP 8") settings.vent_loss_q = 8;
+    if (name == "Rg 1.5") settings.rg_ohm = 1.5;
+    if (name == "high-pass") settings.filters.push_back(HighPassSection({20, 0.707}));
+    const EnclosureCircuit c(In(e), e, settings);
+    const double qes = 0.4 * (6 + settings.rg_ohm) / 6, qts = 1 / (1 / qes + 1 / 4.0);
     ForFrequencies([&](double f) {
       const Complex s = S(f), s2 = s * s, cone = Cone(s, qts), a = AlphaWs2(0.06);
-      Complex h;
-      if (std::isfinite(t.losses.ql)) {
-        h = s2 * s2 / (cone * (s2 + s * wb / t.losses.ql + wb * wb) + a * s2);
-      } else if (std::isfinite(t.losses.qa)) {
-        const double qa = t.losses.qa;
-        h = s2 * s2 / (cone * (s2 + s * wb / qa + wb * wb) + a * s2 * (1.0 + s / (qa * wb)));
-      } else if (std::isfinite(t.losses.qp)) {
-        const double qp = t.losses.qp;
-        h = s2 * s * (s + wb / qp) / (cone * (s2 + s * wb / qp + wb * wb) + a * s * (s + wb / qp));
-      } else {
-        h = s2 * s2 / (cone * (s2 + wb * wb) + a * s2);
-      }
-      ExpectSameComplex(h, c.At(f).response, f, t.name);
+      Complex h = s2 * s2 / (cone * (s2 + wb * wb) + a * s2);
+      if (name == "QL 5") h = s2 * s2 / (cone * (s2 + s * wb / 5.0 + wb * wb) + a * s2);
+      if (name == "QA 3") h = s2 * s2 / (cone * (s2 + s * wb / 3.0 + wb * wb) + a * s2 * (1.0 + s / (3 * wb)));
+      if (name == "QP 8") h = s2 * s * (s + wb / 8) / (cone * (s2 + s * wb / 8.0 + wb * wb) + a * s * (s + wb / 8));
+      if (name == "high-pass") h *= s2 / (s2 + s * wc / 0.707 + wc * wc);
+      ExpectSameComplex(h, c.At(f).response, f, name);
     });
   }
 }
@@ -340,7 +339,7 @@ TEST(EnclosureCircuit, PhaseIsContinuousAndGroupDelayIsItsSlope) {
     Analysis a;
     ASSERT_TRUE(Analyze(In(t.e), o, &a).ok()) << t.name;
     EXPECT_NEAR(t.phase_at_top, a.phase_deg.back(), 3) << t.name;
-    const EnclosureCircuit c(In(t.e), t.e, BoxLosses{1e9}, 0, 0);
+    const EnclosureCircuit c(In(t.e), t.e, Leaking(1e9));
     for (size_t i = 0; i + 1 < a.frequency_hz.size(); ++i) {
       const double f = a.frequency_hz[i], df = 1e-6 * f;
       const double slope_ms = -1000 * (c.At(f + df).phase_deg - c.At(f - df).phase_deg) * kPi / 180 / (4 * kPi * df);
@@ -364,7 +363,7 @@ TEST(EnclosureAnalysis, LimitsAreWhereTheConeOrTheRadiatorReachesItsXmax) {
   int by_cone = 0, by_radiator = 0, thermal = 0;
   for (size_t i = 0; i < limits.frequency_hz.size(); ++i) {
     AnalysisOptions at = o;
-    at.grid = FrequencyGrid::Linear(limits.frequency_hz[i], limits.frequency_hz[i], 1);
+    at.grid = FrequencyGrid::PerOctave(limits.frequency_hz[i], limits.frequency_hz[i], 1);
     at.input_power_w = limits.max_power_peak_w[i];
     Analysis a;
     ASSERT_TRUE(Analyze(In(e), at, &a).ok());

@@ -98,11 +98,6 @@ Polynomial Polynomial::operator*(double k) const {
   return p;
 }
 
-ContinuousArg::ContinuousArg(const Polynomial& numerator, const Polynomial& denominator) {
-  Add(numerator, 1);
-  Add(denominator, -1);
-}
-
 void ContinuousArg::Add(const Polynomial& p, double sign) {
   if (p.degree() < 0) return;
   int origin = 0;

@@ -55,23 +55,23 @@ class Polynomial {
   int n_ = 0;
 };
 
-// The argument of a ratio N(j w) / D(j w) of polynomials for w > 0 as a
-// continuous function of w, from the roots of both found once: each root r
+// The argument of a ratio of products of polynomials at j w for w > 0 as a
+// continuous function of w, from their roots found once: each root r
 // contributes arg(j w - r), which tends to +90 degrees as w grows, so a
 // polynomial of degree n with a positive leading coefficient tends to
 // n * 90 degrees. Roots at the origin are exact factors s^k (as a circuit's
 // products give them), each a constant 90.
 class ContinuousArg {
  public:
-  ContinuousArg() = default;
-  ContinuousArg(const Polynomial& numerator, const Polynomial& denominator);
+  ContinuousArg() = default;  // of 1
+  // The roots of a factor of the numerator (`sign` 1) or the denominator (-1).
+  void Add(const Polynomial& p, double sign);
 
   // Radians, to within 0.005 a root: enough to tell the turn of a value
   // computed to its digits otherwise (see Unwrapped).
   double RoughAt(double w) const;
 
  private:
-  void Add(const Polynomial& p, double sign);
   double constant_ = 0;  // the leading coefficients' signs and the s^k
   // A root a, or a pair a +- j b (b > 0) with q = a^2 + b^2, and +1 for the
   // numerator's, -1 for the denominator's.

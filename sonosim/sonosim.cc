@@ -1,5 +1,6 @@
 #include "sonosim/sonosim.h"
 
+#include "records/database_location.h"
 #include "records/version.h"
 #include "sonosim/analysis_output.h"
 #include "sonosim/curve_output.h"
@@ -51,7 +52,7 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   out->clear();
   err->clear();
   auto fail = [err](const Status& status) {
-    *err = "sonosim: " + status.message() + "\n";
+    *err += "sonosim: " + status.message() + "\n";
     return kSonosimError;
   };
   SimOptions o;
@@ -68,6 +69,11 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
     return fail(Status::Error("--ideal prints the alignment alone; leave out --sweep-vb and --sweep-fb"));
   }
   if (Status status = CheckCombinations(o); !status.ok()) return fail(status);
+  if (o.record || o.model) {
+    const DatabaseLocation database = FindDatabase(o.database);
+    if (const std::string said = database.Said(); !said.empty()) *err = "sonosim: " + said + "\n";
+    o.database = database.ReadPath();
+  }
   DesignState d;
   if (Status status = PrepareDriver(o, &d); !status.ok()) return fail(status);
   if (o.ideal) {
