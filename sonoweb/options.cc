@@ -70,7 +70,8 @@ std::string WebHelpText() {
          "current folder, else your own, $XDG_DATA_HOME/sonobuilder/SPKRLIB\n"
          "(~/.local/share/sonobuilder/SPKRLIB), read as the installed starter database\n"
          "until the first driver or alignment is stored, which makes it from a copy.\n"
-         "Open the address it prints in a browser; Ctrl+C stops it.\n";
+         "Open the address it prints in a browser; Ctrl+C stops it. On an address\n"
+         "others reach, that address holds the token that changes of the database need.\n";
 }
 
 }  // namespace sono

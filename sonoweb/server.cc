@@ -4,10 +4,13 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <sys/random.h>
+
 #include <cstdio>
 #include <string_view>
 
 #include "sonoweb/api.h"
+#include "sonoweb/connections.h"
 #include "sonoweb/assets.h"
 #include "sonoweb/encoding.h"
 
@@ -28,15 +31,107 @@ bool IsWrite(const httplib::Request& req) { return req.method != "GET" && req.me
 
 bool IsApi(const httplib::Request& req) { return req.path.rfind("/api/", 0) == 0; }
 
+// The routes that change the database: a store and an alignment save.
+bool ChangesDatabase(const httplib::Request& req) {
+  if (req.method == "POST") return req.path == "/api/drivers";
+  return req.method == "PUT" && req.path.starts_with("/api/drivers/") && req.path.ends_with("/alignment");
+}
+
+constexpr const char* kTokenCookie = "sonoweb_token";
+
+// 32 hexadecimal digits from the system's random source.
+std::string NewToken() {
+  unsigned char bytes[16] = {};
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += "0123456789abcdef"[b >> 4];
+    token += "0123456789abcdef"[b & 15];
+  }
+  return token;
+}
+
+// Compares in a time that does not tell how much of a guess was right.
+bool SameSecret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+std::string CookieValue(const std::string& cookies, const std::string& name) {
+  for (size_t at = 0; at < cookies.size();) {
+    size_t end = cookies.find(';', at);
+    if (end == std::string::npos) end = cookies.size();
+    std::string_view pair(cookies.data() + at, end - at);
+    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+    if (pair.starts_with(name + "=")) return std::string(pair.substr(name.size() + 1));
+    at = end + 1;
+  }
+  return "";
+}
+
+// The request's body, read here rather than by the library so that a body
+// sent in chunks is held to the same limit as one with its length.
+using BodyHandler = std::function<void(const httplib::Request&, httplib::Response&, const std::string&)>;
+httplib::Server::HandlerWithContentReader WithBody(BodyHandler handler) {
+  return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                        const httplib::ContentReader& read) {
+    auto too_large = [&] {
+      res.set_header("Connection", "close");
+      Send(req, res, ErrorResponse(413, "the request body is larger than " + std::to_string(kMaxBodyBytes) + " bytes"));
+    };
+    const std::string length = req.get_header_value("Content-Length");
+    if (!length.empty() && (length.size() > 18 || std::stoull(length) > kMaxBodyBytes)) return too_large();
+    std::string body;
+    bool over = false;
+    const bool whole = read([&](const char* data, size_t size) {
+      over = body.size() + size > kMaxBodyBytes;
+      if (!over) body.append(data, size);
+      return !over;
+    });
+    if (over) return too_large();
+    if (!whole) {
+      res.set_header("Connection", "close");
+      return Send(req, res, ErrorResponse(400, "the request is malformed"));
+    }
+    ConnectionWatch::Answering();
+    handler(req, res, body);
+  };
+}
+
+// A route's answer is being made from here on (for the connection watch).
+httplib::Server::Handler Answer(httplib::Server::Handler handler) {
+  return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+    ConnectionWatch::Answering();
+    handler(req, res);
+  };
+}
+
 }  // namespace
+
+bool IsLoopback(const std::string& address) {
+  if (address == "localhost" || address == "::1") return true;
+  in_addr v4;
+  return inet_pton(AF_INET, address.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+}
 
 WebServer::WebServer(ServerOptions options)
     : options_(std::move(options)), database_(FindDatabase(options_.database)), http_(new httplib::Server) {
-  http_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  if (!IsLoopback(options_.listen)) write_token_ = NewToken();
+  http_->new_task_queue = [this] {
+    watch_ = std::make_unique<ConnectionWatch>(port_, kWorkers);
+    return watch_->NewTaskQueue();
+  };
   http_->set_payload_max_length(kMaxBodyBytes);
   http_->set_read_timeout(kReadTimeoutSeconds, 0);
   http_->set_write_timeout(kReadTimeoutSeconds, 0);
   http_->set_keep_alive_max_count(1000);
+  http_->set_logger([](const httplib::Request&, const httplib::Response&) { ConnectionWatch::Answered(); });
   // Answers go out at once, not after the client's delayed acknowledgement.
   http_->set_tcp_nodelay(true);
   // The library listens with a queue of 5 connections; Bind() makes it longer,
@@ -111,6 +206,12 @@ void WebServer::Routes() {
         return httplib::Server::HandlerResponse::Handled;
       }
     }
+    if (ChangesDatabase(req) &&
+        !TokenGiven("", req.get_header_value("X-Sonoweb-Token"), CookieValue(req.get_header_value("Cookie"), kTokenCookie))) {
+      Send(req, res, ErrorResponse(403, "this server is open to the network: a change of the database needs the "
+                                        "token of the address sonoweb printed when it started (open that address)"));
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
@@ -135,42 +236,56 @@ void WebServer::Routes() {
 
   // A read route takes the database to read, a write route the one to change.
   auto reads = [this](ApiResponse (*route)(const std::string&, std::string_view)) {
-    return [this, route](const httplib::Request& req, httplib::Response& res) {
-      Send(req, res, route(ReadableDatabase(), req.body));
-    };
+    return WithBody([this, route](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+      Send(req, res, route(ReadableDatabase(), body));
+    });
   };
-  s.Get("/api/drivers", [this](const httplib::Request& req, httplib::Response& res) {
+  s.Get("/api/drivers", Answer([this](const httplib::Request& req, httplib::Response& res) {
     Send(req, res,
          ListDrivers(ReadableDatabase(), req.get_param_value("q"), req.get_param_value("offset"),
                      req.get_param_value("limit")));
-  });
-  s.Get(R"(/api/drivers/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+  }));
+  s.Get(R"(/api/drivers/([^/]+))", Answer([this](const httplib::Request& req, httplib::Response& res) {
     Send(req, res, GetDriver(ReadableDatabase(), req.matches[1].str()));
-  });
-  s.Post("/api/drivers", [this](const httplib::Request& req, httplib::Response& res) {
+  }));
+  s.Post("/api/drivers", WithBody([this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
     std::string db;
     Status status = WritableDatabase(&db);
-    Send(req, res, status.ok() ? StoreDriverRoute(db, req.body) : ErrorResponse(500, status.message()));
-  });
-  s.Put(R"(/api/drivers/([^/]+)/alignment)", [this](const httplib::Request& req, httplib::Response& res) {
-    std::string db;
-    Status status = WritableDatabase(&db);
-    Send(req, res,
-         status.ok() ? SaveAlignmentRoute(db, req.matches[1].str(), req.body) : ErrorResponse(500, status.message()));
-  });
+    Send(req, res, status.ok() ? StoreDriverRoute(db, body) : ErrorResponse(500, status.message()));
+  }));
+  s.Put(R"(/api/drivers/([^/]+)/alignment)",
+        WithBody([this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+          std::string db;
+          Status status = WritableDatabase(&db);
+          Send(req, res,
+               status.ok() ? SaveAlignmentRoute(db, req.matches[1].str(), body) : ErrorResponse(500, status.message()));
+        }));
   s.Post("/api/simulate", reads(Simulate));
   s.Post("/api/batch", reads(Batch));
   s.Post("/api/ideal", reads(Ideal));
   s.Post("/api/vent-lengths", reads(VentLengths));
-  s.Get("/api/fields", [](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); });
-  s.Get(R"(/[^/]*)", [](const httplib::Request& req, httplib::Response& res) {
+  s.Get("/api/fields", Answer([](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); }));
+  s.Get(R"(/[^/]*)", Answer([this](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
     if (!asset) {
       res.status = 404;
       return;
     }
+    // The address printed at the start gives the page the token in a cookie,
+    // which the browser then sends with the page's changes.
+    if (!write_token_.empty() && TokenGiven(req.get_param_value("token"), "", "")) {
+      res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + write_token_ + "; Path=/; HttpOnly; SameSite=Strict");
+    }
     SetStaticBody(req, res, asset->bytes, asset->content_type);
-  });
+  }));
+}
+
+bool WebServer::TokenGiven(const std::string& token_param, const std::string& header, const std::string& cookie) const {
+  if (write_token_.empty()) return true;
+  for (const std::string* given : {&token_param, &header, &cookie}) {
+    if (SameSecret(*given, write_token_)) return true;
+  }
+  return false;
 }
 
 Status WebServer::WritableDatabase(std::string* path) const {
