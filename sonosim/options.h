@@ -60,6 +60,11 @@ struct SimOptions {
   bool curves = false;
   bool xmax_peak = false;
   std::optional<double> input_power_w, vent_diameter_in, vent_diameter_cm, le_mh, leakage_q;
+  // Losses, drive and filters of the analysis.
+  std::optional<double> absorption_q, vent_loss_q, rg_ohm;
+  std::optional<double> highpass_hz, highpass_q;
+  std::optional<double> linkwitz_f0_hz, linkwitz_q0, linkwitz_fp_hz, linkwitz_qp, linkwitz_c2_uf, sample_rate_hz;
+  std::optional<AnalysisOptions::VentEnds> vent_ends;
   std::optional<SweepRange> frequencies;
   std::optional<int> per_octave;
   std::optional<double> from_hz, to_hz;
@@ -89,8 +94,9 @@ Status ParseSimOptions(const std::vector<std::string>& args, SimOptions* options
 // The --help text: every option with its unit and default.
 std::string SimHelpText();
 
-// "A:B:STEP" with STEP above 0 and B not below A.
-std::optional<SweepRange> ParseSweepRange(const std::string& text);
+// "A:B:STEP" with STEP above 0 and B not below A, read as singles (the
+// design's values) or, `wide`, as doubles (frequencies of the analysis).
+std::optional<SweepRange> ParseSweepRange(const std::string& text, bool wide = false);
 
 // The --plot-curves name of a curve.
 const char* PlotCurveName(PlotCurve curve);

@@ -48,6 +48,8 @@ std::optional<RequestError> RequestOfBody(const std::string& database, std::stri
       if (auto e = ReadDesign(json_body, request)) return e;
     } else if (std::string_view(part) == "analysis") {
       if (auto e = ReadAnalysis(json_body, request)) return e;
+    } else if (std::string_view(part) == "drive") {
+      if (auto e = ReadDrive(json_body, request)) return e;
     }
   }
   return std::nullopt;
@@ -151,7 +153,7 @@ ApiResponse GetDriver(const std::string& database, std::string_view number) {
 
 ApiResponse Simulate(const std::string& database, std::string_view body) {
   Design design;
-  if (auto e = DesignOfBody(database, body, {"driver", "design", "analysis"}, &design)) return Refused(*e);
+  if (auto e = DesignOfBody(database, body, {"driver", "design", "drive", "analysis"}, &design)) return Refused(*e);
   return {200, SimulationText(design.d, &design.analysis)};
 }
 

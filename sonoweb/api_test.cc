@@ -706,3 +706,45 @@ TEST_F(ApiTest, FieldsAreTheOnesTheRequestsRead) {
 
 }  // namespace
 }  // namespace sono
+
+namespace sono {
+namespace {
+
+// The drive and the losses give the same numbers through both: source
+// resistance, absorption and vent loss, a high-pass, the vent's ends, and a
+// Linkwitz transform with its circuit and biquad on a closed box.
+TEST_F(ApiTest, DriveAndLossesAreSonosims) {
+  const struct {
+    std::vector<std::string> args;
+    std::string body;
+  } kCases[] = {
+      {{"--vb", "2", "--fb", "35", "--rg", "0.4", "--qa", "8", "--qp", "25", "--leakage-q", "10", "--highpass",
+        "18,0.6", "--input-power", "40", "--vent-diameter-cm", "5", "--vent-ends", "flanged"},
+       R"("design": {"vb_ft3": 2, "fb_hz": 35}, "drive": {"rg_ohm": 0.4, "highpass_hz": 18, "highpass_q": 0.6},
+          "analysis": {"absorption_q": 8, "vent_loss_q": 25, "leakage_q": 10, "input_power_w": 40,
+                       "vent_diameter_cm": 5, "vent_ends": "flanged"})"},
+      {{"--order", "2", "--vb", "1.5", "--linkwitz", "45,0.8,25,0.6", "--linkwitz-c2", "0.22", "--sample-rate",
+        "96000", "--input-power", "2", "--leakage-q", "15"},
+       R"("design": {"order": 2, "vb_ft3": 1.5}, "drive": {"linkwitz_f0_hz": 45, "linkwitz_q0": 0.8,
+          "linkwitz_fp_hz": 25, "linkwitz_qp": 0.6, "linkwitz_c2_uf": 0.22, "sample_rate_hz": 96000},
+          "analysis": {"input_power_w": 2, "leakage_q": 15})"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = kTypedArgs;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--json", "--curves"});
+    const json want = Sonosim(args);
+    const json got =
+        PostJson("/api/simulate", std::string("{\"driver\": {") + kTypedDriver + "}, " + c.body + "}", 200);
+    ASSERT_TRUE(want.is_object()) << c.body;
+    ASSERT_EQ(191u, want["results"].size());
+    ExpectSameNumbers(want["results"], got["results"], "results");
+    ExpectSameNumbers(want["figures"], got["figures"], "figures");
+    EXPECT_EQ(want.contains("linkwitz"), got.contains("linkwitz"));
+    if (want.contains("linkwitz")) ExpectSameNumbers(want["linkwitz"], got["linkwitz"], "linkwitz");
+    EXPECT_EQ(want.value("warnings", json()), got.value("warnings", json()));
+  }
+}
+
+}  // namespace
+}  // namespace sono
