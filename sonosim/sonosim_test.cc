@@ -295,7 +295,10 @@ TEST(Program, ProjectRunsEachDesignAsItsOptions) {
   EXPECT_FALSE(designs[0]["results"][0]["vent_velocity_m_s"].is_null());
   // CSV: the rows of both, each starting with its design's name.
   ASSERT_EQ(0, RunProgram("--project=" + project + " --database " + db, &out, &err)) << err;
-  EXPECT_EQ(1 + 2 * 191, std::count(out.begin(), out.end(), '\n'));
+  std::istringstream lines(out);
+  int rows = 0;
+  for (std::string line; std::getline(lines, line);) rows += line.starts_with("small vented,") || line.starts_with("\"closed, typed\",");
+  EXPECT_EQ(2 * 191, rows);
   EXPECT_NE(std::string::npos, out.find("\n\"closed, typed\",200,"));
 
   const struct {
