@@ -9,6 +9,7 @@
 #include "sonosim/output.h"
 #include "sonosim/plot.h"
 #include "sonosim/project.h"
+#include "sonosim/rank.h"
 
 namespace sono {
 
@@ -114,6 +115,22 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
     *out = std::string("sonosim (SONOBUILDER) ") + kSuiteVersion + "\n";
     return 0;
   }
+  if (o.project && (o.rank || o.Ranking())) {
+    return fail(Status::Error("--project runs the designs of a project; leave out --rank and its options"));
+  }
+  if (o.rank || o.record || o.model) {
+    const DatabaseLocation database = FindDatabase(o.database);
+    if (const std::string said = database.Said(); !said.empty()) *err = "sonosim: " + said + "\n";
+    o.database = database.ReadPath();
+  }
+  if (o.rank) {
+    if (Status status = RunRank(o, out); !status.ok()) return fail(status);
+    return 0;
+  }
+  if (o.Ranking()) {
+    return fail(Status::Error("--max-vb, --max-vb-l, --boxes, --f3-max, --spl-db, --at-hz, --by and --find go with "
+                              "--rank"));
+  }
   if (o.ideal && (o.sweep_vb || o.sweep_fb)) {
     return fail(Status::Error("--ideal prints the alignment alone; leave out --sweep-vb and --sweep-fb"));
   }
@@ -128,11 +145,6 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
     if (Status status = WriteCurveFiles(shown, runs); !status.ok()) return fail(status);
     *out = shown.json ? AnalysisJson(shown, runs) : AnalysisCsv(shown, runs);
     return 0;
-  }
-  if (o.record || o.model) {
-    const DatabaseLocation database = FindDatabase(o.database);
-    if (const std::string said = database.Said(); !said.empty()) *err = "sonosim: " + said + "\n";
-    o.database = database.ReadPath();
   }
   DesignState d;
   if (Status status = PrepareDriver(o, &d); !status.ok()) return fail(status);
