@@ -129,6 +129,7 @@ std::vector<FieldInfo> MakeTable() {
       Number(F::kSampleRate, "drive.sample_rate", "--sample-rate", "drive.sample_rate_hz", "Hz", 0, kNoBound, kOpen,
              "48000 Hz", kDouble, [](DesignRequest& r) { return &r.drive.sample_rate_hz; }),
   };
+  // Choices are named in the order of their enumerations.
   for (FieldInfo& info : t) {
     switch (info.field) {
       case F::kRecord:
