@@ -62,6 +62,7 @@ enum class DesignField {
   kAbsorptionQ,
   kVentLossQ,
   kVentEnds,
+  kXmaxPeak,
   kGrid,
   kRg,
   kHighpassHz,

@@ -167,6 +167,10 @@ std::optional<RequestError> ReadAnalysis(const json& body, DesignRequest* reques
   if (it == body.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) return RequestError{"analysis", "analysis must be an object"};
   if (auto e = ReadNumbers(*it, "analysis", {}, request)) return e;
+  if (auto peak = it->find("xmax_peak"); peak != it->end() && !peak->is_null()) {
+    if (!peak->is_boolean()) return Refuse("analysis.xmax_peak", "must be true or false");
+    request->analysis.xmax_peak = peak->get<bool>();
+  }
   std::optional<int> ends;
   if (auto e = ReadChoice(*it, DesignField::kVentEnds, &ends)) return e;
   if (ends) request->analysis.vent_ends = static_cast<AnalysisOptions::VentEnds>(*ends);
