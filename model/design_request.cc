@@ -61,8 +61,19 @@ std::string RecordName(int r, const DriverRecord& record) {
   return "record " + std::to_string(r) + " (" + model + ")";
 }
 
+// The record's driver into the design.
+std::optional<Refusal> UseRecord(DesignField field, int r, const DriverRecord& record, DesignState* d) {
+  if (std::optional<std::string> problem = LoadDriverRecord(record, d)) {
+    return Refuse(field, RecordName(r, record) + ": " + *problem);
+  }
+  d->DriverFromDatabase = true;
+  d->RecordNumber = static_cast<int16_t>(r);
+  return std::nullopt;
+}
+
 std::optional<Refusal> LoadRecord(const DriverRequest& in, DesignState* d) {
   const DesignField field = in.model_number ? DesignField::kModelNumber : DesignField::kRecord;
+  if (in.loaded && in.record && !in.model_number) return UseRecord(field, *in.record, *in.loaded, d);
   const std::string& db = in.database;
   if (!std::filesystem::exists(db)) return Refuse(field, "cannot read the driver file " + db);
   RecordFile file;
@@ -92,12 +103,7 @@ std::optional<Refusal> LoadRecord(const DriverRequest& in, DesignState* d) {
                              (count == 0 ? std::string("no records") : "records 1 to " + std::to_string(count)));
   }
   if (Status status = file.Read(r, &record); !status.ok()) return Refuse(field, status.message());
-  if (std::optional<std::string> problem = LoadDriverRecord(record, d)) {
-    return Refuse(field, RecordName(r, record) + ": " + *problem);
-  }
-  d->DriverFromDatabase = true;
-  d->RecordNumber = static_cast<int16_t>(r);
-  return std::nullopt;
+  return UseRecord(field, r, record, d);
 }
 
 std::optional<Refusal> TypedDriver(const DriverRequest& in, DesignState* d) {

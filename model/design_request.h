@@ -25,6 +25,7 @@
 #include "model/design_fields.h"
 #include "model/design_state.h"
 #include "model/frequency_grid.h"
+#include "records/driver_record.h"
 
 namespace sono {
 
@@ -40,6 +41,9 @@ struct DriverRequest {
   std::optional<int> record;
   std::optional<std::string> model_number;
   std::string database = "SPKRLIB";
+  // Record `record` itself, already read from `database`: the file is not
+  // read again (a ranking reads every record once).
+  std::optional<DriverRecord> loaded;
   std::optional<double> fs_hz, vas_ft3, vas_l, qes, qms, qts, re_ohm, xmax_in, xmax_mm, piston_diameter_in, power_w;
   // Decimals of the typed Qts, for how closely Qes and Qms must agree.
   int qts_decimals = 0;

@@ -374,6 +374,40 @@ const std::vector<OptionDef>& OptionDefs() {
       {"", "", "--input-power) to FILE for crossover tools", nullptr},
       {"zma", "FILE", "write the impedance with its phase to FILE; several", FileName("zma", &SimOptions::zma)},
       {"", "", "designs: one file each, FILE-LABEL.frd, FILE-LABEL.zma", nullptr},
+      {"rank", "", "every driver of --database in its best box, ranked",
+       Flag(&SimOptions::rank)},
+      {"max-vb", "FT3", "--rank: the box volume at most, ft^3 (default 20;",
+       Number("max-vb", &SimOptions::max_vb_ft3)},
+      {"", "", "--vb or --vb-l: exactly that volume)", nullptr},
+      {"max-vb-l", "LITRES", "--rank: the box volume at most, litres",
+       Number("max-vb-l", &SimOptions::max_vb_l)},
+      {"boxes", "LIST", "--rank: the kinds of box allowed (default",
+       [](const std::string& text, SimOptions* o) {
+         o->boxes = text;
+         return Status::Ok();
+       }},
+      {"", "", "closed,vented)", nullptr},
+      {"f3-max", "HZ", "--rank: the true f3 wanted at most", Positive("f3-max", &SimOptions::f3_max_hz)},
+      {"spl-db", "DB", "--rank: the SPL wanted at --at-hz (1 m, within",
+       [](const std::string& text, SimOptions* o) {
+         const std::optional<double> v = ParseDouble(text);
+         if (!v) return Bad("spl-db", text, "not a number");
+         o->spl_db = *v;
+         return Status::Ok();
+       }},
+      {"", "", "Xmax one-way peak, power rating, 17 m/s in the vent)", nullptr},
+      {"at-hz", "HZ", "--rank: the frequency of the SPL, 10 to 200", Positive("at-hz", &SimOptions::at_hz)},
+      {"by", "ORDER", "--rank: f3 (default), spl, size or flat",
+       [](const std::string& text, SimOptions* o) {
+         o->by = text;
+         return Status::Ok();
+       }},
+      {"find", "WORDS", "--rank: only drivers whose maker or model holds",
+       [](const std::string& text, SimOptions* o) {
+         o->find = text;
+         return Status::Ok();
+       }},
+      {"", "", "every word (case ignored)", nullptr},
       {"ideal", "", "the ideal vented alignment: Vb, F3, Fb",
        [](const std::string&, SimOptions* o) {
          o->ideal = true;
@@ -406,6 +440,10 @@ bool SimOptions::Analysing() const {
   return curves || xmax_peak || input_power_w || vent_diameter_in || vent_diameter_cm || le_mh || leakage_q ||
          absorption_q || vent_loss_q || rg_ohm || highpass_hz || linkwitz_f0_hz || linkwitz_c2_uf || sample_rate_hz ||
          vent_ends || !DefaultGrid() || !designs.empty() || plot || frd || zma;
+}
+
+bool SimOptions::Ranking() const {
+  return rank || max_vb_ft3 || max_vb_l || f3_max_hz || spl_db || at_hz || boxes || by || find;
 }
 
 bool SimOptions::DefaultGrid() const { return !frequencies && !per_octave && !from_hz && !to_hz; }
@@ -474,6 +512,7 @@ std::string SimHelpText() {
   std::string text =
       "Usage: sonosim DRIVER [DESIGN] [--ideal | --sweep-vb A:B:S | --sweep-fb A:B:S]\n"
       "               [--json] [ANALYSIS] [--design KEY=V,... ...] [--plot FILE]\n"
+      "       sonosim --rank [--database PATH] [RANKING] [--json]\n"
       "Simulates one loudspeaker design with the model of sonomain, without screens.\n"
       "DRIVER is given by its parameters (--fs, --vas-ft3 or --vas-l, --qts and/or\n"
       "--qes --qms, --xmax-in or --xmax-mm, --re, --piston-diameter-in, --power) or\n"
@@ -500,7 +539,15 @@ std::string SimHelpText() {
       "the current folder, else your own, $XDG_DATA_HOME/sonobuilder/SPKRLIB\n"
       "(~/.local/share/sonobuilder/SPKRLIB), read as the installed starter database\n"
       "until a driver is stored in it; a line on stderr names the file when it comes\n"
-      "from the environment or is your own.\n\n";
+      "from the environment or is your own.\n"
+      "With --rank every driver of --database is designed in its best box of each\n"
+      "kind of --boxes within --max-vb (or exactly --vb), meeting --f3-max and\n"
+      "--spl-db at --at-hz (with a response at most 1 dB above the passband), and\n"
+      "the drivers are listed by --by, one row each: rank, record, maker, model,\n"
+      "box, vb_ft3, vb_l, fb_hz, f3_hz, hump_db, spl_db (reached at --at-hz), limit,\n"
+      "vent_diameter_in (the largest vent that fits, unless given), and for a driver\n"
+      "left out the reason. --drivers, --mounting, --wiring and --input-power (the\n"
+      "amplifier's power, a limit on the SPL) apply to every driver.\n\n";
   for (const OptionDef& s : OptionDefs()) {
     std::string left = *s.name ? std::string("  ") + (*s.short_name ? std::string("-") + s.short_name + ", " : "") +
                                      "--" + s.name + (*s.value ? std::string(" ") + s.value : "")

@@ -76,6 +76,15 @@ struct SimOptions {
   // Decimals of the typed --qts, for how closely Qes and Qms must agree.
   int qts_decimals = 0;
 
+  // Every driver of the database ranked for one box (--vb and --vb-l then
+  // give the box volume exactly).
+  bool rank = false;
+  std::optional<float> max_vb_ft3, max_vb_l;
+  std::optional<double> f3_max_hz, spl_db, at_hz;
+  std::optional<std::string> boxes, by, find;
+  // Whether an option of the ranking is given.
+  bool Ranking() const;
+
   // Whether any option of the analysis is given; without one, every output
   // is the design model's alone.
   bool Analysing() const;

@@ -8,6 +8,7 @@
 #include "sonosim/options.h"
 #include "sonosim/output.h"
 #include "sonosim/plot.h"
+#include "sonosim/rank.h"
 
 namespace sono {
 
@@ -65,15 +66,23 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
     *out = std::string("sonosim (SONOBUILDER) ") + kSuiteVersion + "\n";
     return 0;
   }
-  if (o.ideal && (o.sweep_vb || o.sweep_fb)) {
-    return fail(Status::Error("--ideal prints the alignment alone; leave out --sweep-vb and --sweep-fb"));
-  }
-  if (Status status = CheckCombinations(o); !status.ok()) return fail(status);
-  if (o.record || o.model) {
+  if (o.rank || o.record || o.model) {
     const DatabaseLocation database = FindDatabase(o.database);
     if (const std::string said = database.Said(); !said.empty()) *err = "sonosim: " + said + "\n";
     o.database = database.ReadPath();
   }
+  if (o.rank) {
+    if (Status status = RunRank(o, out); !status.ok()) return fail(status);
+    return 0;
+  }
+  if (o.Ranking()) {
+    return fail(Status::Error("--max-vb, --max-vb-l, --boxes, --f3-max, --spl-db, --at-hz, --by and --find go with "
+                              "--rank"));
+  }
+  if (o.ideal && (o.sweep_vb || o.sweep_fb)) {
+    return fail(Status::Error("--ideal prints the alignment alone; leave out --sweep-vb and --sweep-fb"));
+  }
+  if (Status status = CheckCombinations(o); !status.ok()) return fail(status);
   DesignState d;
   if (Status status = PrepareDriver(o, &d); !status.ok()) return fail(status);
   if (o.ideal) {
