@@ -20,7 +20,8 @@ constexpr time_t kReadTimeoutSeconds = 5;
 
 void Send(const httplib::Request& req, httplib::Response& res, ApiResponse api) {
   res.status = api.status;
-  SetBody(req, res, std::move(api.body), "application/json");
+  if (!api.attachment.empty()) res.set_header("Content-Disposition", "attachment; filename=\"" + api.attachment + "\"");
+  SetBody(req, res, std::move(api.body), api.content_type);
 }
 
 bool IsWrite(const httplib::Request& req) { return req.method != "GET" && req.method != "HEAD"; }
@@ -150,6 +151,20 @@ void WebServer::Routes() {
   s.Post("/api/vent-lengths",
          [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, VentLengths(db, req.body)); });
   s.Get("/api/fields", [](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); });
+  s.Post("/api/fit", [](const httplib::Request& req, httplib::Response& res) { Send(req, res, FitRoute(req.body)); });
+  const struct {
+    const char* path;
+    CurveKind kind;
+  } kCurveFiles[] = {{"/api/frd", CurveKind::kResponse}, {"/api/zma", CurveKind::kImpedance}};
+  for (const auto& file : kCurveFiles) {
+    const CurveKind kind = file.kind;
+    s.Post(file.path, [&db, kind](const httplib::Request& req, httplib::Response& res) {
+      Send(req, res, CurveFileRoute(db, req.body, kind));
+    });
+    s.Get(file.path, [&db, kind](const httplib::Request& req, httplib::Response& res) {
+      Send(req, res, CurveFileRoute(db, req.get_param_value("request"), kind));
+    });
+  }
   s.Get(R"(/[^/]*)", [](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
     if (!asset) {
