@@ -8,7 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build="${SONO_BUILD_DIR:-$here/build}"
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev tmux libcairo2-dev fonts-dejavu-core poppler-utils
-          libcpp-httplib-dev nlohmann-json3-dev libgsl-dev nodejs chromium man-db
+          libcpp-httplib-dev nlohmann-json3-dev libgsl-dev libtbb-dev nodejs chromium man-db
           dpkg-dev file lintian)
 
 usage() {

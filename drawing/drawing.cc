@@ -3,9 +3,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "drawing/drawing_abi.h"
+#include "records/database_location.h"
 
 namespace sono {
 
@@ -44,12 +43,7 @@ Status Find(const char* name, Function* function) {
 
 }  // namespace
 
-std::string DrawingModuleDir() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "lib/sonobuilder";
-  return (exe.parent_path().parent_path() / "lib" / "sonobuilder").string();
-}
+std::string DrawingModuleDir() { return InstallationDir() + "/lib/sonobuilder"; }
 
 Status DrawPrintoutPdf(std::string_view printer_bytes, const std::string& path) {
   SonoDrawPrintoutPdf draw = nullptr;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/box_circuit.h"
-#include "model/true_cutoff.h"
+#include "model/drive_filters.h"
 #include "model/units.h"
 #include "records/number_format.h"
 
@@ -76,6 +76,39 @@ Status CheckOptions(const AnalysisInput& in, const AnalysisOptions& o, DesignFie
     *field = DesignField::kLeakageQ;
     return Refuse("the leakage Q must be above 0 (it is " + Shown(*o.leakage_q) + ").");
   }
+  const struct {
+    DesignField field;
+    const char* name;
+    std::optional<double> value;
+  } kPositive[] = {
+      {DesignField::kAbsorptionQ, "the absorption Q", o.absorption_q},
+      {DesignField::kVentLossQ, "the vent loss Q", o.vent_loss_q},
+      {DesignField::kHighpassHz, "the high-pass frequency", o.highpass ? std::optional(o.highpass->fc_hz) : std::nullopt},
+      {DesignField::kHighpassQ, "the high-pass Q", o.highpass ? std::optional(o.highpass->q) : std::nullopt},
+      {DesignField::kLinkwitzF0, "F0 of the Linkwitz transform", o.linkwitz ? std::optional(o.linkwitz->f0_hz) : std::nullopt},
+      {DesignField::kLinkwitzF0, "Q0 of the Linkwitz transform", o.linkwitz ? std::optional(o.linkwitz->q0) : std::nullopt},
+      {DesignField::kLinkwitzF0, "Fp of the Linkwitz transform", o.linkwitz ? std::optional(o.linkwitz->fp_hz) : std::nullopt},
+      {DesignField::kLinkwitzF0, "Qp of the Linkwitz transform", o.linkwitz ? std::optional(o.linkwitz->qp) : std::nullopt},
+      {DesignField::kLinkwitzC2, "C2 of the Linkwitz transform", o.linkwitz_c2_f},
+      {DesignField::kSampleRate, "the sample rate", o.sample_rate_hz},
+  };
+  for (const auto& p : kPositive) {
+    if (p.value && !Positive(*p.value)) {
+      *field = p.field;
+      return Refuse(std::string(p.name) + " must be above 0 (it is " + Shown(*p.value) + ").");
+    }
+  }
+  if (!(std::isfinite(o.rg_ohm) && o.rg_ohm >= 0)) {
+    *field = DesignField::kRg;
+    return Refuse("the source resistance must be 0 ohm or more (it is " + Shown(o.rg_ohm) + ").");
+  }
+  if (o.linkwitz) {
+    std::string why;
+    if (!LinkwitzCircuit(*o.linkwitz, o.linkwitz_c2_f, &why)) {
+      *field = DesignField::kLinkwitzF0;
+      return Refuse(why + ".");
+    }
+  }
   return Status::Ok();
 }
 
@@ -91,7 +124,47 @@ void Largest(const std::vector<double>& v, const std::vector<double>& f, std::op
   *at_hz = f[best];
 }
 
+// The vent's length for its diameter and the box's tuning, its pipe
+// resonance, and the warnings about the vent.
+void VentFigures(const AnalysisInput& in, const AnalysisOptions& o, Analysis* a) {
+  a->vent_length_m.reset();
+  a->vent_effective_length_m.reset();
+  a->pipe_resonance_hz.reset();
+  a->warnings.clear();
+  if (!o.vent_diameter_m || in.closed) return;
+  const double r = 0.5 * *o.vent_diameter_m, area = kPi * r * r;
+  const double wb = 2 * kPi * in.fb_hz;
+  // Map = rho0 Leff / Sv = 1 / (wb^2 Cab), Cab = Vb / (rho0 c^2).
+  const double effective = area * kSpeedOfSoundMS * kSpeedOfSoundMS / (wb * wb * in.vb_m3);
+  const double ends = o.vent_ends == AnalysisOptions::VentEnds::kFlanged ? 2 * 0.85
+                      : o.vent_ends == AnalysisOptions::VentEnds::kFree  ? 2 * 0.61
+                                                                         : 0.85 + 0.61;
+  a->vent_effective_length_m = effective;
+  a->vent_length_m = effective - ends * r;
+  a->pipe_resonance_hz = kSpeedOfSoundMS / (2 * effective);
+  const double top_hz = a->frequency_hz.back();
+  if (*a->vent_length_m <= 0) {
+    a->warnings.push_back("the vent is too wide for this box and tuning: its end corrections alone are " +
+                          NumberDigits(100 * ends * r) + " cm, more than the " + NumberDigits(100 * effective) +
+                          " cm it needs");
+  }
+  if (*a->pipe_resonance_hz < kPipeResonanceMargin * top_hz) {
+    a->warnings.push_back("the vent's first pipe resonance at " + NumberDigits(*a->pipe_resonance_hz) +
+                          " Hz is within " + NumberDigits(kPipeResonanceMargin) + " times the top of the range (" +
+                          NumberDigits(top_hz) + " Hz)");
+  }
+  if (a->max_vent_velocity_m_s && *a->max_vent_velocity_m_s > kVentNoiseSpeedMS) {
+    a->warnings.push_back("the vent air speed reaches " + NumberDigits(*a->max_vent_velocity_m_s) + " m/s at " +
+                          NumberDigits(*a->max_vent_velocity_hz) + " Hz, beyond the " +
+                          NumberDigits(kVentNoiseSpeedMS) + " m/s where port noise begins");
+  }
+}
+
 }  // namespace
+
+bool AnalysisOptions::ModelValues() const {
+  return !leakage_q && !absorption_q && !vent_loss_q && rg_ohm == 0 && !highpass && !linkwitz;
+}
 
 Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis* out, DesignField* field) {
   DesignField unused;
@@ -109,7 +182,23 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
   Analysis& a = *out;
   a.frequency_hz.swap(frequencies);
   a.leakage_q = options.leakage_q.value_or(in.default_leakage_q);
-  const BoxCircuit circuit(in, a.leakage_q, options.le_mh);
+  a.model_values = options.ModelValues();
+  CircuitSettings settings{a.leakage_q, options.le_mh, options.rg_ohm, options.absorption_q, options.vent_loss_q, {}};
+  if (options.highpass) settings.filters.push_back(HighPassSection(*options.highpass));
+  a.linkwitz_parts.reset();
+  a.linkwitz_biquad.reset();
+  if (options.linkwitz) {
+    const Section section = LinkwitzSection(*options.linkwitz);
+    settings.filters.push_back(section);
+    std::string why;
+    a.linkwitz_parts = LinkwitzCircuit(*options.linkwitz, options.linkwitz_c2_f, &why);
+    a.sample_rate_hz = options.sample_rate_hz;
+    // Matched where the transform acts, between its two resonances.
+    a.linkwitz_biquad =
+        DigitalBiquad(section, options.sample_rate_hz, std::sqrt(options.linkwitz->f0_hz * options.linkwitz->fp_hz));
+  }
+  const BoxCircuit circuit(in, settings);
+  const bool filtered = in.equalized || circuit.filtered();
   const size_t n = a.frequency_hz.size();
   const bool at_power = options.input_power_w.has_value();
   const bool vent = options.vent_diameter_m.has_value();
@@ -119,6 +208,7 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
     v->resize(n);
   }
   for (auto* v : {&a.spl_db, &a.driver_power_w, &a.excursion_mm}) v->resize(at_power ? n : 0);
+  a.vent_flow.resize(n);
   a.vent_velocity_m_s.resize(vent ? n : 0);
 
   const double vin = at_power ? std::sqrt(*options.input_power_w * in.re_ohm) : 0;
@@ -140,7 +230,7 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
     const CircuitPoint p = circuit.At(a.frequency_hz[i]);
     const double gain = p.box_gain * p.eq_gain;
     const double gain_db = kDbPerNeper * std::log(gain);
-    const double box_db = in.equalized ? kDbPerNeper * std::log(p.box_gain) : gain_db;
+    const double box_db = filtered ? kDbPerNeper * std::log(p.box_gain) : gain_db;
     a.response[i] = p.response;
     a.response_db[i] = gain_db;
     a.phase_deg[i] = p.phase_deg;
@@ -163,6 +253,15 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
     a.max_power_w[i] = model_drive * model_drive * inv_eq2 * inv_re;
     a.max_spl_peak_db[i] = peak_by_excursion ? excursion_db - sqrt2_db : box_db + rated_db;
     a.max_power_peak_w[i] = peak_drive * peak_drive * inv_eq2 * inv_re;
+    // The design model's vent flow is the pressure of its own limit at 1 m
+    // times Fb^2 / f^3.
+    if (in.closed) {
+      a.vent_flow[i] = 0;
+    } else {
+      const double pressure_pa = std::pow(10.0, a.max_spl_db[i] / 20) / 50000;
+      const double ratio = in.fb_hz / a.frequency_hz[i];
+      a.vent_flow[i] = pressure_pa * ratio * ratio / a.frequency_hz[i];
+    }
 
     if (!at_power) continue;
     const double v = vin * p.eq_gain;
@@ -173,17 +272,22 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
   }
 
   const double kLevels[] = {-3, -6, -10};
-  std::optional<double> cutoffs[3];
-  FindTrueCutoffs(circuit, a.frequency_hz.front(), a.frequency_hz.back(), kLevels, cutoffs, 3);
-  a.f3_hz = cutoffs[0];
-  a.f6_hz = cutoffs[1];
-  a.f10_hz = cutoffs[2];
+  Cutoff cutoffs[3];
+  FindTrueCutoffs([&circuit](double f) { return circuit.ResponsePower(f); }, a.frequency_hz.front(),
+                  a.frequency_hz.back(), kLevels, cutoffs, 3);
+  a.f3_hz = cutoffs[0].hz;
+  a.f6_hz = cutoffs[1].hz;
+  a.f10_hz = cutoffs[2].hz;
+  a.f3_beyond = cutoffs[0].beyond;
+  a.f6_beyond = cutoffs[1].beyond;
+  a.f10_beyond = cutoffs[2].beyond;
   a.max_excursion_mm.reset();
   a.max_excursion_hz.reset();
   a.max_vent_velocity_m_s.reset();
   a.max_vent_velocity_hz.reset();
   Largest(a.excursion_mm, a.frequency_hz, &a.max_excursion_mm, &a.max_excursion_hz);
   Largest(a.vent_velocity_m_s, a.frequency_hz, &a.max_vent_velocity_m_s, &a.max_vent_velocity_hz);
+  VentFigures(in, options, &a);
   return Status::Ok();
 }
 

@@ -14,12 +14,15 @@
 
 #include <complex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/analysis_input.h"
 #include "model/design_fields.h"
 #include "model/design_state.h"
+#include "model/drive_filters.h"
 #include "model/frequency_grid.h"
+#include "model/true_cutoff.h"
 #include "records/status.h"
 
 namespace sono {
@@ -34,12 +37,37 @@ struct AnalysisOptions {
   // their wiring). It changes the impedance only.
   double le_mh = 0;
   // The box leakage Q; without it 7 for a vented box and 10000 for a closed
-  // one, as the design model has them.
+  // one, as the design model has them. A closed box's is referred to Fc.
   std::optional<double> leakage_q;
+  // The box's absorption QA and vent loss QP; none: no such loss.
+  std::optional<double> absorption_q, vent_loss_q;
+  // Amplifier output and cable, in series with the voice coil.
+  double rg_ohm = 0;
+  // Filters before the amplifier, in the drive beside the equalizer.
+  std::optional<HighPass> highpass;
+  std::optional<LinkwitzTransform> linkwitz;
+  double linkwitz_c2_f = 0.1e-6;   // the chosen C2 of its circuit
+  double sample_rate_hz = 48000;   // of its digital biquad
+  // The vent's end correction per end, times its radius: 0.85 flanged,
+  // 0.61 free; one of each by default, as the vent table has it.
+  enum class VentEnds { kOneEach, kFlanged, kFree };
+  VentEnds vent_ends = VentEnds::kOneEach;
+
+  // Whether the design model's own values are the design's: its leakage, no
+  // other loss, no source resistance, no filter (on its own grid its rows
+  // then are the design's rows).
+  bool ModelValues() const;
 };
+
+// Vent air speed (peak) beyond which port noise begins in most designs.
+constexpr double kVentNoiseSpeedMS = 17;
+// A pipe resonance below this many times the top of the analysed range is
+// warned about.
+constexpr double kPipeResonanceMargin = 3;
 
 struct Analysis {
   double leakage_q = 0;  // the one used
+  bool model_values = true;  // AnalysisOptions::ModelValues()
   std::vector<double> frequency_hz;
 
   // The system response H * E (box times equalizer), its level, its phase
@@ -71,10 +99,28 @@ struct Analysis {
   std::vector<double> excursion_mm;
   std::vector<double> vent_velocity_m_s;  // with vent_diameter_m only
 
+  // The design model's vent flow (kg/s at its maximum drive, 0 for a closed
+  // box), from the analysis's own limits.
+  std::vector<double> vent_flow;
+
+  // With a vent diameter: the vent's length for the box's tuning, its length
+  // with the end corrections and its first pipe resonance c / (2 Leff).
+  std::optional<double> vent_length_m, vent_effective_length_m, pipe_resonance_hz;
+  // The Linkwitz transform's circuit and digital biquad.
+  std::optional<LinkwitzParts> linkwitz_parts;
+  std::optional<Biquad> linkwitz_biquad;
+  double sample_rate_hz = 0;  // the biquad's
+  // What a builder should look at: a pipe resonance near the passband, vent
+  // air speed where port noise begins, a vent too short for its diameter.
+  std::vector<std::string> warnings;
+
   // The highest frequency of the grid's range at which |H * E| is at or
-  // below -3, -6, -10 dB, to 0.001 Hz; none when it is above the level
-  // everywhere in the range.
+  // below -3, -6, -10 dB, to 0.001 Hz (a narrow dip is ripple, see
+  // true_cutoff.h); none when the cut-off lies outside the range: above it
+  // when the response is below the level at the range's top, below it when
+  // the response is above the level everywhere.
   std::optional<double> f3_hz, f6_hz, f10_hz;
+  CutoffBeyond f3_beyond = CutoffBeyond::kNo, f6_beyond = CutoffBeyond::kNo, f10_beyond = CutoffBeyond::kNo;
   // The largest excursion and vent speed on the grid, and where.
   std::optional<double> max_excursion_mm, max_excursion_hz;
   std::optional<double> max_vent_velocity_m_s, max_vent_velocity_hz;

@@ -29,7 +29,45 @@ std::vector<AnalysisFigure> AnalysisFigures(const Analysis& a) {
     figures.push_back({"max_vent_velocity_m_s", a.max_vent_velocity_m_s});
     figures.push_back({"max_vent_velocity_hz", a.max_vent_velocity_hz});
   }
+  if (a.vent_length_m) {
+    figures.push_back({"vent_length_cm", 100 * *a.vent_length_m});
+    figures.push_back({"vent_effective_length_cm", 100 * *a.vent_effective_length_m});
+    figures.push_back({"pipe_resonance_hz", a.pipe_resonance_hz});
+  }
   return figures;
+}
+
+std::vector<AnalysisNote> CutoffNotes(const Analysis& a) {
+  std::vector<AnalysisNote> notes;
+  const struct {
+    const char* name;
+    CutoffBeyond beyond;
+  } kCutoffs[] = {{"f3_beyond", a.f3_beyond}, {"f6_beyond", a.f6_beyond}, {"f10_beyond", a.f10_beyond}};
+  for (const auto& c : kCutoffs) {
+    if (c.beyond == CutoffBeyond::kAbove) notes.push_back({c.name, "above the range"});
+    if (c.beyond == CutoffBeyond::kBelow) notes.push_back({c.name, "below the range"});
+  }
+  return notes;
+}
+
+std::vector<AnalysisFigure> LinkwitzFigures(const Analysis& a) {
+  if (!a.linkwitz_parts || !a.linkwitz_biquad) return {};
+  const LinkwitzParts& p = *a.linkwitz_parts;
+  const Biquad& b = *a.linkwitz_biquad;
+  return {{"k", p.k},
+          {"r1_ohm", p.r1_ohm},
+          {"r2_ohm", p.r2_ohm},
+          {"r3_ohm", p.r3_ohm},
+          {"c1_uf", p.c1_f * 1e6},
+          {"c2_uf", p.c2_f * 1e6},
+          {"c3_uf", p.c3_f * 1e6},
+          {"boost_db", p.boost_db},
+          {"sample_rate_hz", a.sample_rate_hz},
+          {"b0", b.b0},
+          {"b1", b.b1},
+          {"b2", b.b2},
+          {"a1", b.a1},
+          {"a2", b.a2}};
 }
 
 }  // namespace sono

@@ -28,7 +28,23 @@ struct AnalysisFigure {
 // f3_hz, f6_hz and f10_hz (the true cut-offs, always listed); at an input
 // power max_excursion_mm and max_excursion_hz; with a vent diameter
 // max_vent_velocity_m_s and max_vent_velocity_hz.
+// With a vent diameter also vent_length_cm, vent_effective_length_cm and
+// pipe_resonance_hz.
 std::vector<AnalysisFigure> AnalysisFigures(const Analysis& a);
+
+// For each true cut-off outside the range, its name with "_beyond" and
+// "above the range" or "below the range": f3_beyond, ...
+struct AnalysisNote {
+  const char* name;
+  const char* text;
+};
+std::vector<AnalysisNote> CutoffNotes(const Analysis& a);
+
+// The Linkwitz transform's circuit (k, r1_ohm, r2_ohm, r3_ohm, c1_uf, c2_uf,
+// c3_uf, boost_db) and its biquad (sample_rate_hz, b0, b1, b2, a1, a2), for
+// a DSP's y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2];
+// empty without the transform.
+std::vector<AnalysisFigure> LinkwitzFigures(const Analysis& a);
 
 }  // namespace sono
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/drive_filters.h"
 #include "model/driver_values.h"
+#include "model/true_cutoff.h"
 #include "model/simulation.h"
 #include "model/units.h"
 
@@ -390,13 +392,20 @@ TEST(Analysis, TrueCutoffIsTheHighestCrossingOfTheRange) {
   const DesignState d = kDesigns[2];
   AnalysisOptions o;
 
-  // At or below the level at the top of the range: the top; above it
-  // everywhere: none.
+  // At or below the level at the top of the range: above the range, not the
+  // top; above it everywhere: below the range. A one-point grid is either.
   o.grid = FrequencyGrid::Linear(10, 15, 1);
-  EXPECT_EQ(15, Analyse(d, o).f3_hz);
+  const Analysis low = Analyse(d, o);
+  EXPECT_FALSE(low.f3_hz);
+  EXPECT_EQ(CutoffBeyond::kAbove, low.f3_beyond);
+  o.grid = FrequencyGrid::Linear(20, 20, 1);
+  const Analysis one = Analyse(d, o);
+  EXPECT_FALSE(one.f3_hz || one.f6_hz || one.f10_hz);
+  EXPECT_EQ(CutoffBeyond::kAbove, one.f10_beyond);
   o.grid = FrequencyGrid::Linear(150, 200, 1);
   const Analysis top = Analyse(Design(TestDriver(), 2, 1), o);
   EXPECT_FALSE(top.f3_hz || top.f6_hz || top.f10_hz);
+  EXPECT_EQ(CutoffBeyond::kBelow, top.f3_beyond);
 }
 
 TEST(Analysis, SplAtTheSimulatedMaximumPowerIsTheSimulatedMaximumSpl) {
@@ -520,6 +529,242 @@ TEST(Analysis, LeakageQIsThieleBoxLoss) {
   }
   EXPECT_EQ(7, Analyse(d).leakage_q);
   EXPECT_EQ(10000, Analyse(Design(TestDriver(), 2, 1)).leakage_q);
+}
+
+// The driver in its box as the textbook circuit of the driver's own
+// mechanical values, with the box's three losses (Small): leakage Ral in
+// parallel with Cab, absorption Rab in series with it, vent loss Rap in
+// series with Map, and a source resistance Rg before the voice coil. Per
+// volt at the amplifier: the radiated pressure at 1 m in half space, the
+// cone's displacement, the vent's volume velocity and the impedance.
+struct LossyBox {
+  Mechanics m;
+  double re, rg, cab, map, ral, rab, rap;  // map 0: a closed box
+  struct Point {
+    std::complex<double> pressure, displacement, vent_flow, impedance;
+  };
+  Point At(double f) const {
+    using Cx = std::complex<double>;
+    const Cx s(0, 2 * kPi * f);
+    const Cx compliance = 1.0 / (rab + 1.0 / (s * cab));
+    const Cx vent = map > 0 ? 1.0 / (rap + s * map) : Cx(0);
+    const Cx yb = compliance + vent + 1.0 / ral;
+    const double rms = std::sqrt(m.mms / m.cms) / 4;  // Qms 4
+    const Cx zm = s * m.mms + rms + 1.0 / (s * m.cms) + m.sd_m2 * m.sd_m2 / yb;
+    const double r = re + rg;
+    const Cx v = (m.bl / r) / (zm + m.bl * m.bl / r);
+    const Cx pb = -m.sd_m2 * v / yb;
+    return {1.18 * s * (-compliance * pb) / (2 * kPi), v / s, pb * vent, rg + re + m.bl * m.bl / zm};
+  }
+};
+
+TEST(Analysis, LossesAndSourceResistanceAreTheLossyCircuit) {
+  const DesignState vented = Design(TestDriver(), 4, 2, 30), closed = Design(TestDriver(), 2, 1);
+  const double cab2 = 2 * 0.0283168 / (1.18 * 345 * 345), cab1 = cab2 / 2;
+  const double wb = 2 * kPi * 30, wc = 2 * kPi * 25 * std::sqrt(1 + 2.78125);
+  const double map = 1 / (wb * wb * cab2);
+  const struct {
+    const DesignState* d;
+    double ql, qa, qp, rg;
+  } kCases[] = {{&vented, 7, 1e300, 1e300, 0}, {&vented, 7, 3, 1e300, 0}, {&vented, 10, 1e300, 15, 0},
+                {&vented, 5, 4, 20, 1.5},      {&closed, 5, 1e300, 1e300, 0}, {&closed, 20, 2, 1e300, 0.5}};
+  for (const auto& c : kCases) {
+    const bool is_closed = c.d == &closed;
+    const double w = is_closed ? wc : wb, cab = is_closed ? cab1 : cab2;
+    const LossyBox box{MechanicsOf(*c.d),  6, c.rg, cab, is_closed ? 0 : map, c.ql / (w * cab),
+                       1 / (c.qa * w * cab), 1 / (c.qp * w * cab)};
+    AnalysisOptions o;
+    o.grid = FrequencyGrid::PerOctave(5, 2000, 12);
+    o.leakage_q = c.ql;
+    if (c.qa < 1e300) o.absorption_q = c.qa;
+    if (c.qp < 1e300) o.vent_loss_q = c.qp;
+    o.rg_ohm = c.rg;
+    o.input_power_w = 1;
+    if (!is_closed) o.vent_diameter_m = 0.05;
+    const Analysis a = Analyse(*c.d, o);
+    const std::string where = std::string(is_closed ? "closed" : "vented") + " QL " + std::to_string(c.ql) +
+                              " QA " + std::to_string(c.qa) + " QP " + std::to_string(c.qp) + " Rg " +
+                              std::to_string(c.rg);
+    // The passband pressure per volt as the reference for the response,
+    // the drive of 1 W into Re.
+    const double volts = std::sqrt(6.0);
+    const LossyBox passband{box.m, 6, 0, cab, 0, 1e300, 0, 0};
+    const double p_pass = std::abs(passband.At(1e6).pressure);
+    for (size_t i = 0; i < a.frequency_hz.size(); ++i) {
+      const double f = a.frequency_hz[i];
+      const LossyBox::Point p = box.At(f);
+      // The system response is normalised to the passband without Rg.
+      const double ratio = 6 / (6 + c.rg);
+      EXPECT_NEAR(20 * std::log10(std::abs(p.pressure) / p_pass / ratio), a.response_db[i], 1e-3) << where << " " << f;
+      EXPECT_NEAR(20 * std::log10(std::abs(p.pressure) * volts / 20e-6), a.spl_db[i], 1e-3) << where << " " << f;
+      EXPECT_NEAR(std::abs(p.impedance), a.impedance_ohm[i], 1e-4 * a.impedance_ohm[i]) << where << " " << f;
+      EXPECT_NEAR(1000 * std::sqrt(2.0) * volts * std::abs(p.displacement), a.excursion_mm[i], 1e-4 * a.excursion_mm[i])
+          << where << " " << f;
+      if (!is_closed) {
+        const double speed = std::sqrt(2.0) * volts * std::abs(p.vent_flow) / (kPi * 0.025 * 0.025);
+        EXPECT_NEAR(speed, a.vent_velocity_m_s[i], 1e-4 * speed) << where << " " << f;
+      }
+    }
+  }
+}
+
+TEST(Analysis, SourceResistanceRaisesQesAndTheClosedBoxQtc) {
+  // Qes' = Qes (Re + Rg) / Re: with Rg = Re / 2 Qes is 0.6, Qts 1/(1/4 + 1/0.6)
+  // and the 1 ft^3 box's Qtc = Qts' sqrt(1 + alpha).
+  const DesignState d = Design(TestDriver(), 2, 1);
+  AnalysisOptions o;
+  o.grid = FrequencyGrid::PerOctave(5, 2000, 24);
+  o.rg_ohm = 3;
+  const Analysis a = Analyse(d, o);
+  const double root = std::sqrt(1 + 2.78125), qtc = root / (0.25 + 1 / 0.6);
+  const HighPass2 hp{25 * root, qtc};
+  for (size_t i = 0; i < a.frequency_hz.size(); ++i) {
+    EXPECT_NEAR(20 * std::log10(std::abs(hp.At(a.frequency_hz[i]))), a.response_db[i], 1e-3) << a.frequency_hz[i];
+  }
+  // The impedance the amplifier sees peaks at Fc with Rg + Re (1 + Qms / Qes).
+  o.grid = FrequencyGrid::Linear(25 * root, 25 * root, 1);
+  EXPECT_NEAR(3 + 6 * (1 + 4 / 0.4), Analyse(d, o).impedance_ohm[0], 0.01);
+}
+
+TEST(Analysis, FiltersBeforeTheAmplifierShapeTheDrive) {
+  const DesignState d = Design(TestDriver(), 2, 1);
+  AnalysisOptions plain;
+  plain.grid = FrequencyGrid::PerOctave(5, 2000, 24);
+  plain.input_power_w = 1;
+  const Analysis without = Analyse(d, plain);
+  // A Butterworth high-pass is 3 dB down at its frequency, 90 degrees ahead.
+  AnalysisOptions o = plain;
+  o.highpass = HighPass{80, 0.7071};
+  o.grid = FrequencyGrid::Linear(80, 80, 1);
+  const Analysis at = Analyse(d, o), at_plain = Analyse(d, [&] {
+    AnalysisOptions p = plain;
+    p.grid = o.grid;
+    return p;
+  }());
+  EXPECT_NEAR(-3.0103, at.response_db[0] - at_plain.response_db[0], 1e-3);
+  EXPECT_NEAR(90, at.phase_deg[0] - at_plain.phase_deg[0], 1e-6);
+  EXPECT_NEAR(at_plain.excursion_mm[0] * 0.7071, at.excursion_mm[0], 1e-9 * at.excursion_mm[0]);
+
+  // The Linkwitz transform makes the Butterworth box (Fc 48.6 Hz, Qtc
+  // 1/sqrt(2)) the second-order high-pass at Fp 20 Hz with Qp 0.5.
+  const double fc = 25 * std::sqrt(1 + 2.78125);
+  o = plain;
+  o.linkwitz = LinkwitzTransform{fc, 1 / std::sqrt(2.0), 20, 0.5};
+  const Analysis lt = Analyse(d, o);
+  const HighPass2 target{20, 0.5};
+  for (size_t i = 0; i < lt.frequency_hz.size(); ++i) {
+    const double f = lt.frequency_hz[i];
+    EXPECT_NEAR(20 * std::log10(std::abs(target.At(f))), lt.response_db[i], 2e-3) << f;
+    EXPECT_NEAR(target.DelayMs(f), lt.group_delay_ms[i], 1e-3 * target.DelayMs(f) + 1e-4) << f;
+  }
+  // Its boost drives the cone further, by the transform's own gain, and the
+  // limits follow the filtered drive.
+  const std::complex<double> s5(0, 2 * kPi * 5);
+  const double w0 = 2 * kPi * fc, wp = 2 * kPi * 20;
+  const double boost = std::abs((s5 * s5 + s5 * w0 * std::sqrt(2.0) + w0 * w0) / (s5 * s5 + s5 * wp / 0.5 + wp * wp));
+  EXPECT_NEAR(boost, lt.excursion_mm[0] / without.excursion_mm[0], 1e-9 * boost);
+  EXPECT_LT(lt.max_power_peak_w[0], without.max_power_peak_w[0]);
+  EXPECT_NEAR(lt.max_spl_peak_db[0], without.max_spl_peak_db[0], 1e-6);
+}
+
+TEST(Analysis, LinkwitzCircuitAndBiquad) {
+  // A worked case: F0 50, Q0 0.9 to Fp 25, Qp 0.6 with C2 0.1 uF: A 2,
+  // B 1.5, k 0.5, 2 Q0 (1 + k) = 2.7.
+  std::string why;
+  const LinkwitzTransform t{50, 0.9, 25, 0.6};
+  const std::optional<LinkwitzParts> p = LinkwitzCircuit(t, 0.1e-6, &why);
+  ASSERT_TRUE(p) << why;
+  const double r1 = 1 / (2 * kPi * 50 * 0.1e-6 * 2.7);
+  EXPECT_NEAR(0.5, p->k, 1e-12);
+  EXPECT_NEAR(r1, p->r1_ohm, 1e-9 * r1);
+  EXPECT_NEAR(r1, p->r2_ohm, 1e-9 * r1);
+  EXPECT_NEAR(4 * r1, p->r3_ohm, 1e-9 * r1);
+  EXPECT_NEAR(0.729e-6, p->c1_f, 1e-15);
+  EXPECT_NEAR(0.729e-6 / 4, p->c3_f, 1e-15);
+  EXPECT_NEAR(12.0412, p->boost_db, 1e-4);
+  // k <= 0 cannot be built, and says why.
+  EXPECT_FALSE(LinkwitzCircuit({30, 0.5, 20, 0.9}, 0.1e-6, &why));
+  EXPECT_NE(std::string::npos, why.find("k = (A - B) / (B - 1/A) must be above 0")) << why;
+
+  // The digital biquad at 48 kHz is the analog section within 0.1 dB up to
+  // a tenth of the sample rate.
+  const Section section = LinkwitzSection(t);
+  const Biquad b = DigitalBiquad(section, 48000, std::sqrt(50 * 25.0));
+  for (double f = 5; f <= 4800; f *= 1.05) {
+    const std::complex<double> s(0, 2 * kPi * f), z = std::exp(s / 48000.0), zi = 1.0 / z;
+    const std::complex<double> analog =
+        (section.n2 * s * s + section.n1 * s + section.n0) / (s * s + section.d1 * s + section.d0);
+    const std::complex<double> digital = (b.b0 + b.b1 * zi + b.b2 * zi * zi) / (1.0 + b.a1 * zi + b.a2 * zi * zi);
+    EXPECT_NEAR(20 * std::log10(std::abs(analog)), 20 * std::log10(std::abs(digital)), 0.1) << f;
+  }
+}
+
+TEST(Analysis, VentLengthAndPipeResonanceFromTheEndCorrections) {
+  // Leff = Sv c^2 / (wb^2 Vb); L = Leff - k r per end; first pipe mode c / (2 Leff).
+  const DesignState d = Design(TestDriver(), 4, 2, 30);
+  const double r = 0.0381, sv = kPi * r * r, wb = 2 * kPi * 30, vb = 2 * 0.028316846592;
+  const double leff = sv * 345 * 345 / (wb * wb * vb);
+  const struct {
+    AnalysisOptions::VentEnds ends;
+    double k;
+  } kCases[] = {{AnalysisOptions::VentEnds::kFlanged, 1.7},
+                {AnalysisOptions::VentEnds::kFree, 1.22},
+                {AnalysisOptions::VentEnds::kOneEach, 1.46}};
+  for (const auto& c : kCases) {
+    AnalysisOptions o;
+    o.input_power_w = 1;
+    o.vent_diameter_m = 2 * r;
+    o.vent_ends = c.ends;
+    const Analysis a = Analyse(d, o);
+    ASSERT_TRUE(a.vent_length_m && a.pipe_resonance_hz);
+    EXPECT_NEAR(leff - c.k * r, *a.vent_length_m, 1e-12) << c.k;
+    EXPECT_NEAR(345 / (2 * leff), *a.pipe_resonance_hz, 1e-9) << c.k;
+  }
+  // A wide vent is long, so its pipe resonance comes near the passband; a
+  // narrow one at a high power blows beyond 17 m/s.
+  AnalysisOptions o;
+  o.input_power_w = 1;
+  o.vent_diameter_m = 0.2;
+  const Analysis wide = Analyse(d, o);
+  ASSERT_EQ(1u, wide.warnings.size());
+  EXPECT_NE(std::string::npos, wide.warnings[0].find("pipe resonance")) << wide.warnings[0];
+  o.vent_diameter_m = 0.03;
+  o.input_power_w = 80;
+  const Analysis narrow = Analyse(d, o);
+  ASSERT_TRUE(narrow.max_vent_velocity_m_s && *narrow.max_vent_velocity_m_s > 17);
+  ASSERT_EQ(1u, narrow.warnings.size());
+  EXPECT_NE(std::string::npos, narrow.warnings[0].find("beyond the 17 m/s")) << narrow.warnings[0];
+  o.input_power_w = 1;
+  o.vent_diameter_m = 0.06;
+  const Analysis fine = Analyse(d, o);
+  EXPECT_TRUE(fine.warnings.empty()) << fine.warnings[0];
+}
+
+TEST(Analysis, NarrowDipsArePassbandRippleAndShelvesTheCutoff) {
+  // A fourth-order Butterworth high-pass at 30 Hz, its -3 dB point, with a
+  // dip or a shelf in the passband.
+  auto butterworth = [](double f) { return std::pow(f / 30, 8) / (1 + std::pow(f / 30, 8)); };
+  const double below = std::pow(10.0, -3.003 / 10);  // a hair below -3 dB
+  const struct {
+    const char* what;
+    double (*shape)(double f, double below);
+    double f3;
+  } kCases[] = {
+      {"a dip 3 Hz wide at 60 Hz", [](double f, double b) { return std::fabs(f - 60) < 1.5 ? b : 1.0; }, 30},
+      {"a notch 20 dB deep, a sixth of an octave", [](double f, double) { return f > 90 && f < 101 ? 0.01 : 1.0; },
+       30},
+      {"a shelf an octave wide", [](double f, double b) { return f >= 50 && f <= 100 ? b : 1.0; }, 100},
+      {"a shelf down to the range's bottom", [](double f, double b) { return f <= 40 ? 0.0 : f < 45 ? b : 1.0; }, 45},
+  };
+  const double kLevel[] = {-3};
+  // Where the plain high-pass is at -3 dB.
+  const double f3 = 30 * std::pow(std::pow(10.0, -0.3) / (1 - std::pow(10.0, -0.3)), 1.0 / 8);
+  for (const auto& c : kCases) {
+    Cutoff found;
+    FindTrueCutoffs([&](double f) { return butterworth(f) * c.shape(f, below); }, 10, 200, kLevel, &found, 1);
+    ASSERT_TRUE(found.hz) << c.what;
+    EXPECT_NEAR(c.f3 == 30 ? f3 : c.f3, *found.hz, 0.002) << c.what;
+  }
 }
 
 TEST(Analysis, RefusesWhatItCannotHonour) {

@@ -16,12 +16,30 @@
 // volt; the passband pressure at 1 m in half space is rho0 G0 / (2 pi) per
 // volt. These are the mesh equations of Bl, Mms, Cms, Rms, Cab, Map and Ral
 // solved once; Sd cancels everywhere but in the displacement.
+//
+// Beside them the box's other losses (Small): absorption QA, a resistance in
+// series with Cab, and vent loss QP, one in series with Map. With
+// a = s / (QA wr), p = wb / QP and wr the frequency the losses are referred
+// to (Fb of a vented box, Fc of a closed one), the box's normalized
+// admittance Yb / (s Cab) times (1 + a) s (s + p) is
+//   Ny = s (s + p) + wb^2 (1 + a) + (wr / QL) (1 + a) (s + p),
+// and with A = s^2 + ws/Qts s + ws^2
+//   N = A Ny + alpha ws^2 (1 + a) s (s + p),   H = s^3 (s + p) / N,
+//   x = (G0 / Sd) Ny / N,   Up = -G0 wb^2 (1 + a) s / N,
+//   Z = Re + (Re ws / Qes) s Ny / Nm.
+// Without QA and QP (a = p = 0) Ny is B and these are the equations above.
+// A source resistance Rg in series with the voice coil is Re + Rg in the
+// electrical damping: Qes' = Qes (Re + Rg) / Re, G0' = G0 Re / (Re + Rg),
+// and Rg in series with Z. Filters before the amplifier multiply E.
 #ifndef MODEL_BOX_CIRCUIT_H_
 #define MODEL_BOX_CIRCUIT_H_
 
 #include <complex>
+#include <optional>
+#include <vector>
 
 #include "model/analysis_input.h"
+#include "model/drive_filters.h"
 
 namespace sono {
 
@@ -39,18 +57,38 @@ struct CircuitPoint {
   double vent_flow_m3_s_per_v = 0;  // |Up| per rms volt at the driver, rms
 };
 
+// What the circuit takes beside the design.
+struct CircuitSettings {
+  double leakage_q = 7;  // referred to Fb, or to Fc for a closed box
+  double le_mh = 0;
+  double rg_ohm = 0;
+  std::optional<double> absorption_q, vent_loss_q;  // none: no such loss
+  std::vector<Section> filters;                     // before the amplifier
+};
+
 class BoxCircuit {
  public:
   BoxCircuit(const AnalysisInput& in, double leakage_q, double le_mh);
+  BoxCircuit(const AnalysisInput& in, const CircuitSettings& settings);
 
   CircuitPoint At(double f_hz) const;
   // |H * E|^2 alone, for searching the response.
   double ResponsePower(double f_hz) const;
 
-  // Pa at 1 m per rms volt at the driver, in the passband.
+  // Pa at 1 m per rms volt at the amplifier, in the passband.
   double passband_pressure_pa_per_v() const { return passband_pressure_; }
+  // Filters before the amplifier beside the design's own equalizer.
+  bool filtered() const { return !filters_.empty(); }
 
  private:
+  CircuitPoint LossyAt(double w) const;
+  // |Nm| and the filters' part of the point.
+  void ApplyFilters(double w, CircuitPoint* p) const;
+  double FilterPower(double w2) const;
+
+  bool lossy_ = false;
+  double p_ = 0, inv_qa_wr_ = 0, wl_ = 0, rg_ = 0;
+  std::vector<Section> filters_;
   double ws_, ws2_, ws_qts_, ws_qms_, alpha_ws2_;
   double wb2_, wb_ql_;
   bool equalized_;

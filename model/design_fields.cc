@@ -100,10 +100,34 @@ std::vector<FieldInfo> MakeTable() {
              [](DesignRequest& r) { return &r.analysis.vent_diameter_cm; }, kVentedOnly),
       Number(F::kLe, "analysis.le", "--le-mh", "analysis.le_mh", "mH", 0, kNoBound, kClosed, "0 mH", kDouble,
              [](DesignRequest& r) { return &r.analysis.le_mh; }),
-      Number(F::kLeakageQ, "analysis.leakage_q", "--leakage-q", "", "", 0, kNoBound, kOpen,
+      Number(F::kLeakageQ, "analysis.leakage_q", "--leakage-q", "analysis.leakage_q", "", 0, kNoBound, kOpen,
              "7 for a vented box, none for a closed one", kDouble,
              [](DesignRequest& r) { return &r.analysis.leakage_q; }),
+      Number(F::kAbsorptionQ, "analysis.absorption_q", "--qa", "analysis.absorption_q", "", 0, kNoBound, kOpen,
+             "no absorption loss", kDouble, [](DesignRequest& r) { return &r.analysis.absorption_q; }),
+      Number(F::kVentLossQ, "analysis.vent_loss_q", "--qp", "analysis.vent_loss_q", "", 0, kNoBound, kOpen,
+             "no vent loss", kDouble, [](DesignRequest& r) { return &r.analysis.vent_loss_q; }, kVentedOnly),
+      Row(F::kVentEnds, "analysis.vent_ends", "--vent-ends", "analysis.vent_ends", FieldType::kChoice, ""),
       Row(F::kGrid, "analysis.grid", "--frequencies", "", FieldType::kGroup, "Hz"),
+      Row(F::kDrive, "drive", "", "drive", FieldType::kGroup, ""),
+      Number(F::kRg, "drive.rg", "--rg", "drive.rg_ohm", "ohm", 0, kNoBound, kClosed, "0 ohm", kDouble,
+             [](DesignRequest& r) { return &r.drive.rg_ohm; }),
+      Number(F::kHighpassHz, "drive.highpass", "--highpass", "drive.highpass_hz", "Hz", 0, kNoBound, kOpen,
+             "no high-pass", kDouble, [](DesignRequest& r) { return &r.drive.highpass_hz; }),
+      Number(F::kHighpassQ, "drive.highpass_q", "--highpass", "drive.highpass_q", "", 0, kNoBound, kOpen,
+             "0.707 (Butterworth)", kDouble, [](DesignRequest& r) { return &r.drive.highpass_q; }),
+      Number(F::kLinkwitzF0, "drive.linkwitz_f0", "--linkwitz", "drive.linkwitz_f0_hz", "Hz", 0, kNoBound, kOpen,
+             "no Linkwitz transform", kDouble, [](DesignRequest& r) { return &r.drive.linkwitz_f0_hz; }),
+      Number(F::kLinkwitzQ0, "drive.linkwitz_q0", "--linkwitz", "drive.linkwitz_q0", "", 0, kNoBound, kOpen,
+             "no Linkwitz transform", kDouble, [](DesignRequest& r) { return &r.drive.linkwitz_q0; }),
+      Number(F::kLinkwitzFp, "drive.linkwitz_fp", "--linkwitz", "drive.linkwitz_fp_hz", "Hz", 0, kNoBound, kOpen,
+             "no Linkwitz transform", kDouble, [](DesignRequest& r) { return &r.drive.linkwitz_fp_hz; }),
+      Number(F::kLinkwitzQp, "drive.linkwitz_qp", "--linkwitz", "drive.linkwitz_qp", "", 0, kNoBound, kOpen,
+             "no Linkwitz transform", kDouble, [](DesignRequest& r) { return &r.drive.linkwitz_qp; }),
+      Number(F::kLinkwitzC2, "drive.linkwitz_c2", "--linkwitz-c2", "drive.linkwitz_c2_uf", "uF", 0, kNoBound, kOpen,
+             "0.1 uF", kDouble, [](DesignRequest& r) { return &r.drive.linkwitz_c2_uf; }),
+      Number(F::kSampleRate, "drive.sample_rate", "--sample-rate", "drive.sample_rate_hz", "Hz", 0, kNoBound, kOpen,
+             "48000 Hz", kDouble, [](DesignRequest& r) { return &r.drive.sample_rate_hz; }),
   };
   for (FieldInfo& info : t) {
     switch (info.field) {
@@ -125,6 +149,11 @@ std::vector<FieldInfo> MakeTable() {
         info.absent = "parallel";
         break;
       case F::kOrder: info.choices = "2|3|3.5|4|5|6"; break;
+      case F::kVentEnds:
+        info.choices = "one-each|flanged|free";
+        info.absent = "one-each";
+        info.kinds = kVentedOnly;
+        break;
       default: break;
     }
   }

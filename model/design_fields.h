@@ -31,6 +31,7 @@ enum class DesignField {
   kDriver,    // the driver's values together
   kDesign,    // the box's values together
   kAnalysis,  // the analysis options together
+  kDrive,     // the drive's settings together
   kRecord,
   kModelNumber,
   kFs,
@@ -58,7 +59,19 @@ enum class DesignField {
   kVentDiameterCm,
   kLe,
   kLeakageQ,
+  kAbsorptionQ,
+  kVentLossQ,
+  kVentEnds,
   kGrid,
+  kRg,
+  kHighpassHz,
+  kHighpassQ,
+  kLinkwitzF0,
+  kLinkwitzQ0,
+  kLinkwitzFp,
+  kLinkwitzQp,
+  kLinkwitzC2,
+  kSampleRate,
 };
 
 // The faces that name fields.

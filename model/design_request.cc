@@ -61,8 +61,19 @@ std::string RecordName(int r, const DriverRecord& record) {
   return "record " + std::to_string(r) + " (" + model + ")";
 }
 
+// The record's driver into the design.
+std::optional<Refusal> UseRecord(DesignField field, int r, const DriverRecord& record, DesignState* d) {
+  if (std::optional<std::string> problem = LoadDriverRecord(record, d)) {
+    return Refuse(field, RecordName(r, record) + ": " + *problem);
+  }
+  d->DriverFromDatabase = true;
+  d->RecordNumber = static_cast<int16_t>(r);
+  return std::nullopt;
+}
+
 std::optional<Refusal> LoadRecord(const DriverRequest& in, DesignState* d) {
   const DesignField field = in.model_number ? DesignField::kModelNumber : DesignField::kRecord;
+  if (in.loaded && in.record && !in.model_number) return UseRecord(field, *in.record, *in.loaded, d);
   const std::string& db = in.database;
   if (!std::filesystem::exists(db)) return Refuse(field, "cannot read the driver file " + db);
   RecordFile file;
@@ -92,12 +103,7 @@ std::optional<Refusal> LoadRecord(const DriverRequest& in, DesignState* d) {
                              (count == 0 ? std::string("no records") : "records 1 to " + std::to_string(count)));
   }
   if (Status status = file.Read(r, &record); !status.ok()) return Refuse(field, status.message());
-  if (std::optional<std::string> problem = LoadDriverRecord(record, d)) {
-    return Refuse(field, RecordName(r, record) + ": " + *problem);
-  }
-  d->DriverFromDatabase = true;
-  d->RecordNumber = static_cast<int16_t>(r);
-  return std::nullopt;
+  return UseRecord(field, r, record, d);
 }
 
 std::optional<Refusal> TypedDriver(const DriverRequest& in, DesignState* d) {
@@ -225,8 +231,10 @@ std::optional<Refusal> ChooseEnclosure(const EnclosureRequest& in, DesignState* 
 
 }  // namespace
 
-std::optional<Refusal> CheckAnalysisRequest(const AnalysisRequest& a) {
+std::optional<Refusal> CheckAnalysisRequest(const DesignRequest& request) {
   using F = DesignField;
+  const AnalysisRequest& a = request.analysis;
+  const DriveRequest& dr = request.drive;
   if (a.vent_diameter_in && a.vent_diameter_cm) {
     return Refuse(F::kVentDiameterCm, {"give the vent diameter once: ", {F::kVentDiameterIn, F::kVentDiameterCm}});
   }
@@ -237,21 +245,45 @@ std::optional<Refusal> CheckAnalysisRequest(const AnalysisRequest& a) {
   const struct {
     DesignField field;
     const std::optional<double>& value;
-  } kValues[] = {{F::kInputPower, a.input_power_w},
-                 {F::kVentDiameterIn, a.vent_diameter_in},
-                 {F::kVentDiameterCm, a.vent_diameter_cm},
-                 {F::kLe, a.le_mh},
-                 {F::kLeakageQ, a.leakage_q}};
+  } kValues[] = {{F::kInputPower, a.input_power_w},   {F::kVentDiameterIn, a.vent_diameter_in},
+                 {F::kVentDiameterCm, a.vent_diameter_cm}, {F::kLe, a.le_mh},
+                 {F::kLeakageQ, a.leakage_q},         {F::kAbsorptionQ, a.absorption_q},
+                 {F::kVentLossQ, a.vent_loss_q},      {F::kRg, dr.rg_ohm},
+                 {F::kHighpassHz, dr.highpass_hz},    {F::kHighpassQ, dr.highpass_q},
+                 {F::kLinkwitzF0, dr.linkwitz_f0_hz}, {F::kLinkwitzQ0, dr.linkwitz_q0},
+                 {F::kLinkwitzFp, dr.linkwitz_fp_hz}, {F::kLinkwitzQp, dr.linkwitz_qp},
+                 {F::kLinkwitzC2, dr.linkwitz_c2_uf}, {F::kSampleRate, dr.sample_rate_hz}};
   for (const auto& v : kValues) {
     if (!v.value) continue;
     if (auto r = OutOfRange(v.field, true, *v.value)) return r;
+  }
+  if (dr.highpass_q && !dr.highpass_hz) return Refuse(F::kHighpassQ, {F::kHighpassQ, " needs ", F::kHighpassHz});
+  const std::optional<double>* linkwitz[] = {&dr.linkwitz_f0_hz, &dr.linkwitz_q0, &dr.linkwitz_fp_hz,
+                                             &dr.linkwitz_qp};
+  const DesignField linkwitz_fields[] = {F::kLinkwitzF0, F::kLinkwitzQ0, F::kLinkwitzFp, F::kLinkwitzQp};
+  int given = 0;
+  for (const auto* v : linkwitz) given += v->has_value();
+  if (given > 0 && given < 4) {
+    for (int i = 0; i < 4; ++i) {
+      if (linkwitz[i]->has_value()) continue;
+      return Refuse(linkwitz_fields[i], {linkwitz_fields[i], " is missing: the Linkwitz transform needs F0, Q0, Fp and Qp"});
+    }
+  }
+  if (given == 0 && (dr.linkwitz_c2_uf || dr.sample_rate_hz)) {
+    const DesignField f = dr.linkwitz_c2_uf ? F::kLinkwitzC2 : F::kSampleRate;
+    return Refuse(f, {f, " needs ", F::kLinkwitzF0});
+  }
+  if (given == 4) {
+    std::string why;
+    const LinkwitzTransform t{*dr.linkwitz_f0_hz, *dr.linkwitz_q0, *dr.linkwitz_fp_hz, *dr.linkwitz_qp};
+    if (!LinkwitzCircuit(t, 1e-7, &why)) return Refuse(F::kLinkwitzF0, why);
   }
   return std::nullopt;
 }
 
 namespace {
 
-AnalysisOptions OptionsOf(const AnalysisRequest& a, bool closed) {
+AnalysisOptions OptionsOf(const AnalysisRequest& a, const DriveRequest& dr, bool closed) {
   AnalysisOptions o;
   o.grid = a.grid;
   o.input_power_w = a.input_power_w;
@@ -260,6 +292,16 @@ AnalysisOptions OptionsOf(const AnalysisRequest& a, bool closed) {
   if (closed && a.vent_only_where_vented) o.vent_diameter_m.reset();
   o.le_mh = a.le_mh.value_or(0);
   o.leakage_q = a.leakage_q;
+  o.absorption_q = a.absorption_q;
+  if (!closed) o.vent_loss_q = a.vent_loss_q;
+  o.vent_ends = a.vent_ends;
+  o.rg_ohm = dr.rg_ohm.value_or(0);
+  if (dr.highpass_hz) o.highpass = HighPass{*dr.highpass_hz, dr.highpass_q.value_or(0.707)};
+  if (dr.linkwitz_f0_hz) {
+    o.linkwitz = LinkwitzTransform{*dr.linkwitz_f0_hz, *dr.linkwitz_q0, *dr.linkwitz_fp_hz, *dr.linkwitz_qp};
+  }
+  if (dr.linkwitz_c2_uf) o.linkwitz_c2_f = *dr.linkwitz_c2_uf * 1e-6;
+  if (dr.sample_rate_hz) o.sample_rate_hz = *dr.sample_rate_hz;
   return o;
 }
 
@@ -307,18 +349,21 @@ std::optional<Refusal> PrepareDriver(const DriverRequest& in, DesignState* d) {
 std::optional<Refusal> MakeDesignOn(const DesignState& driver, const DesignRequest& request, Design* out) {
   const AnalysisRequest& a = request.analysis;
   if (a.wanted) {
-    if (auto r = CheckAnalysisRequest(a)) return r;
+    if (auto r = CheckAnalysisRequest(request)) return r;
   }
   out->d = driver;
   DesignState& d = out->d;
   if (auto r = ChooseEnclosure(request.enclosure, &d)) return r;
   out->kind = EnclosureOfOrder(d.SystemOrder);
+  if (a.vent_loss_q && out->kind == EnclosureKind::kClosed && !a.vent_only_where_vented) {
+    return Refuse(DesignField::kVentLossQ, {DesignField::kVentLossQ, ": a closed box has no vent to lose in"});
+  }
   Simulate(d);
   ScanPlotFigures(d);
   out->analysed = a.wanted;
   if (!a.wanted) return std::nullopt;
   DesignField field = DesignField::kAnalysis;
-  if (Status s = AnalyzeDesign(d, OptionsOf(a, out->kind == EnclosureKind::kClosed), &out->analysis, &field);
+  if (Status s = AnalyzeDesign(d, OptionsOf(a, request.drive, out->kind == EnclosureKind::kClosed), &out->analysis, &field);
       !s.ok()) {
     if (field == DesignField::kVentDiameterIn && a.vent_diameter_cm) field = DesignField::kVentDiameterCm;
     return Refuse(field, s.message());

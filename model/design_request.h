@@ -25,6 +25,7 @@
 #include "model/design_fields.h"
 #include "model/design_state.h"
 #include "model/frequency_grid.h"
+#include "records/driver_record.h"
 
 namespace sono {
 
@@ -40,6 +41,9 @@ struct DriverRequest {
   std::optional<int> record;
   std::optional<std::string> model_number;
   std::string database = "SPKRLIB";
+  // Record `record` itself, already read from `database`: the file is not
+  // read again (a ranking reads every record once).
+  std::optional<DriverRecord> loaded;
   std::optional<double> fs_hz, vas_ft3, vas_l, qes, qms, qts, re_ohm, xmax_in, xmax_mm, piston_diameter_in, power_w;
   // Decimals of the typed Qts, for how closely Qes and Qms must agree.
   int qts_decimals = 0;
@@ -59,7 +63,8 @@ struct EnclosureRequest {
   std::optional<double> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
 };
 
-// What the analysis adds to a simulation.
+// What the analysis adds to a simulation. The drive and the losses are the
+// analysis's: the design model's own rows stay those of the described design.
 struct AnalysisRequest {
   bool wanted = false;  // without it only the design model's figures
   FrequencyGrid grid;   // 10 to 200 Hz in steps of 1 unless set
@@ -71,11 +76,25 @@ struct AnalysisRequest {
   // them simply has no vent speed instead of being refused.
   bool vent_only_where_vented = false;
   std::optional<double> le_mh, leakage_q;
+  // The box's absorption QA and vent loss QP (vented boxes); none: lossless.
+  std::optional<double> absorption_q, vent_loss_q;
+  AnalysisOptions::VentEnds vent_ends = AnalysisOptions::VentEnds::kOneEach;
+};
+
+// What drives the driver: the amplifier's and cable's resistance, and the
+// filters before the amplifier (a high-pass, a Linkwitz transform with the
+// circuit's C2 and the sample rate of its digital biquad).
+struct DriveRequest {
+  std::optional<double> rg_ohm;
+  std::optional<double> highpass_hz, highpass_q;
+  std::optional<double> linkwitz_f0_hz, linkwitz_q0, linkwitz_fp_hz, linkwitz_qp;
+  std::optional<double> linkwitz_c2_uf, sample_rate_hz;
 };
 
 struct DesignRequest {
   DriverRequest driver;
   EnclosureRequest enclosure;
+  DriveRequest drive;
   AnalysisRequest analysis;
 };
 
@@ -100,10 +119,10 @@ std::optional<Refusal> PrepareDriver(const DriverRequest& request, DesignState* 
 // (sweeps, several designs); the request's driver is not read again.
 std::optional<Refusal> MakeDesignOn(const DesignState& driver, const DesignRequest& request, Design* out);
 
-// The analysis options alone, in their ranges and together: what every
-// design of a run shares, checked once before them (MakeDesign checks them
-// too).
-std::optional<Refusal> CheckAnalysisRequest(const AnalysisRequest& analysis);
+// The analysis options and the drive alone, in their ranges and together:
+// what every design of a run shares, checked once before them (MakeDesign
+// checks them too).
+std::optional<Refusal> CheckAnalysisRequest(const DesignRequest& request);
 
 // The kind of enclosure an order gives.
 EnclosureKind EnclosureOfOrder(float order);

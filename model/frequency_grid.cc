@@ -60,6 +60,19 @@ Status GridFrequencies(const FrequencyGrid& grid, std::vector<double>* frequenci
     const double slack = step * 1e-6;
     const double count = std::floor((to + slack - from) / step) + 1;
     if (count > static_cast<double>(kMaxGridPoints)) return TooMany();
+    // Decimal bounds and step (10:200:0.1) are counted in whole units of
+    // their last decimal, so every point is the double nearest its decimal
+    // value and the grid ends at `to` when a step lands on it.
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+      const double scale = std::pow(10.0, decimals);
+      const double a = std::round(from * scale), b = std::round(to * scale), k = std::round(step * scale);
+      auto whole = [](double scaled, double rounded) { return std::fabs(scaled - rounded) <= 1e-9 * std::fabs(rounded); };
+      if (!whole(from * scale, a) || !whole(to * scale, b) || !whole(step * scale, k) || k < 1 || b > 1e15) continue;
+      out.reserve(static_cast<size_t>(count));
+      for (double units = a; units <= b; units += k) out.push_back(units / scale);
+      return Status::Ok();
+    }
+    out.reserve(static_cast<size_t>(count));
     out.reserve(static_cast<size_t>(count));
     for (size_t i = 0;; ++i) {
       const double f = from + static_cast<double>(i) * step;

@@ -21,8 +21,10 @@ struct FrequencyGrid {
   Spacing spacing = Spacing::kLinear;
   double from_hz = 10;
   double to_hz = 200;
-  // kLinear: from + i * step while not above `to` (with a millionth of a step
-  // of slack, so 10:20:0.1 ends at 20).
+  // kLinear: from + i * step while not above `to`; for decimal values counted
+  // in units of their last decimal, so 10:200:0.1 is 10, 10.1, ..., 200 as
+  // the doubles nearest those decimals (otherwise with a millionth of a step
+  // of slack).
   double step_hz = 1;
   // kPerOctave: from * 2^(i / N) while below `to`, then `to` itself.
   int points_per_octave = 12;

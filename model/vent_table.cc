@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/simulation.h"
+#include "model/units.h"
 #include "records/number_format.h"
 
 namespace sono {
@@ -51,6 +52,19 @@ std::string VentTableProblem(const DesignState& d) {
   return "";
 }
 
+float VentLengthIn(const DesignState& d, float x) {
+  // 2124 x^2 / (Fb^2 Vb) - 0.732 x.
+  const float alpha = d.ComplianceRatio, h = d.TuningRatio;
+  return 2124.0f * powf(x, 2.0f) * alpha / (powf(h * d.Fs, 2.0f) * d.VasFt3) - 0.732f * x;
+}
+
+bool VentFitsBox(float length_in, float height_in) { return length_in <= height_in - kVentClearanceIn; }
+
+double PipeResonanceHz(float length_in, float diameter_in) {
+  const double effective_m = (static_cast<double>(length_in) + 0.732 * diameter_in) * kMetresPerIn;
+  return kSpeedOfSoundMS / (2 * effective_m);
+}
+
 VentTable ComputeVentTable(const DesignState& d) {
   VentTable t;
   // The edge of a cube of the box volume, in inches.
@@ -59,11 +73,7 @@ VentTable ComputeVentTable(const DesignState& d) {
   t.height_in = RoundTo2(1.62f * edge);
   t.depth_in = RoundTo2(0.62f * edge);
 
-  const float alpha = d.ComplianceRatio, h = d.TuningRatio;
-  // Vent length for an internal diameter x: 2124 x^2 / (Fb^2 Vb) - 0.732 x.
-  auto length_in = [&](float x) {
-    return 2124.0f * powf(x, 2.0f) * alpha / (powf(h * d.Fs, 2.0f) * d.VasFt3) - 0.732f * x;
-  };
+  auto length_in = [&](float x) { return VentLengthIn(d, x); };
   for (int row = 0; row < kVentRows; ++row) {
     VentRow& r = t.rows[row];
     r.diameter_in = 1.0f + 0.5f * row;

@@ -51,6 +51,23 @@ std::string VentTableProblem(const DesignState& d);
 // empty.
 VentTable ComputeVentTable(const DesignState& d);
 
+// The vent length, in inches, for an internal diameter of the last run's
+// design, as the table computes it before rounding (negative when the vent
+// cannot be that wide).
+float VentLengthIn(const DesignState& d, float diameter_in);
+
+// The clearance a vent keeps from the box's inside wall (as the table's
+// "Best" keeps from its depth).
+constexpr float kVentClearanceIn = 1.75f;
+
+// Whether a straight vent of this length fits the box: its longest edge, the
+// height, less the clearance.
+bool VentFitsBox(float length_in, float height_in);
+
+// The first resonance of the vent as an open pipe: half a wavelength over its
+// length with both end corrections (0.732 diameters, as in the length), Hz.
+double PipeResonanceHz(float length_in, float diameter_in);
+
 }  // namespace sono
 
 #endif  // MODEL_VENT_TABLE_H_

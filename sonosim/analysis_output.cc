@@ -44,8 +44,9 @@ std::vector<Field> RowFields(const SimOptions& o, const DesignRun& run, const st
                              size_t i, const char* none) {
   const DesignState& d = run.d;
   const Analysis& a = run.analysis;
-  // On the model's own grid and leakage its rounded numbers are the rows'.
-  const bool model_rows = o.DefaultGrid() && !o.leakage_q;
+  // On the model's own grid, leakage and drive its rounded numbers are the
+  // rows'.
+  const bool model_rows = o.DefaultGrid() && a.model_values;
   const int f = 10 + static_cast<int>(i);
   std::vector<Field> fields;
   auto put = [&](const char* name, double value) { fields.push_back({name, ShortestDouble(value, none)}); };
@@ -68,14 +69,8 @@ std::vector<Field> RowFields(const SimOptions& o, const DesignRun& run, const st
   }
   if (model_rows) {
     fields.push_back({"vent_flow", ShortestNumber(d.VentFlow[f])});
-  } else if (IsClosedBox(d.SystemOrder)) {
-    put("vent_flow", 0);
   } else {
-    // The model's vent flow is the pressure reached at 1 m (the SPL of the
-    // model's own limit, re 20 uPa) times Fb^2 / f^3.
-    const double pressure_pa = std::pow(10.0, a.max_spl_db[i] / 20) / 50000;
-    const double ratio = static_cast<double>(d.Fb) / a.frequency_hz[i];
-    put("vent_flow", pressure_pa * ratio * ratio / a.frequency_hz[i]);
+    put("vent_flow", a.vent_flow[i]);
   }
   const std::vector<AnalysisColumn> columns = AnalysisColumns(a, o.curves);
   for (const char* name : names) {
@@ -87,6 +82,77 @@ std::vector<Field> RowFields(const SimOptions& o, const DesignRun& run, const st
   }
   return fields;
 }
+
+
+std::string JsonObject(const std::vector<Field>& fields) {
+  std::string out = "{";
+  for (size_t i = 0; i < fields.size(); ++i) out += (i ? ", \"" : "\"") + fields[i].first + "\": " + fields[i].second;
+  return out + "}";
+}
+
+std::string FiguresJson(const DesignRun& run) {
+  const DesignState& d = run.d;
+  std::vector<Field> fields = {{"minus_3db_hz", ShortestNumber(d.ThreeDbPoint)},
+                               {"minus_10db_hz", ShortestNumber(d.TenDbPoint)},
+                               {"hump_db", ShortestNumber(d.HumpDb)},
+                               {"pmin_w", ShortestNumber(d.Pmin)},
+                               {"spl_max_db", ShortestNumber(d.SPLmax)}};
+  for (const AnalysisFigure& f : AnalysisFigures(run.analysis)) {
+    fields.push_back({f.name, f.value ? ShortestDouble(*f.value, "null") : "null"});
+  }
+  for (const AnalysisNote& n : CutoffNotes(run.analysis)) fields.push_back({n.name, JsonText(n.text)});
+  return JsonObject(fields);
+}
+
+// The Linkwitz transform's parts and biquad, and the warnings, as JSON
+// members after `indent`, each followed by ",\n".
+std::string ExtrasJson(const Analysis& a, const std::string& indent) {
+  std::string out;
+  const std::vector<AnalysisFigure> linkwitz = LinkwitzFigures(a);
+  if (!linkwitz.empty()) {
+    std::vector<Field> fields;
+    for (const AnalysisFigure& f : linkwitz) fields.push_back({f.name, ShortestDouble(*f.value, "null")});
+    out += indent + "\"linkwitz\": " + JsonObject(fields) + ",\n";
+  }
+  if (!a.warnings.empty()) {
+    out += indent + "\"warnings\": [";
+    for (size_t i = 0; i < a.warnings.size(); ++i) out += (i ? ", " : "") + JsonText(a.warnings[i]);
+    out += "],\n";
+  }
+  return out;
+}
+
+// The same as comment lines before the CSV's header.
+std::string ExtrasCsv(const std::string& label, const Analysis& a) {
+  std::string out;
+  const std::string who = label.empty() ? "" : label + ": ";
+  const std::vector<AnalysisFigure> linkwitz = LinkwitzFigures(a);
+  if (!linkwitz.empty()) {
+    out += "# " + who + "linkwitz";
+    for (const AnalysisFigure& f : linkwitz) out += std::string(" ") + f.name + "=" + ShortestDouble(*f.value, "");
+    out += "\n";
+  }
+  for (const std::string& w : a.warnings) out += "# " + who + "warning: " + w + "\n";
+  return out;
+}
+
+std::string DesignJson(const SimOptions& o, const DesignRun& run, const std::vector<const char*>& names,
+                       const std::string& indent) {
+  std::string out = "{\n";
+  if (!o.designs.empty()) out += indent + "  \"label\": " + JsonText(run.label) + ",\n";
+  out += DesignJsonHead(run.d, indent + "  ") + ",\n";
+  out += indent + "  \"leakage_q\": " + ShortestDouble(run.analysis.leakage_q, "null") + ",\n";
+  out += indent + "  \"max_limits_xmax\": " + (o.xmax_peak ? "\"one-way peak\"" : "\"rms\"") + ",\n";
+  out += indent + "  \"figures\": " + FiguresJson(run) + ",\n";
+  out += ExtrasJson(run.analysis, indent + "  ");
+  out += indent + "  \"results\": [";
+  for (size_t i = 0; i < run.analysis.frequency_hz.size(); ++i) {
+    out += (i ? ",\n" : "\n") + indent + "    " + JsonObject(RowFields(o, run, names, i, "null"));
+  }
+  return out + "\n" + indent + "  ]\n" + indent + "}";
+}
+
+}  // namespace
 
 std::string CsvText(const std::string& text) {
   if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
@@ -112,42 +178,6 @@ std::string JsonText(const std::string& text) {
   return out + "\"";
 }
 
-std::string JsonObject(const std::vector<Field>& fields) {
-  std::string out = "{";
-  for (size_t i = 0; i < fields.size(); ++i) out += (i ? ", \"" : "\"") + fields[i].first + "\": " + fields[i].second;
-  return out + "}";
-}
-
-std::string FiguresJson(const DesignRun& run) {
-  const DesignState& d = run.d;
-  std::vector<Field> fields = {{"minus_3db_hz", ShortestNumber(d.ThreeDbPoint)},
-                               {"minus_10db_hz", ShortestNumber(d.TenDbPoint)},
-                               {"hump_db", ShortestNumber(d.HumpDb)},
-                               {"pmin_w", ShortestNumber(d.Pmin)},
-                               {"spl_max_db", ShortestNumber(d.SPLmax)}};
-  for (const AnalysisFigure& f : AnalysisFigures(run.analysis)) {
-    fields.push_back({f.name, f.value ? ShortestDouble(*f.value, "null") : "null"});
-  }
-  return JsonObject(fields);
-}
-
-std::string DesignJson(const SimOptions& o, const DesignRun& run, const std::vector<const char*>& names,
-                       const std::string& indent) {
-  std::string out = "{\n";
-  if (!o.designs.empty()) out += indent + "  \"label\": " + JsonText(run.label) + ",\n";
-  out += DesignJsonHead(run.d, indent + "  ") + ",\n";
-  out += indent + "  \"leakage_q\": " + ShortestDouble(run.analysis.leakage_q, "null") + ",\n";
-  out += indent + "  \"max_limits_xmax\": " + (o.xmax_peak ? "\"one-way peak\"" : "\"rms\"") + ",\n";
-  out += indent + "  \"figures\": " + FiguresJson(run) + ",\n";
-  out += indent + "  \"results\": [";
-  for (size_t i = 0; i < run.analysis.frequency_hz.size(); ++i) {
-    out += (i ? ",\n" : "\n") + indent + "    " + JsonObject(RowFields(o, run, names, i, "null"));
-  }
-  return out + "\n" + indent + "  ]\n" + indent + "}";
-}
-
-}  // namespace
-
 std::string ShortestDouble(double value, const char* none) {
   if (!std::isfinite(value)) return none;
   if (value == 0) return "0";  // no "-0"
@@ -159,6 +189,7 @@ std::string ShortestDouble(double value, const char* none) {
 std::string AnalysisCsv(const SimOptions& o, const std::vector<DesignRun>& runs) {
   const std::vector<const char*> names = ColumnNames(o, runs);
   std::string out = o.xmax_peak ? std::string("# ") + kPeakNote + "\n" : "";
+  for (const DesignRun& run : runs) out += ExtrasCsv(run.label, run.analysis);
   bool header = true;
   for (const DesignRun& run : runs) {
     for (size_t i = 0; i < run.analysis.frequency_hz.size(); ++i) {

@@ -21,6 +21,11 @@ std::string AnalysisJson(const SimOptions& o, const std::vector<DesignRun>& runs
 // value that is not finite.
 std::string ShortestDouble(double value, const char* none);
 
+// A text as a CSV field (quoted when it holds a comma, quote or line end)
+// and as a JSON string.
+std::string CsvText(const std::string& text);
+std::string JsonText(const std::string& text);
+
 }  // namespace sono
 
 #endif  // SONOSIM_ANALYSIS_OUTPUT_H_

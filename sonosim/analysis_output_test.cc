@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,6 +272,17 @@ TEST(Program, AnalysisErrorsAreOneLineAndStatus2) {
       {kVented + "--plot a.png --plot-curves excursion", "--plot-curves excursion needs --input-power W"},
       {kVented + "--plot a.png --plot-curves velocity --input-power 1",
        "--plot-curves velocity needs --vent-diameter-in D or --vent-diameter-cm D"},
+      {kVented + "--rg -1", "--rg -1: must be 0 or more"},
+      {kVented + "--qa 0", "--qa 0: must be above 0"},
+      {kDriver + "--order 2 --qp 10", "--qp: a closed box has no vent to lose in"},
+      {kVented + "--highpass 30,0.7,1", "--highpass 30,0.7,1: FC or FC,Q"},
+      {kVented + "--highpass 30,-1", "--highpass -1: must be above 0"},
+      {kVented + "--linkwitz 30,0.5,20", "--linkwitz 30,0.5,20: F0,Q0,FP,QP"},
+      {kDriver + "--order 2 --linkwitz 30,0.5,20,0.9",
+       "the Linkwitz transform of F0 30 Hz, Q0 0.5 to Fp 20 Hz, Qp 0.9 cannot be built with the usual circuit: "
+       "k = (A - B) / (B - 1/A) must be above 0 (A = F0/Fp is 1.5, B = Q0/Qp is 0.5555556, k is -8.5)"},
+      {kVented + "--linkwitz-c2 0.2", "--linkwitz-c2 needs --linkwitz"},
+      {kVented + "--vent-ends round", "--vent-ends round: flanged, free or one-each"},
   };
   for (const auto& c : kCases) {
     std::string out, err;
@@ -386,6 +398,72 @@ TEST(CurveFiles, OneFileForEachDesignNamedByIt) {
     EXPECT_EQ("sonosim: " + c.message + "\n", err);
   }
   EXPECT_EQ(4u, dir.EntryCount());
+}
+
+}  // namespace
+}  // namespace sono
+
+namespace sono {
+namespace {
+
+// Where the excursion limits, a closed box radiates what the cone moves: at
+// Xmax (one-way peak) the SPL is 20 log10(rho0 w^2 Sd Xmax / (2 pi sqrt 2
+// p0)) whatever the box. A standard or push-pull pair has twice one cone's
+// area, 6.02 dB more; an isobaric pair one cone's. The design model's own
+// column takes a pair as one piston of twice the diameter.
+constexpr double kPi = std::numbers::pi;
+
+TEST(Program, PairsAreTwoConesWhereExcursionLimits) {
+  const std::string driver = "--fs 30 --qes 0.44 --qms 4.4 --vas-ft3 3 --xmax-in 0.05 --piston-diameter-in 8 ";
+  const double sd = kPi * std::pow(4 * 0.0254, 2), xmax = 0.05 * 0.0254, w = 2 * kPi * 10;
+  const double one = 20 * std::log10(1.18 * w * w * sd * xmax / (2 * kPi * std::sqrt(2.0) * 20e-6));
+  const struct {
+    const char* pair;
+    double cones;
+  } kCases[] = {{"", 1},
+                {"--drivers 2 ", 2},
+                {"--drivers 2 --mounting push-pull --wiring series ", 2},
+                {"--drivers 2 --mounting isobaric ", 1}};
+  for (const auto& c : kCases) {
+    const Csv rows = ParseCsv(Output(driver + c.pair + "--order 2 --vb 2 --xmax-peak"));
+    EXPECT_NEAR(one + 20 * std::log10(c.cones), rows.At(0, "max_spl_db"), 0.01) << c.pair;
+    // The design model's column: the piston of twice the diameter, four
+    // times one cone's area, for every pair.
+    const Csv model = ParseCsv(Output(driver + c.pair + "--order 2 --vb 2 --curves"));
+    EXPECT_NEAR(*c.pair ? one + 3.01 + 12.04 : one + 3.01, model.At(0, "max_spl_db"), 0.05) << c.pair;
+  }
+}
+
+// The grid's steps are decimals: every row is the double nearest its
+// decimal frequency, and the grid ends at its top.
+TEST(Program, FrequencyStepsAreExactDecimals) {
+  const struct {
+    const char* grid;
+    size_t rows;
+    const char* last;
+  } kCases[] = {{"10:200:0.1", 1901, "200"}, {"1:20000:0.2", 99996, "20000"}, {"10:20:3", 4, "19"}};
+  for (const auto& c : kCases) {
+    const Csv rows = ParseCsv(Output(kVented + "--frequencies " + c.grid));
+    ASSERT_EQ(c.rows, rows.rows.size()) << c.grid;
+    EXPECT_EQ(c.last, rows.rows.back().at("frequency_hz")) << c.grid;
+    for (const auto& row : rows.rows) {
+      const std::string& f = row.at("frequency_hz");
+      ASSERT_LE(f.size() - std::min(f.size(), f.find('.')), 2u) << c.grid << ": " << f;
+    }
+  }
+}
+
+// Comment lines before the header hold the Linkwitz transform's circuit and
+// biquad, and what a builder should look at.
+TEST(Program, LinkwitzPartsAndWarningsPrecedeTheRows) {
+  const Csv lt = ParseCsv(Output(kDriver + "--order 2 --vb 2 --linkwitz 50,0.9,25,0.6 --sample-rate 44100"));
+  ASSERT_EQ(1u, lt.comments.size());
+  EXPECT_TRUE(lt.comments[0].starts_with("linkwitz k=0.5 r1_ohm=11789.")) << lt.comments[0];
+  EXPECT_NE(std::string::npos, lt.comments[0].find(" c1_uf=0.729")) << lt.comments[0];
+  EXPECT_NE(std::string::npos, lt.comments[0].find(" sample_rate_hz=44100 b0=")) << lt.comments[0];
+  const Csv noisy = ParseCsv(Output(kVented + "--input-power 75 --vent-diameter-cm 4"));
+  ASSERT_EQ(1u, noisy.comments.size());
+  EXPECT_TRUE(noisy.comments[0].starts_with("warning: the vent air speed reaches ")) << noisy.comments[0];
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry) {
   a.vent_diameter_cm = o.vent_diameter_cm;
   a.le_mh = o.le_mh;
   a.leakage_q = o.leakage_q;
+  a.absorption_q = o.absorption_q;
+  a.vent_loss_q = o.vent_loss_q;
+  if (o.vent_ends) a.vent_ends = *o.vent_ends;
+  r.drive = {o.rg_ohm,         o.highpass_hz, o.highpass_q,     o.linkwitz_f0_hz, o.linkwitz_q0,
+             o.linkwitz_fp_hz, o.linkwitz_qp, o.linkwitz_c2_uf, o.sample_rate_hz};
   // Among several designs a closed box simply has no vent speed.
   a.vent_only_where_vented = o.designs.size() > 1;
   return r;
@@ -85,7 +90,7 @@ Status MakeOneDesign(const SimOptions& o, const DesignState& driver, Design* des
 
 Status RunDesigns(const SimOptions& o, const DesignState& driver, std::vector<DesignRun>* runs) {
   runs->clear();
-  if (auto r = CheckAnalysisRequest(RequestOf(o).analysis)) return Refused(*r);
+  if (auto r = CheckAnalysisRequest(RequestOf(o))) return Refused(*r);
   std::vector<const DesignSpec*> entries;
   for (const DesignSpec& entry : o.designs) entries.push_back(&entry);
   if (entries.empty()) entries.push_back(nullptr);
@@ -138,7 +143,7 @@ Status RunSweep(const SimOptions& o, const DesignState& driver, std::vector<Swee
                          std::to_string(vbs.size() * fbs.size()));
   }
   DesignRequest request = RequestOf(o);
-  if (auto r = CheckAnalysisRequest(request.analysis)) return Refused(*r);
+  if (auto r = CheckAnalysisRequest(request)) return Refused(*r);
   Design design;
   for (const std::optional<float>& vb : vbs) {
     for (const std::optional<float>& fb : fbs) {

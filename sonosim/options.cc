@@ -59,6 +59,17 @@ std::function<Status(const std::string&, SimOptions*)> Positive(const char* name
   };
 }
 
+// Any finite number; its range is the design's to check.
+std::function<Status(const std::string&, SimOptions*)> AnyNumber(const char* name,
+                                                                std::optional<double> SimOptions::*field) {
+  return [name, field](const std::string& text, SimOptions* o) {
+    const std::optional<double> v = ParseDouble(text);
+    if (!v) return Bad(name, text, "not a number");
+    o->*field = *v;
+    return Status::Ok();
+  };
+}
+
 // A file to write: any name but the empty one.
 std::function<Status(const std::string&, SimOptions*)> FileName(const char* name,
                                                                std::optional<std::string> SimOptions::*field) {
@@ -67,6 +78,20 @@ std::function<Status(const std::string&, SimOptions*)> FileName(const char* name
     o->*field = text;
     return Status::Ok();
   };
+}
+
+// Numbers separated by commas.
+bool NumberList(const std::string& text, std::vector<double>* out) {
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::optional<double> v =
+        ParseDouble(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (!v) return false;
+    out->push_back(*v);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
 }
 
 std::function<Status(const std::string&, SimOptions*)> Flag(bool SimOptions::*field) {
@@ -202,7 +227,7 @@ const std::vector<OptionDef>& OptionDefs() {
       {"piston-diameter-in", "IN", "driver piston diameter, inches (default 9.5)",
        Number("piston-diameter-in", &SimOptions::piston_diameter_in)},
       {"power", "W", "driver thermal power rating, W (default 75)", Number("power", &SimOptions::power_w)},
-      {"database", "PATH", "driver file of --record, --model (default SPKRLIB)",
+      {"database", "PATH", "driver file of --record, --model (see above)",
        [](const std::string& text, SimOptions* o) {
          o->database = text;
          return Status::Ok();
@@ -268,21 +293,58 @@ const std::vector<OptionDef>& OptionDefs() {
       {"curves", "", "add phase_deg, group_delay_ms, impedance_ohm,", Flag(&SimOptions::curves)},
       {"", "", "impedance_phase_deg; on a sweep: f3_hz, f6_hz, f10_hz", nullptr},
       {"input-power", "W", "add spl_db, driver_power_w, excursion_mm (one-way",
-       Positive("input-power", &SimOptions::input_power_w)},
+       AnyNumber("input-power", &SimOptions::input_power_w)},
       {"", "", "peak) at W into the equalizer's input", nullptr},
       {"vent-diameter-in", "D", "with --input-power: add vent_velocity_m_s (peak)",
-       Positive("vent-diameter-in", &SimOptions::vent_diameter_in)},
+       AnyNumber("vent-diameter-in", &SimOptions::vent_diameter_in)},
       {"vent-diameter-cm", "D", "the same for a vent diameter in cm",
-       Positive("vent-diameter-cm", &SimOptions::vent_diameter_cm)},
+       AnyNumber("vent-diameter-cm", &SimOptions::vent_diameter_cm)},
       {"le-mh", "MH", "voice-coil inductance for the impedance (default 0)",
-       Positive("le-mh", &SimOptions::le_mh, true)},
+       AnyNumber("le-mh", &SimOptions::le_mh)},
       {"leakage-q", "Q", "box leakage Q (default 7 vented; closed: none)",
-       Positive("leakage-q", &SimOptions::leakage_q)},
+       AnyNumber("leakage-q", &SimOptions::leakage_q)},
+      {"qa", "Q", "box absorption Q (default: none)", AnyNumber("qa", &SimOptions::absorption_q)},
+      {"qp", "Q", "vent loss Q, vented boxes (default: none)", AnyNumber("qp", &SimOptions::vent_loss_q)},
+      {"rg", "OHMS", "amplifier and cable resistance in series (default 0)", AnyNumber("rg", &SimOptions::rg_ohm)},
+      {"highpass", "FC[,Q]", "a 2nd-order high-pass before the amplifier, Hz",
+       [](const std::string& text, SimOptions* o) {
+         std::vector<double> v;
+         if (!NumberList(text, &v) || v.size() > 2) return Bad("highpass", text, "FC or FC,Q");
+         o->highpass_hz = v[0];
+         if (v.size() == 2) o->highpass_q = v[1];
+         return Status::Ok();
+       }},
+      {"", "", "(Q default 0.707, Butterworth)", nullptr},
+      {"linkwitz", "F0,Q0,FP,QP", "a Linkwitz transform of the closed box's F0, Q0",
+       [](const std::string& text, SimOptions* o) {
+         std::vector<double> v;
+         if (!NumberList(text, &v) || v.size() != 4) return Bad("linkwitz", text, "F0,Q0,FP,QP");
+         o->linkwitz_f0_hz = v[0];
+         o->linkwitz_q0 = v[1];
+         o->linkwitz_fp_hz = v[2];
+         o->linkwitz_qp = v[3];
+         return Status::Ok();
+       }},
+      {"", "", "to FP, QP before the amplifier, with its parts", nullptr},
+      {"linkwitz-c2", "UF", "C2 of the transform's circuit, uF (default 0.1)",
+       AnyNumber("linkwitz-c2", &SimOptions::linkwitz_c2_uf)},
+      {"sample-rate", "HZ", "of the transform's biquad (default 48000)",
+       AnyNumber("sample-rate", &SimOptions::sample_rate_hz)},
+      {"vent-ends", "ENDS", "flanged, free or one-each (default) for the vent",
+       [](const std::string& text, SimOptions* o) {
+         using Ends = AnalysisOptions::VentEnds;
+         if (text == "one-each") o->vent_ends = Ends::kOneEach;
+         else if (text == "flanged") o->vent_ends = Ends::kFlanged;
+         else if (text == "free") o->vent_ends = Ends::kFree;
+         else return Bad("vent-ends", text, "flanged, free or one-each");
+         return Status::Ok();
+       }},
+      {"", "", "length and pipe resonance (with a vent diameter)", nullptr},
       {"xmax-peak", "", "max_spl_db, max_power_w with Xmax as the one-way peak",
        Flag(&SimOptions::xmax_peak)},
       {"frequencies", "A:B:STEP", "rows from A to B Hz in steps (1 to 20000 Hz)",
        [](const std::string& text, SimOptions* o) {
-         o->frequencies = ParseSweepRange(text);
+         o->frequencies = ParseSweepRange(text, /*wide=*/true);
          return o->frequencies ? Status::Ok()
                                : Bad("frequencies", text, "A:B:STEP with STEP above 0 and B not below A");
        }},
@@ -312,6 +374,40 @@ const std::vector<OptionDef>& OptionDefs() {
       {"", "", "--input-power) to FILE for crossover tools", nullptr},
       {"zma", "FILE", "write the impedance with its phase to FILE; several", FileName("zma", &SimOptions::zma)},
       {"", "", "designs: one file each, FILE-LABEL.frd, FILE-LABEL.zma", nullptr},
+      {"rank", "", "every driver of --database in its best box, ranked",
+       Flag(&SimOptions::rank)},
+      {"max-vb", "FT3", "--rank: the box volume at most, ft^3 (default 20;",
+       Number("max-vb", &SimOptions::max_vb_ft3)},
+      {"", "", "--vb or --vb-l: exactly that volume)", nullptr},
+      {"max-vb-l", "LITRES", "--rank: the box volume at most, litres",
+       Number("max-vb-l", &SimOptions::max_vb_l)},
+      {"boxes", "LIST", "--rank: the kinds of box allowed (default",
+       [](const std::string& text, SimOptions* o) {
+         o->boxes = text;
+         return Status::Ok();
+       }},
+      {"", "", "closed,vented)", nullptr},
+      {"f3-max", "HZ", "--rank: the true f3 wanted at most", Positive("f3-max", &SimOptions::f3_max_hz)},
+      {"spl-db", "DB", "--rank: the SPL wanted at --at-hz (1 m, within",
+       [](const std::string& text, SimOptions* o) {
+         const std::optional<double> v = ParseDouble(text);
+         if (!v) return Bad("spl-db", text, "not a number");
+         o->spl_db = *v;
+         return Status::Ok();
+       }},
+      {"", "", "Xmax one-way peak, power rating, 17 m/s in the vent)", nullptr},
+      {"at-hz", "HZ", "--rank: the frequency of the SPL, 10 to 200", Positive("at-hz", &SimOptions::at_hz)},
+      {"by", "ORDER", "--rank: f3 (default), spl, size or flat",
+       [](const std::string& text, SimOptions* o) {
+         o->by = text;
+         return Status::Ok();
+       }},
+      {"find", "WORDS", "--rank: only drivers whose maker or model holds",
+       [](const std::string& text, SimOptions* o) {
+         o->find = text;
+         return Status::Ok();
+       }},
+      {"", "", "every word (case ignored)", nullptr},
       {"ideal", "", "the ideal vented alignment: Vb, F3, Fb",
        [](const std::string&, SimOptions* o) {
          o->ideal = true;
@@ -342,7 +438,12 @@ const char* PlotCurveName(PlotCurve curve) {
 
 bool SimOptions::Analysing() const {
   return curves || xmax_peak || input_power_w || vent_diameter_in || vent_diameter_cm || le_mh || leakage_q ||
-         !DefaultGrid() || !designs.empty() || plot || frd || zma;
+         absorption_q || vent_loss_q || rg_ohm || highpass_hz || linkwitz_f0_hz || linkwitz_c2_uf || sample_rate_hz ||
+         vent_ends || !DefaultGrid() || !designs.empty() || plot || frd || zma;
+}
+
+bool SimOptions::Ranking() const {
+  return rank || max_vb_ft3 || max_vb_l || f3_max_hz || spl_db || at_hz || boxes || by || find;
 }
 
 bool SimOptions::DefaultGrid() const { return !frequencies && !per_octave && !from_hz && !to_hz; }
@@ -352,14 +453,19 @@ bool SimOptions::DriverByParameters() const {
          power_w;
 }
 
-std::optional<SweepRange> ParseSweepRange(const std::string& text) {
+std::optional<SweepRange> ParseSweepRange(const std::string& text, bool wide) {
   const size_t a = text.find(':');
   const size_t b = a == std::string::npos ? a : text.find(':', a + 1);
   if (b == std::string::npos) return std::nullopt;
   const std::string parts[] = {text.substr(0, a), text.substr(a + 1, b - a - 1), text.substr(b + 1)};
   double v[3];
   for (int i = 0; i < 3; ++i) {
-    const std::optional<float> n = Trim(parts[i]).empty() ? std::nullopt : ParseNumber(parts[i]);
+    std::optional<double> n;
+    if (wide) {
+      n = ParseDouble(parts[i]);
+    } else if (std::optional<float> single = Trim(parts[i]).empty() ? std::nullopt : ParseNumber(parts[i])) {
+      n = *single;
+    }
     if (!n || !std::isfinite(*n)) return std::nullopt;
     v[i] = *n;
   }
@@ -406,6 +512,7 @@ std::string SimHelpText() {
   std::string text =
       "Usage: sonosim DRIVER [DESIGN] [--ideal | --sweep-vb A:B:S | --sweep-fb A:B:S]\n"
       "               [--json] [ANALYSIS] [--design KEY=V,... ...] [--plot FILE]\n"
+      "       sonosim --rank [--database PATH] [RANKING] [--json]\n"
       "Simulates one loudspeaker design with the model of sonomain, without screens.\n"
       "DRIVER is given by its parameters (--fs, --vas-ft3 or --vas-l, --qts and/or\n"
       "--qes --qms, --xmax-in or --xmax-mm, --re, --piston-diameter-in, --power) or\n"
@@ -415,12 +522,32 @@ std::string SimHelpText() {
       "input power and the vent flow. vent_flow is the air through the vent at the\n"
       "maximum drive in kg/s (1.18 kg/m^3 times the rms volume flow in m^3/s; in a\n"
       "round vent of D inches the air speed is 4.85 * vent_flow / D^2 of the speed of\n"
-      "sound). ANALYSIS options add columns beside these; on another frequency grid\n"
-      "or leakage Q the response, limits and vent flow come from the analysis,\n"
-      "unrounded. Sweeps with ANALYSIS add the true -3, -6 and -10 dB frequencies\n"
-      "(f3_hz, f6_hz, f10_hz: the highest frequency at which the response is at or\n"
-      "below the level), beside the plots' own -3 and -10 dB points. A missing or\n"
-      "unusable value is a one-line error on stderr and exit status 2.\n\n";
+      "sound). ANALYSIS options add columns beside these; on another frequency grid,\n"
+      "leakage Q, box loss, source resistance or filter the response, limits and\n"
+      "vent flow come from the analysis, unrounded. Two drivers are one piston of\n"
+      "twice the diameter in max_spl_db and max_power_w (as sonomain has them) and\n"
+      "two real cones (one for isobaric) in the analysis and with --xmax-peak.\n"
+      "Sweeps with ANALYSIS add the true -3, -6 and -10 dB frequencies (f3_hz,\n"
+      "f6_hz, f10_hz: the highest frequency at which the response is at or below\n"
+      "the level), beside the plots' own -3 and -10 dB points. A stretch below the\n"
+      "level narrower than a third of an octave, with the response above the level\n"
+      "again below it, is passband ripple, not the cut-off. A cut-off outside the\n"
+      "range is empty (null in JSON, where f3_beyond says \"above the range\" or\n"
+      "\"below the range\"). A missing or unusable value is a one-line error on\n"
+      "stderr and exit status 2.\n"
+      "The driver file is --database, else $SONOBUILDER_DATABASE, else SPKRLIB of\n"
+      "the current folder, else your own, $XDG_DATA_HOME/sonobuilder/SPKRLIB\n"
+      "(~/.local/share/sonobuilder/SPKRLIB), read as the installed starter database\n"
+      "until a driver is stored in it; a line on stderr names the file when it comes\n"
+      "from the environment or is your own.\n"
+      "With --rank every driver of --database is designed in its best box of each\n"
+      "kind of --boxes within --max-vb (or exactly --vb), meeting --f3-max and\n"
+      "--spl-db at --at-hz (with a response at most 1 dB above the passband), and\n"
+      "the drivers are listed by --by, one row each: rank, record, maker, model,\n"
+      "box, vb_ft3, vb_l, fb_hz, f3_hz, hump_db, spl_db (reached at --at-hz), limit,\n"
+      "vent_diameter_in (the largest vent that fits, unless given), and for a driver\n"
+      "left out the reason. --drivers, --mounting, --wiring and --input-power (the\n"
+      "amplifier's power, a limit on the SPL) apply to every driver.\n\n";
   for (const OptionDef& s : OptionDefs()) {
     std::string left = *s.name ? std::string("  ") + (*s.short_name ? std::string("-") + s.short_name + ", " : "") +
                                      "--" + s.name + (*s.value ? std::string(" ") + s.value : "")

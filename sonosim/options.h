@@ -40,7 +40,7 @@ struct SimOptions {
   // Or the driver of a record, by number or model number.
   std::optional<int> record;
   std::optional<std::string> model;
-  std::string database = "SPKRLIB";
+  std::string database;  // --database; "" when not given (see FindDatabase)
 
   // The design; absent values take the first-pass defaults.
   std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
@@ -60,6 +60,11 @@ struct SimOptions {
   bool curves = false;
   bool xmax_peak = false;
   std::optional<double> input_power_w, vent_diameter_in, vent_diameter_cm, le_mh, leakage_q;
+  // Losses, drive and filters of the analysis.
+  std::optional<double> absorption_q, vent_loss_q, rg_ohm;
+  std::optional<double> highpass_hz, highpass_q;
+  std::optional<double> linkwitz_f0_hz, linkwitz_q0, linkwitz_fp_hz, linkwitz_qp, linkwitz_c2_uf, sample_rate_hz;
+  std::optional<AnalysisOptions::VentEnds> vent_ends;
   std::optional<SweepRange> frequencies;
   std::optional<int> per_octave;
   std::optional<double> from_hz, to_hz;
@@ -70,6 +75,15 @@ struct SimOptions {
   std::optional<std::string> frd, zma;
   // Decimals of the typed --qts, for how closely Qes and Qms must agree.
   int qts_decimals = 0;
+
+  // Every driver of the database ranked for one box (--vb and --vb-l then
+  // give the box volume exactly).
+  bool rank = false;
+  std::optional<float> max_vb_ft3, max_vb_l;
+  std::optional<double> f3_max_hz, spl_db, at_hz;
+  std::optional<std::string> boxes, by, find;
+  // Whether an option of the ranking is given.
+  bool Ranking() const;
 
   // Whether any option of the analysis is given; without one, every output
   // is the design model's alone.
@@ -87,8 +101,9 @@ Status ParseSimOptions(const std::vector<std::string>& args, SimOptions* options
 // The --help text: every option with its unit and default.
 std::string SimHelpText();
 
-// "A:B:STEP" with STEP above 0 and B not below A.
-std::optional<SweepRange> ParseSweepRange(const std::string& text);
+// "A:B:STEP" with STEP above 0 and B not below A, read as singles (the
+// design's values) or, `wide`, as doubles (frequencies of the analysis).
+std::optional<SweepRange> ParseSweepRange(const std::string& text, bool wide = false);
 
 // The --plot-curves name of a curve.
 const char* PlotCurveName(PlotCurve curve);

@@ -1,5 +1,6 @@
 #include "sonosim/sonosim.h"
 
+#include "records/database_location.h"
 #include "records/version.h"
 #include "sonosim/analysis_output.h"
 #include "sonosim/curve_output.h"
@@ -7,6 +8,7 @@
 #include "sonosim/options.h"
 #include "sonosim/output.h"
 #include "sonosim/plot.h"
+#include "sonosim/rank.h"
 
 namespace sono {
 
@@ -51,7 +53,7 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   out->clear();
   err->clear();
   auto fail = [err](const Status& status) {
-    *err = "sonosim: " + status.message() + "\n";
+    *err += "sonosim: " + status.message() + "\n";
     return kSonosimError;
   };
   SimOptions o;
@@ -63,6 +65,19 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   if (o.version) {
     *out = std::string("sonosim (SONOBUILDER) ") + kSuiteVersion + "\n";
     return 0;
+  }
+  if (o.rank || o.record || o.model) {
+    const DatabaseLocation database = FindDatabase(o.database);
+    if (const std::string said = database.Said(); !said.empty()) *err = "sonosim: " + said + "\n";
+    o.database = database.ReadPath();
+  }
+  if (o.rank) {
+    if (Status status = RunRank(o, out); !status.ok()) return fail(status);
+    return 0;
+  }
+  if (o.Ranking()) {
+    return fail(Status::Error("--max-vb, --max-vb-l, --boxes, --f3-max, --spl-db, --at-hz, --by and --find go with "
+                              "--rank"));
   }
   if (o.ideal && (o.sweep_vb || o.sweep_fb)) {
     return fail(Status::Error("--ideal prints the alignment alone; leave out --sweep-vb and --sweep-fb"));

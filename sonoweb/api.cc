@@ -49,6 +49,8 @@ std::optional<RequestError> RequestOfBody(const std::string& database, std::stri
       if (auto e = ReadDesign(json_body, request)) return e;
     } else if (std::string_view(part) == "analysis") {
       if (auto e = ReadAnalysis(json_body, request)) return e;
+    } else if (std::string_view(part) == "drive") {
+      if (auto e = ReadDrive(json_body, request)) return e;
     }
   }
   return std::nullopt;
@@ -152,7 +154,7 @@ ApiResponse GetDriver(const std::string& database, std::string_view number) {
 
 ApiResponse Simulate(const std::string& database, std::string_view body) {
   Design design;
-  if (auto e = DesignOfBody(database, body, {"driver", "design", "analysis"}, &design)) return Refused(*e);
+  if (auto e = DesignOfBody(database, body, {"driver", "design", "drive", "analysis"}, &design)) return Refused(*e);
   return {200, SimulationText(design.d, &design.analysis)};
 }
 
@@ -167,8 +169,23 @@ ApiResponse Ideal(const std::string& database, std::string_view body) {
 ApiResponse Fields() { return Ok(FieldsJson()); }
 
 ApiResponse VentLengths(const std::string& database, std::string_view body) {
+  Request request;
+  if (auto e = ParseBody(body, &request)) return Refused(*e);
+  // A vent of the builder's own diameter beside the table's nine.
+  std::optional<float> chosen_in;
+  for (const auto& [key, per_in] : {std::pair{"vent_diameter_in", 1.0f}, std::pair{"vent_diameter_cm", 2.54f}}) {
+    auto it = request.find(key);
+    if (it == request.end() || it->is_null()) continue;
+    if (chosen_in) return Refused({"vent_diameter_cm", "vent_diameter_cm cannot be given together with vent_diameter_in"});
+    if (!it->is_number() || !(it->get<double>() > 0) || !(it->get<double>() < 1000)) {
+      return Refused({key, std::string(key) + " must be a number above 0"});
+    }
+    chosen_in = static_cast<float>(it->get<double>() / per_in);
+  }
   Design design;
-  if (auto e = DesignOfBody(database, body, {"driver", "design"}, &design)) return Refused(*e);
+  if (auto e = DesignOfBody(database, body, {"driver", "design", "vent_diameter_in", "vent_diameter_cm"}, &design)) {
+    return Refused(*e);
+  }
   const DesignState& d = design.d;
   if (design.kind != EnclosureKind::kVented) {
     return Refused({"design.order", "design.order must be a vented order (4, 5 or 6) for vent lengths"});
@@ -176,23 +193,40 @@ ApiResponse VentLengths(const std::string& database, std::string_view body) {
   if (std::string problem = VentTableProblem(d); !problem.empty())
     return Refused({"design", "no vent lengths: " + problem});
   const VentTable t = ComputeVentTable(d);
+  // Whether a vent fits the box and where it resonates; null for a length
+  // below 0 (no such vent).
+  auto fits = [&](float length_in) { return length_in < 0 ? json(nullptr) : json(VentFitsBox(length_in, t.height_in)); };
+  auto resonance = [](float length_in, float diameter_in) {
+    return length_in < 0 ? json(nullptr) : json(PipeResonanceHz(length_in, diameter_in));
+  };
   json rows = json::array();
   for (const VentRow& r : t.rows) {
     rows.push_back({{"diameter_in", SingleJson(r.diameter_in)},
                     {"length_in", SingleJson(r.length_in)},
                     {"mach", SingleJson(r.mach)},
                     {"verdict", VentVerdictText(r.verdict, false)},
+                    {"fits", fits(r.length_in)},
+                    {"pipe_resonance_hz", resonance(r.length_in, r.diameter_in)},
                     {"dual_length_in", SingleJson(r.dual_length_in)},
                     {"dual_mach", SingleJson(r.dual_mach)},
-                    {"dual_verdict", VentVerdictText(r.dual_verdict, true)}});
+                    {"dual_verdict", VentVerdictText(r.dual_verdict, true)},
+                    {"dual_fits", fits(r.dual_length_in)}});
   }
-  return Ok({{"vb_ft3", SingleJson(d.Vb)},
-             {"fb_hz", SingleJson(d.Fb)},
-             {"order", SingleJson(d.SystemOrder)},
-             {"height_in", SingleJson(t.height_in)},
-             {"width_in", SingleJson(t.width_in)},
-             {"depth_in", SingleJson(t.depth_in)},
-             {"rows", rows}});
+  json out = {{"vb_ft3", SingleJson(d.Vb)},
+              {"fb_hz", SingleJson(d.Fb)},
+              {"order", SingleJson(d.SystemOrder)},
+              {"height_in", SingleJson(t.height_in)},
+              {"width_in", SingleJson(t.width_in)},
+              {"depth_in", SingleJson(t.depth_in)},
+              {"rows", rows}};
+  if (chosen_in) {
+    const float length = VentLengthIn(d, *chosen_in);
+    out["chosen"] = {{"diameter_in", SingleJson(*chosen_in)},
+                     {"length_in", SingleJson(length)},
+                     {"fits", fits(length)},
+                     {"pipe_resonance_hz", resonance(length, *chosen_in)}};
+  }
+  return Ok(out);
 }
 
 ApiResponse StoreDriverRoute(const std::string& database, std::string_view body) {

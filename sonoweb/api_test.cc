@@ -411,6 +411,33 @@ TEST_F(ApiTest, VentLengthsOfTheTable) {
   EXPECT_EQ(3, row["diameter_in"]);
   EXPECT_NEAR(2124.0 * 9 / 1800 - 0.732 * 3, row["length_in"].get<double>(), 0.005);
   EXPECT_NEAR(2 * 2124.0 * 9 / 1800 - 0.732 * 3, row["dual_length_in"].get<double>(), 0.005);
+  // An open pipe's half wave over the length and both end corrections, at
+  // 345 m/s (of the length as the table rounds it); a vent fits when it is at
+  // most the box's height less 1.75 in.
+  const double resonance = 345 / (2 * 2124.0 * 9 / 1800 * 0.0254);
+  EXPECT_NEAR(resonance, row["pipe_resonance_hz"].get<double>(), 0.5);
+  const double height = t["height_in"];
+  for (const json& r : t["rows"]) {
+    EXPECT_EQ(r["length_in"].get<double>() <= height - 1.75, r["fits"]) << r;
+  }
+  EXPECT_EQ(false, t["rows"][8]["fits"]);  // 5 in: 25.84 in long in a box 24.49 in high
+  // A vent of one's own diameter, here 3 in as in centimetres.
+  const json own = PostJson("/api/vent-lengths",
+                            std::string("{\"driver\": {") + kTypedDriver +
+                                R"(}, "design": {"vb_ft3": 2, "fb_hz": 30}, "vent_diameter_cm": 7.62})",
+                            200)["chosen"];
+  EXPECT_NEAR(3, own["diameter_in"].get<double>(), 1e-6);
+  EXPECT_NEAR(2124.0 * 9 / 1800 - 0.732 * 3, own["length_in"].get<double>(), 1e-4);
+  EXPECT_NEAR(resonance, own["pipe_resonance_hz"].get<double>(), 0.01);
+  EXPECT_EQ(true, own["fits"]);
+  for (const char* bad : {R"("vent_diameter_in": 0)", R"("vent_diameter_in": "3")",
+                          R"("vent_diameter_in": 3, "vent_diameter_cm": 7)"}) {
+    const json refused = PostJson("/api/vent-lengths",
+                                  std::string("{\"driver\": {") + kTypedDriver + R"(}, "design": {"vb_ft3": 2}, )" +
+                                      bad + "}",
+                                  400);
+    EXPECT_TRUE(refused["field"].get<std::string>().rfind("vent_diameter", 0) == 0) << bad << refused;
+  }
   // Vb 4 tuned to 40 Hz: negative lengths below 2.5 in, two vents only at 1 in.
   const json big =
       PostJson("/api/vent-lengths",
@@ -547,6 +574,11 @@ TEST_F(ApiTest, ThePageAndItsFilesAreServed) {
   } kFiles[] = {
       {"/", "text/html; charset=utf-8"},
       {"/app.js", "text/javascript; charset=utf-8"},
+      {"/api.js", "text/javascript; charset=utf-8"},
+      {"/charts.js", "text/javascript; charset=utf-8"},
+      {"/fields.js", "text/javascript; charset=utf-8"},
+      {"/format.js", "text/javascript; charset=utf-8"},
+      {"/project.js", "text/javascript; charset=utf-8"},
       {"/style.css", "text/css; charset=utf-8"},
       {"/uPlot.iife.min.js", "text/javascript; charset=utf-8"},
       {"/uPlot.min.css", "text/css; charset=utf-8"},
@@ -790,6 +822,48 @@ TEST_F(ApiTest, FrdAndZmaOfADesignAreSonosims) {
   // A refusal is the API's JSON.
   const json refused = PostJson("/api/zma", std::string("{\"driver\": {") + kTypedDriver + R"(}, "design": {"fb_hz": 500}})", 400);
   EXPECT_EQ("design.fb_hz", refused["field"]);
+}
+
+}  // namespace
+}  // namespace sono
+
+namespace sono {
+namespace {
+
+// The drive and the losses give the same numbers through both: source
+// resistance, absorption and vent loss, a high-pass, the vent's ends, and a
+// Linkwitz transform with its circuit and biquad on a closed box.
+TEST_F(ApiTest, DriveAndLossesAreSonosims) {
+  const struct {
+    std::vector<std::string> args;
+    std::string body;
+  } kCases[] = {
+      {{"--vb", "2", "--fb", "35", "--rg", "0.4", "--qa", "8", "--qp", "25", "--leakage-q", "10", "--highpass",
+        "18,0.6", "--input-power", "40", "--vent-diameter-cm", "5", "--vent-ends", "flanged"},
+       R"("design": {"vb_ft3": 2, "fb_hz": 35}, "drive": {"rg_ohm": 0.4, "highpass_hz": 18, "highpass_q": 0.6},
+          "analysis": {"absorption_q": 8, "vent_loss_q": 25, "leakage_q": 10, "input_power_w": 40,
+                       "vent_diameter_cm": 5, "vent_ends": "flanged"})"},
+      {{"--order", "2", "--vb", "1.5", "--linkwitz", "45,0.8,25,0.6", "--linkwitz-c2", "0.22", "--sample-rate",
+        "96000", "--input-power", "2", "--leakage-q", "15"},
+       R"("design": {"order": 2, "vb_ft3": 1.5}, "drive": {"linkwitz_f0_hz": 45, "linkwitz_q0": 0.8,
+          "linkwitz_fp_hz": 25, "linkwitz_qp": 0.6, "linkwitz_c2_uf": 0.22, "sample_rate_hz": 96000},
+          "analysis": {"input_power_w": 2, "leakage_q": 15})"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = kTypedArgs;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--json", "--curves"});
+    const json want = Sonosim(args);
+    const json got =
+        PostJson("/api/simulate", std::string("{\"driver\": {") + kTypedDriver + "}, " + c.body + "}", 200);
+    ASSERT_TRUE(want.is_object()) << c.body;
+    ASSERT_EQ(191u, want["results"].size());
+    ExpectSameNumbers(want["results"], got["results"], "results");
+    ExpectSameNumbers(want["figures"], got["figures"], "figures");
+    EXPECT_EQ(want.contains("linkwitz"), got.contains("linkwitz"));
+    if (want.contains("linkwitz")) ExpectSameNumbers(want["linkwitz"], got["linkwitz"], "linkwitz");
+    EXPECT_EQ(want.value("warnings", json()), got.value("warnings", json()));
+  }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The page in a real browser: headless Chromium (the system's) driven by
-// playwright-core. It starts sonoweb on a copy of the starter database,
-// searches and picks a driver, adds two designs, checks every chart against
-// the API's numbers, switches units, types an out-of-range volume, reloads,
-// finds no error in the browser's console and saves a screenshot.
+// playwright-core, on sonoweb started on a copy of the starter database.
+// It picks a driver with the keyboard, edits it live, keeps four designs and
+// checks every chart against the API's numbers, the limits drawn on them,
+// the fields an order does not use, undo, exports, the address, the project
+// file, the units, the database writes, the layout at three window sizes, and
+// finally a stopped server; no error may reach the browser's console.
 //
 //   node browser_test.mjs --sonoweb BIN --database SPKRLIB --node-modules DIR --screenshot FILE.png
 import {spawn, execFileSync} from 'node:child_process';
-import {copyFileSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
@@ -46,76 +48,169 @@ const work = mkdtempSync(join(tmpdir(), 'sonoweb-browser-'));
 const {child: server, port} = await startServer(work);
 const base = `http://127.0.0.1:${port}`;
 const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
-const context = await chromium.launchPersistentContext(join(work, 'profile'), {
+const browser = await chromium.launch({
   executablePath,
   headless: true,
   args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
          '--disable-component-update', '--disable-sync'],
-  viewport: {width: 1400, height: 1000},
-  acceptDownloads: true,
 });
 const problems = [];
-let exitCode = 1;
-try {
-  const page = context.pages()[0] || await context.newPage();
+const pageErrors = [];
+const batches = [];
+const singles = [];
+
+async function openPage(viewport, url = base + '/') {
+  const context = await browser.newContext({viewport, acceptDownloads: true});
+  const page = await context.newPage();
   page.on('console', m => { if (m.type() === 'error' || m.type() === 'warning') problems.push(m.type() + ': ' + m.text()); });
-  page.on('pageerror', e => problems.push('page error: ' + e.message));
+  page.on('pageerror', e => pageErrors.push('page error: ' + e.message));
   page.on('requestfailed', r => problems.push('request failed: ' + r.url()));
   // Nothing may be loaded from anywhere but the server.
-  page.on('request', r => { if (!r.url().startsWith(base + '/')) problems.push('outside request: ' + r.url()); });
+  page.on('request', r => {
+    if (!r.url().startsWith(base + '/')) problems.push('outside request: ' + r.url());
+    if (r.url() === base + '/api/batch') batches.push(JSON.parse(r.postData()));
+    if (/\/api\/(simulate|vent-lengths)$/.test(r.url())) singles.push(r.url());
+  });
   page.setDefaultTimeout(15000);
-
-  await page.goto(base + '/');
+  await page.goto(url);
   await page.waitForSelector('body[data-ready=yes]');
+  return page;
+}
 
-  // Search by maker and model, and pick the driver.
+const designsOf = page => page.evaluate(() => window.sonoweb.designs.map(d => ({name: d.name, driver: d.driver,
+                                                                                 design: d.design, visible: d.visible})));
+// Waits until every design has the answer to its latest request.
+const settled = page => page.waitForFunction(() => {
+  const s = window.sonoweb;
+  return s.designs.length > 0 && s.designs.every(d => d.result && d.drawn === d.version);
+});
+const chartsOf = page => page.evaluate(() => Object.fromEntries(Object.entries(window.sonoweb.charts).map(
+    ([id, u]) => [id, {labels: u.series.slice(1).map(s => s.label), data: u.data}])));
+// The part of an element inside the window, in pixels.
+const inView = (page, selector) => page.evaluate(s => {
+  const r = document.querySelector(s).getBoundingClientRect();
+  return Math.max(0, Math.min(r.bottom, innerHeight) - Math.max(r.top, 0));
+}, selector);
+const noSideScroll = page => page.evaluate(() => document.documentElement.scrollWidth <= innerWidth);
+
+async function simulate(request, analysis) {
+  const r = await fetch(base + '/api/simulate', {method: 'POST', headers: {'Content-Type': 'application/json'},
+                                                 body: JSON.stringify({driver: request.driver, design: request.design,
+                                                                       analysis})});
+  return (await r.json()).results;
+}
+
+let exitCode = 1;
+try {
+  const page = await openPage({width: 1366, height: 768});
+
+  // The driver list is one list widget: the search's down arrow enters it,
+  // Enter picks; the first design is made with the driver's defaults.
   await page.fill('#search', 'peerless 830657');
-  await page.waitForFunction(() => document.querySelectorAll('#search-results button').length === 1);
-  await page.click('#search-results button');
-  await page.waitForSelector('#ebp');
+  await page.waitForFunction(() => document.querySelectorAll('#search-results [role=option]').length === 1);
+  check(await page.getAttribute('#search-results', 'role') === 'listbox', 'the driver list is a listbox');
+  await page.focus('#search');
+  await page.keyboard.press('ArrowDown');
+  check(await page.evaluate(() => document.activeElement.id) === 'search-results', 'the down arrow enters the list');
+  await page.keyboard.press('Enter');
+  await settled(page);
+  check((await designsOf(page)).length === 1, 'picking a driver makes the first design');
+  check(await inView(page, '#chart-response .u-over') > 100, 'a chart is in view at 1366x768 after the first design');
   const ebp = await page.textContent('#ebp');
   const ideal = await (await page.request.post(base + '/api/ideal', {data: {driver: {record: 1}}})).json();
   check(ebp.includes(String(ideal.ebp)) && ebp.includes(ideal.suggested_order), 'EBP shown: ' + ebp);
+  // Every driver of the database is one Tab stop: the list takes one, not one an option.
+  await page.fill('#search', '');
+  await page.waitForFunction(() => document.querySelectorAll('#search-results [role=option]').length === 50);
+  const total = (await (await page.request.get(base + '/api/drivers')).json()).total;
+  check(total > 700 && await page.locator('#search-results [tabindex], #search-results button').count() === 0 &&
+        (await page.textContent('#search-count')).includes(total + ' drivers match; 50 listed'),
+        'fifty drivers listed of all, one Tab stop: ' + await page.textContent('#search-count'));
+  await page.click('#search-more');
+  await page.waitForFunction(() => document.querySelectorAll('#search-results [role=option]').length === 100);
 
-  // Two designs.
-  const designs = [{name: 'small vented', vb: '0.8', fb: '45'}, {name: 'large vented', vb: '1.6', fb: '38'}];
-  for (const [i, d] of designs.entries()) {
-    await page.fill('#design-name', d.name);
-    await page.fill('#d-vb_ft3', d.vb);
-    await page.fill('#d-fb_hz', d.fb);
+  // A value typed redraws the design's curves; Enter computes at once.
+  await page.fill('#design-name', 'small vented');
+  await page.fill('#d-vb_ft3', '0.8');
+  await page.fill('#d-fb_hz', '45');
+  await page.press('#d-fb_hz', 'Enter');
+  await page.waitForFunction(() => window.sonoweb.designs[0].design.fb_hz === 45);
+  await settled(page);
+
+  // Three more designs from the form's values.
+  const wanted = [['large vented', '1.6', '38'], ['mid vented', '1.2', '40'], ['tuned low', '1.2', '30']];
+  for (const [name, vb, fb] of wanted) {
     await page.click('#add-design');
-    await page.waitForFunction(n => window.sonoweb.designs.length === n, i + 1);
+    await page.fill('#design-name', name);
+    await page.fill('#d-vb_ft3', vb);
+    await page.fill('#d-fb_hz', fb);
+    await page.waitForFunction(f => window.sonoweb.designs.at(-1).design.fb_hz === f, Number(fb));
+    await settled(page);
   }
-  check(await page.locator('#designs tbody tr').count() === 2, 'two rows in the comparison');
+  check(await inView(page, '#chart-response .u-over') > 100, 'a chart is in view at 1366x768 after adding designs');
+  const designs = await designsOf(page);
+  check(designs.map(d => d.name).join() === 'small vented,large vented,mid vented,tuned low', 'four designs: ' +
+        designs.map(d => d.name));
+  check(designs[1].design.vb_ft3 === 1.6 && designs[1].design.fb_hz === 38 && designs[1].driver.record === 1,
+        'the second design as typed: ' + JSON.stringify(designs[1]));
+  check(singles.length === 0 && batches.length > 0, 'the charts are fetched in batches only: ' + singles.join());
 
-  // Every chart holds two series whose data are the API's.
-  const requests = await page.evaluate(() => window.sonoweb.designs.map(d => d.request));
+  // Every chart holds the four designs, whose data are the API's.
+  const analysis = {input_power_w: 10};
   const answers = [];
-  for (const [i, d] of designs.entries()) {
-    const {driver, design, analysis} = requests[i];
-    check(driver.record === 1 && design.vb_ft3 === Number(d.vb) && design.fb_hz === Number(d.fb),
-          'design ' + i + ' as typed: ' + JSON.stringify(requests[i]));
-    const r = await page.request.post(base + '/api/simulate', {data: {driver, design, analysis}});
-    answers.push((await r.json()).results);
-  }
-  const charts = await page.evaluate(() => Object.fromEntries(Object.entries(window.sonoweb.charts).map(
-      ([id, u]) => [id, {series: u.series.length - 1, data: u.data}])));
+  for (const d of designs) answers.push(await simulate(d, analysis));
+  let charts = await chartsOf(page);
   const columns = {'response': 'response_db', 'max-spl': 'max_spl_db', 'max-power': 'max_power_w',
                    'vent-flow': 'vent_flow', 'impedance': 'impedance_ohm', 'phase': 'phase_deg',
-                   'group-delay': 'group_delay_ms', 'spl': 'spl_db', 'excursion': 'excursion_mm'};
-  check(Object.keys(charts).length === 9, 'nine charts: ' + Object.keys(charts));
+                   'group-delay': 'group_delay_ms', 'spl': 'spl_db', 'driver-power': 'driver_power_w',
+                   'excursion': 'excursion_mm'};
+  check(Object.keys(charts).join() === Object.keys(columns).join(), 'the charts: ' + Object.keys(charts));
   for (const [id, column] of Object.entries(columns)) {
     const c = charts[id];
-    check(c && c.series === 2, id + ' has two series');
     if (!c) continue;
+    check(c.labels.slice(0, 4).join() === designs.map(d => d.name).join(), id + ' has the four designs');
     check(JSON.stringify(c.data[0]) === JSON.stringify(answers[0].map(r => r.frequency_hz)), id + ' frequencies');
-    for (let s = 0; s < 2; s++) {
-      check(JSON.stringify(c.data[s + 1]) === JSON.stringify(answers[s].map(r => r[column])),
-            id + ' series ' + (s + 1) + ' equals the API');
+    for (let s = 0; s < 4; s++) {
+      check(JSON.stringify(c.data[s + 1]) === JSON.stringify(answers[s].map(r => r[column])), id + ' series ' + s);
     }
   }
-  check(await page.locator('#chart-response canvas').count() === 1, 'the response chart is drawn');
-  check(await page.locator('.vent-table').count() === 2, 'two vent-length tables');
+  // The limits: the driver's Xmax on the excursion, its power rating on the powers.
+  const xmaxMm = ideal.driver.xmax_in * 25.4;
+  const xmaxAt = charts.excursion.labels.findIndex(l => /^Xmax/.test(l));
+  check(xmaxAt === 4 && charts.excursion.data[5].every(v => v === xmaxMm),
+        'the Xmax line at ' + xmaxMm + ' mm: ' + charts.excursion.labels);
+  check(charts['max-power'].labels.some(l => l.startsWith('power rating ' + ideal.driver.power_w)) &&
+        charts['driver-power'].labels.some(l => l.startsWith('power rating')), 'the power rating drawn');
+  check(/Xmax/.test(await page.textContent('#summary-excursion')) &&
+        /small vented, -3 dB at/.test(await page.textContent('#summary-response')), 'the charts\' text summaries');
+  // A vent diameter: the vent speed with its 17 m/s limit, the pipe resonance
+  // marked, and the vent table saying which vents do not fit the box.
+  await page.fill('#s-vent_diameter', '5');
+  await page.waitForFunction(() => window.sonoweb.charts['vent-speed'] && window.sonoweb.designs.every(d => d.vents && d.vents.chosen));
+  await settled(page);
+  charts = await chartsOf(page);
+  check(charts['vent-speed'].labels.some(l => /^vent speed limit 17 m\/s/.test(l)), 'the 17 m/s line: ' +
+        charts['vent-speed'].labels);
+  const markers = await page.evaluate(() => window.sonoweb.charts.response.markers.map(m => m.x));
+  const chosen = await page.evaluate(() => window.sonoweb.designs[0].vents.chosen);
+  check(markers.includes(chosen.pipe_resonance_hz), 'the pipe resonance marked: ' + markers);
+  check(chosen.fits === false && /does not fit the box/.test(await page.textContent('#vents')),
+        'a 5 in vent does not fit the small box: ' + JSON.stringify(chosen));
+  check(await page.locator('#vents td:has-text("does not fit")').count() > 0, 'the table marks vents that do not fit');
+
+  // Fields an order does not use are hidden and never sent, and said so.
+  await page.click('#design-list li:nth-child(4) button.name');
+  await page.selectOption('#order', '2');
+  await page.waitForFunction(() => window.sonoweb.designs[3].design.order === 2);
+  await settled(page);
+  check(!(await page.isVisible('#d-fb_hz')) && await page.isVisible('#d-vb_ft3'), 'order 2 hides the vent frequency');
+  check(/Vent frequency Fb 30/.test(await page.textContent('#unused-fields')), 'the unused value is named: ' +
+        await page.textContent('#unused-fields'));
+  const sent = batches.at(-1).requests.map(r => r.body.design);
+  check(sent.length > 0 && sent.every(d => d.order === 2 && !('fb_hz' in d)), 'no Fb sent for order 2: ' + JSON.stringify(sent));
+  await page.selectOption('#order', '4');
+  await page.waitForFunction(() => window.sonoweb.designs[3].design.fb_hz === 30);
+  await settled(page);
 
   // Pointing at a curve shows its values in the legend.
   await page.locator('#chart-response').scrollIntoViewIfNeeded();
@@ -127,92 +222,177 @@ try {
   const legend = await page.textContent('#chart-response .u-legend');
   check(/Hz/.test(legend) && /dB/.test(legend), 'the legend shows the values under the pointer: ' + legend);
 
-  // Metric units: the typed volume and the driver's Vas converted.
-  await page.fill('#d-vb_ft3', '2');
-  const vasBefore = await page.textContent('#driver-values');
-  await page.check('input[name=units][value=metric]');
-  check(await page.inputValue('#d-vb_ft3') === '56.6', 'Vb 2 ft³ becomes 56.6 litres: ' + await page.inputValue('#d-vb_ft3'));
-  const label = await page.textContent('#d-vb_ft3-block label');
-  check(label.includes('litres'), 'the volume field says litres: ' + label);
-  const vasAfter = await page.textContent('#driver-values');
-  check(vasBefore.includes('ft³') && vasAfter.includes('litres'), 'the driver values in litres');
-  const vas = ideal.driver.vas_ft3 / 0.03533569;
-  check(vasAfter.includes(String(+vas.toPrecision(4))), 'Vas ' + vas + ' litres shown: ' + vasAfter);
-
-  // An out-of-range volume is explained beside the field and nothing is added.
-  await page.fill('#d-vb_ft3', '600');
-  await page.click('#add-design');
-  const error = await page.textContent('#d-vb_ft3-error');
-  check(/out of range/.test(error) && /litres/.test(error), 'the volume is refused beside the field: ' + error);
-  check(await page.evaluate(() => window.sonoweb.designs.length) === 2, 'nothing was added');
-
-  // Exports: a design's curves as CSV with sonosim's columns first, the
-  // comparison as JSON, a chart as PNG.
+  // Exports: a chart as an opaque PNG with its title and legend, as CSV with
+  // every design's column; a design's curves as CSV with sonosim's columns.
+  const [png] = await Promise.all([page.waitForEvent('download'), page.click('#chart-excursion button:has-text("PNG")')]);
+  const picture = await page.evaluate(async bytes => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + bytes;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const ctx = canvas.getContext('2d', {willReadFrequently: true});
+    ctx.drawImage(image, 0, 0);
+    const pixels = ctx.getImageData(0, 0, image.width, image.height).data;
+    let opaque = true;
+    for (let i = 3; i < pixels.length; i += 4) opaque = opaque && pixels[i] === 255;
+    // The legend's rows below the plot hold the designs' colours.
+    const plot = window.sonoweb.charts.excursion.ctx.canvas;
+    const below = ctx.getImageData(0, image.height - (image.height - plot.height) / 2, image.width,
+                                   (image.height - plot.height) / 2).data;
+    const colours = new Set();
+    for (let i = 0; i < below.length; i += 4) colours.add('#' + [0, 1, 2].map(k => below[i + k].toString(16).padStart(2, '0')).join(''));
+    return {opaque, width: image.width, height: image.height, plotHeight: plot.height,
+            legend: window.sonoweb.designs.every(d => colours.has(d.colour))};
+  }, readFileSync(await png.path()).toString('base64'));
+  check(picture.opaque && picture.height > picture.plotHeight && picture.legend,
+        'the PNG is opaque, with a title and a legend: ' + JSON.stringify(picture));
+  check(await page.getAttribute('#chart-excursion button:has-text("PNG")', 'aria-label') !==
+        await page.getAttribute('#chart-response button:has-text("PNG")', 'aria-label'), 'each export button has its own name');
+  const [chartCsv] = await Promise.all([page.waitForEvent('download'), page.click('#chart-impedance button:has-text("CSV")')]);
+  const chartLines = readFileSync(await chartCsv.path(), 'utf8').trim().split('\n');
+  check(chartLines[0] === 'frequency_hz,small vented impedance_ohm,large vented impedance_ohm,' +
+        'mid vented impedance_ohm,tuned low impedance_ohm', 'the chart CSV header: ' + chartLines[0]);
+  const freshImpedance = (await chartsOf(page)).impedance.data;
+  check(chartLines.length === 192 && chartLines.slice(1).every((l, i) => l.split(',').map(Number).every(
+      (v, k) => Object.is(v, freshImpedance[k][i]))), 'the chart CSV reads back as the chart\'s numbers');
   const [csv] = await Promise.all([page.waitForEvent('download'),
-                                   page.click('#designs tbody tr:first-child button:has-text("CSV")')]);
+                                   page.click('#design-list li:first-child button:has-text("CSV")')]);
   const csvText = readFileSync(await csv.path(), 'utf8').split('\n');
   check(csvText[0].startsWith('frequency_hz,response_db,max_spl_db,max_power_w,vent_flow'), 'CSV header: ' + csvText[0]);
   check(csvText.length === 193 && csvText[1].split(',')[1] === String(answers[0][0].response_db),
         'CSV rows are the API\'s: ' + csvText[1]);
-  const [exported] = await Promise.all([page.waitForEvent('download'), page.click('#export-json')]);
-  const comparison = JSON.parse(readFileSync(await exported.path(), 'utf8'));
-  check(comparison.designs.length === 2 && comparison.designs[1].name === 'large vented', 'comparison JSON');
-  const [png] = await Promise.all([page.waitForEvent('download'), page.click('#chart-response button')]);
-  const pngBytes = readFileSync(await png.path());
-  check(pngBytes.subarray(1, 4).toString() === 'PNG' && pngBytes.length > 1000, 'chart PNG: ' + pngBytes.length + ' ' + pngBytes.subarray(0, 8).toString('hex'));
 
-  await page.screenshot({path: args.screenshot, fullPage: true});
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.screenshot({path: args.screenshot});
 
-  // Hide a design: every chart keeps one series; show it again; the
-  // alignment saved by its button is in record 1.
-  await page.uncheck('#designs tbody tr:nth-child(2) input[type=checkbox]');
-  const hidden = await page.evaluate(() => Object.values(window.sonoweb.charts).map(u => u.series.length - 1));
-  check(hidden.length > 0 && hidden.every(n => n === 1), 'a hidden design leaves one series: ' + hidden);
-  await page.check('#designs tbody tr:nth-child(2) input[type=checkbox]');
-  await page.fill('#d-vb_ft3', '30');  // 30 litres in metric
+  // Hiding leaves three designs on every chart; removing one is undone.
+  await page.uncheck('#design-list li:nth-child(2) input[type=checkbox]');
+  charts = await chartsOf(page);
+  check(Object.values(charts).every(c => c.labels.filter(l => !/limit|rating|Xmax/.test(l)).length === 3),
+        'a hidden design leaves three: ' + Object.values(charts).map(c => c.labels.length));
+  await page.check('#design-list li:nth-child(2) input[type=checkbox]');
+  await page.click('#design-list li:nth-child(3) button:has-text("Remove")');
+  check((await designsOf(page)).length === 3, 'three designs after a removal');
+  await page.click('#undo');
+  await settled(page);
+  const restored = await designsOf(page);
+  check(JSON.stringify(restored) === JSON.stringify(await designsOf(page)) &&
+        restored.map(d => d.name).join() === designs.map(d => d.name).join(), 'undo restores the removed design');
+  check((await chartsOf(page)).response.labels.slice(0, 4).join() === designs.map(d => d.name).join(),
+        'and its curves');
+
+  // The address holds the designs: a reload and the copied link in another
+  // browser bring them back.
+  const before = await designsOf(page);
+  const link = page.url();
+  check(/#project=/.test(link), 'the address holds the project');
+  await page.reload();
+  await page.waitForSelector('body[data-ready=yes]');
+  await settled(page);
+  check(JSON.stringify(await designsOf(page)) === JSON.stringify(before), 'a reload brings back the same designs');
+  const other = await openPage({width: 1920, height: 1080}, link);
+  await settled(other);
+  check(JSON.stringify(await designsOf(other)) === JSON.stringify(before), 'the copied link brings back the same designs');
+  check(await inView(other, '#chart-response .u-over') > 100, 'a chart is in view at 1920x1080');
+  await other.context().close();
+
+  // The project as a file, saved and opened in another browser.
+  const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#save-project')]);
+  const projectPath = join(work, 'project.json');
+  writeFileSync(projectPath, readFileSync(await saved.path()));
+  const project = JSON.parse(readFileSync(projectPath, 'utf8'));
+  check(project.sonoweb_project === 1 && project.designs.length === 4 && project.analysis.vent_diameter_in === 5,
+        'the project file: ' + JSON.stringify(project).slice(0, 200));
+  const phone = await openPage({width: 390, height: 844});
+  await phone.setInputFiles('#open-project', projectPath);
+  await phone.waitForFunction(() => window.sonoweb.designs.length === 4);
+  await settled(phone);
+  check(JSON.stringify(await designsOf(phone)) === JSON.stringify(before), 'the project file opens the same designs');
+  check(await noSideScroll(phone), 'no horizontal scroll at 390 px');
+  const chartWidth = await phone.evaluate(() => document.querySelector('#chart-response').getBoundingClientRect().width);
+  check(chartWidth > 300 && chartWidth <= 390, 'the charts are the phone\'s width: ' + chartWidth);
+  await phone.context().close();
+
+  // Metric units: the typed volume and the driver's Vas converted.
+  await page.click('#design-list li:first-child button.name');
+  await page.fill('#d-vb_ft3', '2');
+  await page.waitForFunction(() => window.sonoweb.designs[0].design.vb_ft3 === 2);
+  await settled(page);
+  const vasBefore = await page.textContent('#driver-values');
+  await page.check('input[name=units][value=metric]');
+  check(await page.inputValue('#d-vb_ft3') === '56.6', 'Vb 2 ft³ becomes 56.6 litres: ' + await page.inputValue('#d-vb_ft3'));
+  check((await page.textContent('#d-vb_ft3-block label')).includes('litres'), 'the volume field says litres');
+  const vasAfter = await page.textContent('#driver-values');
+  const vas = ideal.driver.vas_ft3 / 0.03533569;
+  check(vasBefore.includes('ft³') && vasAfter.includes(String(+vas.toPrecision(4))) && vasAfter.includes('litres'),
+        'Vas ' + vas + ' litres shown: ' + vasAfter);
+
+  // An out-of-range volume is explained beside the field and not computed.
+  const versions = await page.evaluate(() => window.sonoweb.designs.map(d => d.design));
+  await page.fill('#d-vb_ft3', '600');
+  await page.press('#d-vb_ft3', 'Enter');
+  const error = await page.textContent('#d-vb_ft3-error');
+  check(/out of range/.test(error) && /litres/.test(error), 'the volume is refused beside the field: ' + error);
+  check(JSON.stringify(await page.evaluate(() => window.sonoweb.designs.map(d => d.design))) === JSON.stringify(versions),
+        'nothing was computed from it');
+
+  // The alignment saved by its button is in record 1.
+  await page.fill('#d-vb_ft3', '30');
   await page.fill('#d-fb_hz', '41');
+  await page.press('#d-fb_hz', 'Enter');
+  await page.waitForFunction(() => window.sonoweb.designs[0].design.fb_hz === 41);
   await page.click('#save-alignment');
   await page.waitForFunction(() => /Saved into record 1/.test(document.querySelector('#design-message').textContent));
-  const saved = (await (await page.request.get(base + '/api/drivers/1')).json()).alignment;
-  check(Math.abs(saved.vb_ft3 - 30 * 0.03533569) < 1e-5 && saved.fb_hz === 41 && saved.order === 4,
-        'the alignment saved: ' + JSON.stringify(saved));
+  const alignment = (await (await page.request.get(base + '/api/drivers/1')).json()).alignment;
+  check(Math.abs(alignment.vb_ft3 - 30 * 0.03533569) < 1e-5 && alignment.fb_hz === 41 && alignment.order === 4,
+        'the alignment saved: ' + JSON.stringify(alignment));
 
-  // A driver typed in, used, and stored by its button.
+  // A driver typed in becomes the design's, and is stored by its button.
   await page.check('input[name=driver-source][value=typed]');
-  for (const [id, value] of [['fs_hz', '30'], ['qts', '0.4'], ['vas', '85'], ['xmax', '5']]) {
-    await page.fill('#t-' + id, value);
-  }
+  for (const [id, value] of [['fs_hz', '30'], ['qts', '0.4'], ['vas', '85'], ['xmax', '5']]) await page.fill('#t-' + id, value);
   await page.fill('#t-manufacturer', 'BROWSER');
   await page.fill('#t-model', 'TYPED-1');
   await page.click('#use-typed');
-  await page.waitForFunction(() => window.sonoweb.ideal && window.sonoweb.ideal.driver.fs_hz === 30);
-  const typedIdeal = await page.evaluate(() => window.sonoweb.ideal);
-  check(Math.abs(typedIdeal.driver.vas_ft3 - 85 * 0.03533569) < 1e-6, 'Vas typed in litres: ' + typedIdeal.driver.vas_ft3);
-  const before = (await (await page.request.get(base + '/api/drivers')).json()).total;
+  await page.waitForFunction(() => window.sonoweb.designs[0].driver.fs_hz === 30 && window.sonoweb.ideal &&
+                                   window.sonoweb.ideal.driver.fs_hz === 30);
+  await settled(page);
+  const typed = await page.evaluate(() => window.sonoweb.designs[0].driver);
+  check(typed.vas_l === 85 && typed.xmax_mm === 5 && typed.record === undefined, 'the typed driver: ' + JSON.stringify(typed));
+  const count = (await (await page.request.get(base + '/api/drivers')).json()).total;
   await page.click('#store-driver');
   await page.waitForFunction(() => /Stored as record/.test(document.querySelector('#store-message').textContent));
-  const after = (await (await page.request.get(base + '/api/drivers?q=BROWSER')).json()).drivers;
-  check(after.length === 1 && after[0].record === before + 1 && after[0].model === 'TYPED-1', 'the typed driver stored');
+  const stored = (await (await page.request.get(base + '/api/drivers?q=BROWSER')).json()).drivers;
+  check(stored.length === 1 && stored[0].record === count + 1 && stored[0].model === 'TYPED-1', 'the typed driver stored');
 
-  // The comparison survives a reload.
-  await page.reload();
-  await page.waitForSelector('body[data-ready=yes]');
-  check(await page.locator('#designs tbody tr').count() === 2, 'two designs after a reload');
-  check(await page.inputValue('#designs tbody tr:first-child input[aria-label=name]') === 'small vented', 'names kept');
+  // More than eight designs are kept, eight shown.
+  for (let i = 0; i < 5; i++) await page.click('#design-list li:first-child button:has-text("Duplicate")');
+  await settled(page);
+  const many = await designsOf(page);
+  check(many.length === 9 && many.filter(d => d.visible).length === 8, 'nine kept, eight shown: ' + many.map(d => d.visible));
+  check((await chartsOf(page)).response.labels.filter(l => !/limit|rating|Xmax/.test(l)).length === 8,
+        'eight on the charts');
 
-  // Removing a design takes it off the comparison and the charts.
-  await page.click('#designs tbody tr:first-child button:has-text("Remove")');
-  check(await page.locator('#designs tbody tr').count() === 1, 'one design after a removal');
-  const left = await page.evaluate(() => Object.values(window.sonoweb.charts).map(u => u.series.length - 1));
-  check(left.every(n => n === 1), 'the charts hold the one design left');
+  check(problems.length === 0 && pageErrors.length === 0,
+        'no error in the browser console: ' + problems.concat(pageErrors).join(' | '));
 
-  check(problems.length === 0, 'no error in the browser console: ' + problems.join(' | '));
+  // A stopped server: a clear message, and nothing of the page lost.
+  server.kill('SIGTERM');
+  await new Promise(r => server.once('exit', r));
+  await page.fill('#d-fb_hz', '43');
+  await page.press('#d-fb_hz', 'Enter');
+  await page.waitForSelector('#server-status', {state: 'visible'});
+  check(/does not answer/.test(await page.textContent('#server-status')), 'the stopped server is said so');
+  const kept = await page.evaluate(() => window.sonoweb.designs.map(d => d.id === window.sonoweb.selected ? d.design.fb_hz : 0));
+  check(kept.length === 9 && kept.includes(43), 'the designs are kept, the edit too: ' + kept);
+  check(pageErrors.length === 0, 'no uncaught error with the server stopped: ' + pageErrors.join(' | '));
   exitCode = failed === 0 ? 0 : 1;
 } catch (e) {
   console.error(e);
   failed++;
 } finally {
-  await context.close();
+  await browser.close();
   server.kill('SIGTERM');
   rmSync(work, {recursive: true, force: true});
 }

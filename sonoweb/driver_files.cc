@@ -23,9 +23,6 @@ namespace sono {
 
 namespace {
 
-// The server's own writers take turns, so that a burst of requests never
-// waits out the file lock, which keeps other programs out.
-std::mutex write_mutex;
 
 // sonomain reaches records 1 to 998 (999 is its quit answer).
 constexpr int kMaxDatabaseDrivers = 998;
@@ -225,7 +222,6 @@ std::optional<RequestError> StoreDriver(const std::string& database, const Drive
   for (const FieldValue& v : kNewRecordAlignment) {
     if (!record.SetNumber(v.field, v.value).ok()) return RequestError{"", "the new record's alignment cannot be set"};
   }
-  std::lock_guard<std::mutex> lock(write_mutex);
   RecordFile file;
   if (Status status = file.Open(database); !status.ok()) return RequestError{"", status.message()};
   // At the real end of the file as it is under its lock.
@@ -246,7 +242,6 @@ std::optional<RequestError> SaveAlignment(const std::string& database, int n, co
       {NumberField::kEqFrequency, d.EqFrequency},
       {NumberField::kEqDamping, d.EqDamping},
   };
-  std::lock_guard<std::mutex> lock(write_mutex);
   RecordFile file;
   if (Status status = OpenExisting(database, &file); !status.ok()) return RequestError{"", status.message()};
   if (n < 1 || n > file.RecordCount()) return RequestError{"record", "there is no record " + std::to_string(n)};

@@ -3,11 +3,13 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "records/locked_file.h"
 #include "records/standard_output.h"
 #include "records/version.h"
 #include "sonoweb/options.h"
@@ -41,12 +43,26 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   sono::WebServer server(options);
+  // A database that is not a file (a device such as /dev/null, a FIFO, a
+  // folder) is refused now, not after the first store seemed to work.
+  int database = -1;
+  const std::string& database_path = server.database().path;
+  if (sono::Status status = sono::OpenForReading(database_path, &database); !status.ok()) {
+    fprintf(stderr, "sonoweb: cannot use %s as the driver database: %s\n", database_path.c_str(),
+            status.message().c_str());
+    return 1;
+  }
+  if (database >= 0) close(database);
   if (sono::Status status = server.Bind(); !status.ok()) {
     fprintf(stderr, "sonoweb: %s\n", status.message().c_str());
     return 1;
   }
   const std::string host = options.listen.find(':') != std::string::npos ? "[" + options.listen + "]" : options.listen;
-  printf("sonoweb: open http://%s:%d/ (database %s)\n", host.c_str(), server.port(), options.database.c_str());
+  if (const std::string said = server.database().Said(); !said.empty()) printf("sonoweb: %s\n", said.c_str());
+  // On an address others reach, the link holds the token that changes need.
+  const std::string token = server.write_token().empty() ? "" : "?token=" + server.write_token();
+  printf("sonoweb: open http://%s:%d/%s (database %s)\n", host.c_str(), server.port(), token.c_str(),
+         server.database().path.c_str());
   fflush(stdout);
   std::thread waiter([&server, stop_signals] {
     int sig = 0;

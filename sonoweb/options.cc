@@ -15,7 +15,7 @@ const std::vector<OptionRow>& WebOptions() {
   static const std::vector<OptionRow> kRows = {
       {"--port", "N", port_help.c_str()},
       {"--listen", "ADDR", "the address to listen on (default 127.0.0.1, this machine only)"},
-      {"--database", "PATH", "the driver database (default SPKRLIB in the current folder)"},
+      {"--database", "PATH", "the driver database (default: see below)"},
       {"-h, --help", "", "this text"},
       {"--version", "", "the version of the program"},
   };
@@ -65,7 +65,13 @@ Status ParseWebOptions(const std::vector<std::string>& args, ServerOptions* o, b
 std::string WebHelpText() {
   return "Usage: sonoweb [--port N] [--listen ADDR] [--database PATH]\n"
          "The box designer as a page in the browser, with its JSON API.\n\n" +
-         FormatOptions(WebOptions(), 19) + "Open the address it prints in a browser; Ctrl+C stops it.\n";
+         FormatOptions(WebOptions(), 19) +
+         "The database is --database, else $SONOBUILDER_DATABASE, else SPKRLIB of the\n"
+         "current folder, else your own, $XDG_DATA_HOME/sonobuilder/SPKRLIB\n"
+         "(~/.local/share/sonobuilder/SPKRLIB), read as the installed starter database\n"
+         "until the first driver or alignment is stored, which makes it from a copy.\n"
+         "Open the address it prints in a browser; Ctrl+C stops it. On an address\n"
+         "others reach, that address holds the token that changes of the database need.\n";
 }
 
 }  // namespace sono

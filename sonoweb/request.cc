@@ -58,8 +58,8 @@ std::optional<RequestError> ReadText(const json& object, const char* name, size_
 // A choice given by name: *out is its place among `names`, from 1.
 template <typename Choice>
 std::optional<RequestError> ReadChoice(const json& object, const char* name, std::initializer_list<const char*> names,
-                                       std::optional<Choice>* out) {
-  const std::string field = std::string("driver.") + name;
+                                       std::optional<Choice>* out, const char* prefix = "driver.") {
+  const std::string field = std::string(prefix) + name;
   auto it = object.find(name);
   if (it == object.end() || it->is_null()) return std::nullopt;
   std::string allowed;
@@ -156,7 +156,20 @@ std::optional<RequestError> ReadAnalysis(const json& body, DesignRequest* reques
   auto it = body.find("analysis");
   if (it == body.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) return RequestError{"analysis", "analysis must be an object"};
-  return ReadNumbers(*it, "analysis", {}, request);
+  if (auto e = ReadNumbers(*it, "analysis", {}, request)) return e;
+  using Ends = AnalysisOptions::VentEnds;
+  std::optional<Ends> ends;
+  if (auto e = ReadChoice(*it, "vent_ends", {"one-each", "flanged", "free"}, &ends, "analysis.")) return e;
+  // The names in the order of the enumeration, counted from 1.
+  if (ends) request->analysis.vent_ends = static_cast<Ends>(static_cast<int>(*ends) - 1);
+  return std::nullopt;
+}
+
+std::optional<RequestError> ReadDrive(const json& body, DesignRequest* request) {
+  auto it = body.find("drive");
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_object()) return RequestError{"drive", "drive must be an object"};
+  return ReadNumbers(*it, "drive", {}, request);
 }
 
 RequestError WebRefusal(const Refusal& refusal) {

@@ -45,6 +45,8 @@ std::optional<RequestError> ReadDriver(const nlohmann::json& body, bool typed_on
 std::optional<RequestError> ReadDesign(const nlohmann::json& body, DesignRequest* request);
 // {"analysis": {...}}; absent takes none of the optional curves.
 std::optional<RequestError> ReadAnalysis(const nlohmann::json& body, DesignRequest* request);
+// {"drive": {...}}: source resistance and filters; absent takes none.
+std::optional<RequestError> ReadDrive(const nlohmann::json& body, DesignRequest* request);
 
 // The model's refusal in sonoweb's words, its message starting with the
 // field it names so the page can show it beside that field.

@@ -75,22 +75,36 @@ std::string ResultRows(const DesignState& d, const Analysis* a) {
   if (a && a->frequency_hz.size() == static_cast<size_t>(kResultSize - 10)) extra = AnalysisColumns(*a, true);
   std::string out = "[";
   out.reserve(static_cast<size_t>(kResultSize) * (100 + 30 * extra.size()));
+  // With losses, drive or filters the design's rows are the analysis's.
+  const bool model_rows = !a || a->model_values || extra.empty();
   for (int f = 10; f < kResultSize; ++f) {
+    const size_t i = static_cast<size_t>(f - 10);
     out += f == 10 ? "{\"frequency_hz\":" : ",{\"frequency_hz\":";
     AppendNumber(&out, d.FrequencyHz[f]);
-    out += ",\"response_db\":";
-    AppendNumber(&out, d.RelativeResponseDb[f]);
-    out += ",\"max_spl_db\":";
-    AppendNumber(&out, d.MaxSplDb[f]);
-    out += ",\"max_power_w\":";
-    AppendNumber(&out, d.MaxInputPowerW[f]);
-    out += ",\"vent_flow\":";
-    AppendNumber(&out, d.VentFlow[f]);
+    if (model_rows) {
+      out += ",\"response_db\":";
+      AppendNumber(&out, d.RelativeResponseDb[f]);
+      out += ",\"max_spl_db\":";
+      AppendNumber(&out, d.MaxSplDb[f]);
+      out += ",\"max_power_w\":";
+      AppendNumber(&out, d.MaxInputPowerW[f]);
+      out += ",\"vent_flow\":";
+      AppendNumber(&out, d.VentFlow[f]);
+    } else {
+      out += ",\"response_db\":";
+      AppendNumber(&out, a->response_db[i]);
+      out += ",\"max_spl_db\":";
+      AppendNumber(&out, a->max_spl_db[i]);
+      out += ",\"max_power_w\":";
+      AppendNumber(&out, a->max_power_w[i]);
+      out += ",\"vent_flow\":";
+      AppendNumber(&out, a->vent_flow[i]);
+    }
     for (const AnalysisColumn& c : extra) {
       out += ",\"";
       out += c.name;
       out += "\":";
-      AppendNumber(&out, (*c.values)[static_cast<size_t>(f - 10)]);
+      AppendNumber(&out, (*c.values)[i]);
     }
     out += "}";
   }
@@ -146,6 +160,13 @@ json SimulationJson(const DesignState& d, const Analysis* a) {
     for (const AnalysisFigure& figure : AnalysisFigures(*a)) {
       figures[figure.name] = figure.value ? json(*figure.value) : json(nullptr);
     }
+    for (const AnalysisNote& note : CutoffNotes(*a)) figures[note.name] = note.text;
+    const std::vector<AnalysisFigure> linkwitz = LinkwitzFigures(*a);
+    if (!linkwitz.empty()) {
+      json& parts = out["linkwitz"];
+      for (const AnalysisFigure& figure : linkwitz) parts[figure.name] = *figure.value;
+    }
+    if (!a->warnings.empty()) out["warnings"] = a->warnings;
   }
   return out;
 }

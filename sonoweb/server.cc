@@ -4,9 +4,13 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <sys/random.h>
+
+#include <cstdio>
 #include <string_view>
 
 #include "sonoweb/api.h"
+#include "sonoweb/connections.h"
 #include "sonoweb/assets.h"
 #include "sonoweb/encoding.h"
 
@@ -28,14 +32,107 @@ bool IsWrite(const httplib::Request& req) { return req.method != "GET" && req.me
 
 bool IsApi(const httplib::Request& req) { return req.path.rfind("/api/", 0) == 0; }
 
+// The routes that change the database: a store and an alignment save.
+bool ChangesDatabase(const httplib::Request& req) {
+  if (req.method == "POST") return req.path == "/api/drivers";
+  return req.method == "PUT" && req.path.starts_with("/api/drivers/") && req.path.ends_with("/alignment");
+}
+
+constexpr const char* kTokenCookie = "sonoweb_token";
+
+// 32 hexadecimal digits from the system's random source.
+std::string NewToken() {
+  unsigned char bytes[16] = {};
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += "0123456789abcdef"[b >> 4];
+    token += "0123456789abcdef"[b & 15];
+  }
+  return token;
+}
+
+// Compares in a time that does not tell how much of a guess was right.
+bool SameSecret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+std::string CookieValue(const std::string& cookies, const std::string& name) {
+  for (size_t at = 0; at < cookies.size();) {
+    size_t end = cookies.find(';', at);
+    if (end == std::string::npos) end = cookies.size();
+    std::string_view pair(cookies.data() + at, end - at);
+    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+    if (pair.starts_with(name + "=")) return std::string(pair.substr(name.size() + 1));
+    at = end + 1;
+  }
+  return "";
+}
+
+// The request's body, read here rather than by the library so that a body
+// sent in chunks is held to the same limit as one with its length.
+using BodyHandler = std::function<void(const httplib::Request&, httplib::Response&, const std::string&)>;
+httplib::Server::HandlerWithContentReader WithBody(BodyHandler handler) {
+  return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                        const httplib::ContentReader& read) {
+    auto too_large = [&] {
+      res.set_header("Connection", "close");
+      Send(req, res, ErrorResponse(413, "the request body is larger than " + std::to_string(kMaxBodyBytes) + " bytes"));
+    };
+    const std::string length = req.get_header_value("Content-Length");
+    if (!length.empty() && (length.size() > 18 || std::stoull(length) > kMaxBodyBytes)) return too_large();
+    std::string body;
+    bool over = false;
+    const bool whole = read([&](const char* data, size_t size) {
+      over = body.size() + size > kMaxBodyBytes;
+      if (!over) body.append(data, size);
+      return !over;
+    });
+    if (over) return too_large();
+    if (!whole) {
+      res.set_header("Connection", "close");
+      return Send(req, res, ErrorResponse(400, "the request is malformed"));
+    }
+    ConnectionWatch::Answering();
+    handler(req, res, body);
+  };
+}
+
+// A route's answer is being made from here on (for the connection watch).
+httplib::Server::Handler Answer(httplib::Server::Handler handler) {
+  return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+    ConnectionWatch::Answering();
+    handler(req, res);
+  };
+}
+
 }  // namespace
 
-WebServer::WebServer(ServerOptions options) : options_(std::move(options)), http_(new httplib::Server) {
-  http_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+bool IsLoopback(const std::string& address) {
+  if (address == "localhost" || address == "::1") return true;
+  in_addr v4;
+  return inet_pton(AF_INET, address.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+}
+
+WebServer::WebServer(ServerOptions options)
+    : options_(std::move(options)), database_(FindDatabase(options_.database)), http_(new httplib::Server) {
+  if (!IsLoopback(options_.listen)) write_token_ = NewToken();
+  http_->new_task_queue = [this] {
+    watch_ = std::make_unique<ConnectionWatch>(port_, kWorkers);
+    return watch_->NewTaskQueue();
+  };
   http_->set_payload_max_length(kMaxBodyBytes);
   http_->set_read_timeout(kReadTimeoutSeconds, 0);
   http_->set_write_timeout(kReadTimeoutSeconds, 0);
   http_->set_keep_alive_max_count(1000);
+  http_->set_logger([](const httplib::Request&, const httplib::Response&) { ConnectionWatch::Answered(); });
   // Answers go out at once, not after the client's delayed acknowledgement.
   http_->set_tcp_nodelay(true);
   // The library listens with a queue of 5 connections; Bind() makes it longer,
@@ -110,6 +207,12 @@ void WebServer::Routes() {
         return httplib::Server::HandlerResponse::Handled;
       }
     }
+    if (ChangesDatabase(req) &&
+        !TokenGiven("", req.get_header_value("X-Sonoweb-Token"), CookieValue(req.get_header_value("Cookie"), kTokenCookie))) {
+      Send(req, res, ErrorResponse(403, "this server is open to the network: a change of the database needs the "
+                                        "token of the address sonoweb printed when it started (open that address)"));
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
@@ -132,47 +235,85 @@ void WebServer::Routes() {
     Send(req, res, ErrorResponse(500, "the server could not answer this request"));
   });
 
-  const std::string& db = options_.database;
-  s.Get("/api/drivers", [&db](const httplib::Request& req, httplib::Response& res) {
+  // A read route takes the database to read, a write route the one to change.
+  auto reads = [this](ApiResponse (*route)(const std::string&, std::string_view)) {
+    return WithBody([this, route](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+      Send(req, res, route(ReadableDatabase(), body));
+    });
+  };
+  s.Get("/api/drivers", Answer([this](const httplib::Request& req, httplib::Response& res) {
     Send(req, res,
-         ListDrivers(db, req.get_param_value("q"), req.get_param_value("offset"), req.get_param_value("limit")));
-  });
-  s.Get(R"(/api/drivers/([^/]+))",
-        [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, GetDriver(db, req.matches[1].str())); });
-  s.Post("/api/drivers",
-         [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, StoreDriverRoute(db, req.body)); });
-  s.Put(R"(/api/drivers/([^/]+)/alignment)", [&db](const httplib::Request& req, httplib::Response& res) {
-    Send(req, res, SaveAlignmentRoute(db, req.matches[1].str(), req.body));
-  });
-  s.Post("/api/simulate",
-         [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, Simulate(db, req.body)); });
-  s.Post("/api/batch", [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, Batch(db, req.body)); });
-  s.Post("/api/ideal", [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, Ideal(db, req.body)); });
-  s.Post("/api/vent-lengths",
-         [&db](const httplib::Request& req, httplib::Response& res) { Send(req, res, VentLengths(db, req.body)); });
-  s.Get("/api/fields", [](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); });
-  s.Post("/api/fit", [](const httplib::Request& req, httplib::Response& res) { Send(req, res, FitRoute(req.body)); });
+         ListDrivers(ReadableDatabase(), req.get_param_value("q"), req.get_param_value("offset"),
+                     req.get_param_value("limit")));
+  }));
+  s.Get(R"(/api/drivers/([^/]+))", Answer([this](const httplib::Request& req, httplib::Response& res) {
+    Send(req, res, GetDriver(ReadableDatabase(), req.matches[1].str()));
+  }));
+  s.Post("/api/drivers", WithBody([this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+    std::string db;
+    Status status = WritableDatabase(&db);
+    Send(req, res, status.ok() ? StoreDriverRoute(db, body) : ErrorResponse(500, status.message()));
+  }));
+  s.Put(R"(/api/drivers/([^/]+)/alignment)",
+        WithBody([this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+          std::string db;
+          Status status = WritableDatabase(&db);
+          Send(req, res,
+               status.ok() ? SaveAlignmentRoute(db, req.matches[1].str(), body) : ErrorResponse(500, status.message()));
+        }));
+  s.Post("/api/simulate", reads(Simulate));
+  s.Post("/api/batch", reads(Batch));
+  s.Post("/api/ideal", reads(Ideal));
+  s.Post("/api/vent-lengths", reads(VentLengths));
+  s.Get("/api/fields", Answer([](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); }));
+  s.Post("/api/fit", WithBody([](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+    Send(req, res, FitRoute(body));
+  }));
   const struct {
     const char* path;
     CurveKind kind;
   } kCurveFiles[] = {{"/api/frd", CurveKind::kResponse}, {"/api/zma", CurveKind::kImpedance}};
   for (const auto& file : kCurveFiles) {
     const CurveKind kind = file.kind;
-    s.Post(file.path, [&db, kind](const httplib::Request& req, httplib::Response& res) {
-      Send(req, res, CurveFileRoute(db, req.body, kind));
-    });
-    s.Get(file.path, [&db, kind](const httplib::Request& req, httplib::Response& res) {
-      Send(req, res, CurveFileRoute(db, req.get_param_value("request"), kind));
-    });
+    s.Post(file.path, WithBody([this, kind](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+      Send(req, res, CurveFileRoute(ReadableDatabase(), body, kind));
+    }));
+    s.Get(file.path, Answer([this, kind](const httplib::Request& req, httplib::Response& res) {
+      Send(req, res, CurveFileRoute(ReadableDatabase(), req.get_param_value("request"), kind));
+    }));
   }
-  s.Get(R"(/[^/]*)", [](const httplib::Request& req, httplib::Response& res) {
+  s.Get(R"(/[^/]*)", Answer([this](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
     if (!asset) {
       res.status = 404;
       return;
     }
+    // The address printed at the start gives the page the token in a cookie,
+    // which the browser then sends with the page's changes.
+    if (!write_token_.empty() && TokenGiven(req.get_param_value("token"), "", "")) {
+      res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + write_token_ + "; Path=/; HttpOnly; SameSite=Strict");
+    }
     SetStaticBody(req, res, asset->bytes, asset->content_type);
-  });
+  }));
+}
+
+bool WebServer::TokenGiven(const std::string& token_param, const std::string& header, const std::string& cookie) const {
+  if (write_token_.empty()) return true;
+  for (const std::string* given : {&token_param, &header, &cookie}) {
+    if (SameSecret(*given, write_token_)) return true;
+  }
+  return false;
+}
+
+Status WebServer::WritableDatabase(std::string* path) const {
+  std::string said;
+  if (Status status = MakeOwnDatabase(database_, &said); !status.ok()) return status;
+  if (!said.empty()) {
+    std::printf("sonoweb: %s\n", said.c_str());
+    std::fflush(stdout);
+  }
+  *path = database_.path;
+  return Status::Ok();
 }
 
 }  // namespace sono

@@ -51,8 +51,10 @@ inline std::string RunToEnd(const std::vector<std::string>& args, int* status) {
 // port is read from the line it prints. Stopped by SIGTERM at the end.
 class TestServer {
  public:
-  // `database_bytes` becomes DIR/SPKRLIB (none when empty).
-  explicit TestServer(const std::string& database_bytes) : dir_("sonoweb") {
+  // `database_bytes` becomes DIR/SPKRLIB (none when empty); `options` go
+  // to sonoweb after the port and the database.
+  explicit TestServer(const std::string& database_bytes, const std::vector<std::string>& options = {})
+      : dir_("sonoweb") {
     if (!database_bytes.empty()) WriteBytes(database(), database_bytes);
     int out[2];
     if (pipe(out) != 0) return;
@@ -68,17 +70,20 @@ class TestServer {
       const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(err, 2);
       for (int fd = 3; fd < 1024; ++fd) close(fd);
-      execl(program.c_str(), program.c_str(), "--port", "0", "--database", db.c_str(), nullptr);
+      std::vector<const char*> argv = {program.c_str(), "--port", "0", "--database", db.c_str()};
+      for (const std::string& o : options) argv.push_back(o.c_str());
+      argv.push_back(nullptr);
+      execv(program.c_str(), const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     close(out[1]);
     // "sonoweb: open http://127.0.0.1:PORT/ (database ...)"
-    std::string line;
     char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line_ += c;
     close(out[0]);
-    const size_t colon = line.rfind(':', line.find("/ ("));
-    if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
+    const size_t host = line_.find("://");
+    const size_t colon = host == std::string::npos ? host : line_.rfind(':', line_.find('/', host + 3));
+    if (colon != std::string::npos) port_ = std::atoi(line_.c_str() + colon + 1);
   }
   ~TestServer() {
     if (pid_ > 0) {
@@ -90,6 +95,8 @@ class TestServer {
   TestServer& operator=(const TestServer&) = delete;
 
   int port() const { return port_; }
+  // The line it printed at its start.
+  const std::string& printed() const { return line_; }
   pid_t pid() const { return pid_; }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string database() const { return dir_.File("SPKRLIB"); }
@@ -108,6 +115,7 @@ class TestServer {
   TempDir dir_;
   pid_t pid_ = -1;
   int port_ = 0;
+  std::string line_;
 };
 
 }  // namespace sono

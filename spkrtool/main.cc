@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "records/database_location.h"
 #include "records/locked_file.h"
 #include "records/standard_output.h"
 #include "records/option_table.h"
@@ -55,8 +56,10 @@ constexpr char kUsage[] =
     "On any error nothing is written. An export to - goes to standard output.\n"
     "The imports wait a few seconds for a program that is changing SPKRLIB.\n"
     "find lists the record number, maker, model, Fs, Qts, Vas and Xmax of every\n"
-    "driver whose maker or model holds each WORD (case ignored), in SPKRLIB of\n"
-    "the current folder unless --database names another file; with two\n"
+    "driver whose maker or model holds each WORD (case ignored), in the file of\n"
+    "--database, else $SONOBUILDER_DATABASE, else SPKRLIB of the current folder,\n"
+    "else your own, $XDG_DATA_HOME/sonobuilder/SPKRLIB (~/.local/share/...; the\n"
+    "installed starter database until a driver is stored in it); with two\n"
     "arguments of which the last is an existing file, that file is searched\n"
     "for the first. The list goes to standard output, the summary line to\n"
     "standard error. Exit status 0 when a driver was found, 1 when none was,\n"
@@ -71,7 +74,7 @@ constexpr char kUsage[] =
 
 constexpr sono::OptionRow kOptions[] = {
     {"--replace", "", "import only: replace the drivers of SPKRLIB"},
-    {"--database", "SPKRLIB", "find only: the driver file to search"},
+    {"--database", "SPKRLIB", "the driver file to search, or in place of the\nSPKRLIB argument of the other commands"},
     {"--added-mass", "GRAMS FILE", "fit: the curve with GRAMS added to the cone"},
     {"--box", "LITRES FILE", "fit: the curve in a closed box of LITRES"},
     {"--sd", "CM2", "fit: the cone area"},
@@ -114,13 +117,16 @@ int UsageError(const std::string& what) {
 // error, as grep.
 int Find(std::vector<std::string> words, std::string database) {
   if (database.empty()) {
-    database = "SPKRLIB";
     // "find TEXT FILE": the older form, kept when its last argument names a
     // file that is there.
     struct stat st;
     if (words.size() == 2 && ::stat(words[1].c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       database = words[1];
       words.pop_back();
+    } else {
+      const sono::DatabaseLocation location = sono::FindDatabase("");
+      if (const std::string said = location.Said(); !said.empty()) std::fprintf(stderr, "spkrtool: %s\n", said.c_str());
+      database = location.ReadPath();
     }
   }
   std::string text;
@@ -172,21 +178,22 @@ int main(int argc, char** argv) {
     args.erase(replace_flag);
   }
   std::string database;
-  if (command == "find") {
-    for (auto it = args.begin(); it != args.end();) {
-      if (*it == "--database") {
-        if (it + 1 == args.end()) return UsageError("--database needs a file");
-        database = *(it + 1);
-        it = args.erase(it, it + 2);
-      } else if (it->starts_with("--database=")) {
-        database = it->substr(11);
-        if (database.empty()) return UsageError("--database needs a file");
-        it = args.erase(it);
-      } else {
-        ++it;
-      }
+  for (auto it = args.begin(); it != args.end();) {
+    if (*it == "--database") {
+      if (it + 1 == args.end()) return UsageError("--database needs a file");
+      database = *(it + 1);
+      it = args.erase(it, it + 2);
+    } else if (it->starts_with("--database=")) {
+      database = it->substr(11);
+      if (database.empty()) return UsageError("--database needs a file");
+      it = args.erase(it);
+    } else {
+      ++it;
     }
   }
+  // For the other commands --database stands where they take SPKRLIB: last
+  // for import, first for the rest.
+  if (!database.empty() && command != "find") args.insert(command == "import" ? args.end() : args.begin(), database);
   const auto known = std::find_if(std::begin(kCommands), std::end(kCommands),
                                   [&](const Command& c) { return command == c.name; });
   if (known == std::end(kCommands)) return UsageError("unknown command " + command);

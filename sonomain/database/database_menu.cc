@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "console/word_wrap.h"
+#include "records/database_location.h"
 #include "records/number_format.h"
 #include "sonomain/database/database_io.h"
 #include "sonomain/database/database_screens.h"
@@ -13,17 +14,30 @@ namespace {
 
 // Why there are no records when there is no file at all: the path in use,
 // as the folder it stands for, and the missing "/" when that is the cause.
-std::string MissingFileText(const std::string& file_spec) {
+// *copy is the command that copies the installed starter database there,
+// "" when there is none to copy or the folder is in doubt.
+std::string MissingFileText(const std::string& file_spec, std::string* copy) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path path = fs::absolute(file_spec, ec);
   if (ec) path = file_spec;
-  std::string text = "No SPKRLIB at " + path.lexically_normal().string();
+  path = path.lexically_normal();
+  std::string text = "No SPKRLIB at " + path.string();
   const std::string prefix = file_spec.substr(0, file_spec.size() - std::min<size_t>(file_spec.size(), 7));
+  copy->clear();
   if (file_spec.ends_with("SPKRLIB") && !prefix.empty() && !prefix.ends_with('/')) {
     text += ": type the folder with its final /";
   } else {
     text += "; STORE (choice 3) starts one.";
+    const std::string starter = StarterDatabase();
+    if (!starter.empty() && path.filename() == "SPKRLIB") {
+      const fs::path here = fs::current_path(ec);
+      const std::string folder = !ec && path.parent_path() == here ? "." : path.parent_path().string() + "/";
+      *copy = "cp " + starter + " " + folder;
+      // The command whole, said what it is when there is room.
+      const std::string said = "Or copy the starter database: " + *copy;
+      if (said.size() < Console::kCols) *copy = said;
+    }
   }
   return text;
 }
@@ -41,7 +55,7 @@ Screen DatabaseMenu(Session& s) {
   con.Clear();
   st.ListedChoice = 0;
 
-  std::string problem;
+  std::string problem, copy;
   {
     RecordFile file;
     Status status = file.Open(st.DatabaseFileSpec);
@@ -51,7 +65,7 @@ Screen DatabaseMenu(Session& s) {
   }
   std::error_code missing;
   if (problem.empty() && !std::filesystem::exists(st.DatabaseFileSpec, missing)) {
-    problem = MissingFileText(st.DatabaseFileSpec);
+    problem = MissingFileText(st.DatabaseFileSpec, &copy);
   }
 
   con.Locate(2, 5);
@@ -70,8 +84,12 @@ Screen DatabaseMenu(Session& s) {
   if (!problem.empty()) {
     // Below the prompt, where nothing else stands; a long path is shown by
     // its end.
-    con.Locate(25, 1);
+    con.Locate(copy.empty() ? 25 : 24, 1);
     con.Print(ShortenToFit(problem, Console::kCols - 1));
+    if (!copy.empty()) {
+      con.Locate(25, 1);
+      con.Print(ShortenToFit(copy, Console::kCols - 1));
+    }
   }
   s.SetColour(st.PromptColour);
   con.Locate(9, 20);

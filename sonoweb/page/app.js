@@ -1,173 +1,224 @@
-// sonoweb's page: pick or type a driver, enter a design, keep up to eight
-// designs and compare them on charts drawn by uPlot. Every number comes from
-// the server's API; the page only converts units for display and entry.
-'use strict';
+// sonoweb's page: pick or type a driver, shape its box and see every curve
+// change as you type. The form edits the selected design; designs can be
+// added, duplicated, hidden, removed and brought back (undo), and eight are
+// shown at once. The whole state lives in the address (a link reopens it),
+// in the browser, and in a project file to save and open.
+//
+// Modules: format.js (elements, numbers, units), api.js (requests, a server
+// that does not answer), fields.js (the field tables and their blocks),
+// charts.js (charts, limits, summaries, exports), project.js (the state as a
+// project: address, browser storage, file).
+import {$, el, show, toDisplay, fromDisplay, unitName, download, fileName, csvCell, FT3_PER_LITRE} from './format.js';
+import {api, batch} from './api.js';
+import {DRIVER_FIELDS, fieldsOf, isVented, applies, unitOf, fieldBlock, setError, readNumber, readField,
+        convertField} from './fields.js';
+import {renderCharts} from './charts.js';
+import {projectOf, readProject, saveToAddress, saveToBrowser, loadFromAddress, loadFromBrowser} from './project.js';
 
-// The model's own factors: a litre is 0.03533569 ft^3 (1/28.3), an inch 25.4 mm.
-const LITRES_PER_FT3 = 1 / 0.03533569;
-const MM_PER_IN = 25.4;
-const MAX_DESIGNS = 8;
-const STORAGE_KEY = 'sonoweb.designs.v1';
+const MAX_SHOWN = 8;
 const COLOURS = ['#1f77b4', '#d62728', '#2ca02c', '#9467bd', '#ff7f0e', '#17becf', '#8c564b', '#e377c2'];
-
-const UNITS = {
-  volume: {imperial: {name: 'ft³', per: 1}, metric: {name: 'litres', per: LITRES_PER_FT3}},
-  xmax: {imperial: {name: 'in', per: 1}, metric: {name: 'mm', per: MM_PER_IN}},
-  diameter: {imperial: {name: 'in', per: 1}, metric: {name: 'cm', per: MM_PER_IN / 10}},
-  length: {imperial: {name: 'in', per: 1}, metric: {name: 'cm', per: MM_PER_IN / 10}},
-};
-
-// Typed driver fields: the API's name (in the record's units), the kind of
-// unit, and what an empty field means.
-const DRIVER_FIELDS = [
-  {id: 'fs_hz', label: 'Fs, free-air resonance', unit: 'Hz', range: 'above 0', empty: 'required'},
-  {id: 'qts', label: 'Qts, total Q', range: 'above 0', empty: 'from Qes and Qms'},
-  {id: 'vas', api: 'vas_ft3', kind: 'volume', label: 'Vas', range: 'above 0', empty: 'required'},
-  {id: 'qes', label: 'Qes, electrical Q', range: '0 or above', empty: 'unknown: from Qts with Qms 4'},
-  {id: 'qms', label: 'Qms, mechanical Q', range: '0 or above', empty: 'unknown'},
-  {id: 'xmax', api: 'xmax_in', kind: 'xmax', label: 'Xmax, peak excursion', range: 'above 0', empty: 'required'},
-  {id: 're_ohm', label: 'Re, DC resistance', unit: 'Ω', range: 'above 0', empty: '5.5 Ω'},
-  {id: 'piston', api: 'piston_diameter_in', kind: 'diameter', label: 'Piston diameter', range: 'above 0',
-   empty: '9.5 in (24.13 cm)'},
-  {id: 'power_w', label: 'Power rating', unit: 'W', range: 'above 0', empty: '75 W'},
-];
-
-// Design fields with sonomain's ranges (bounds included), in the record's units.
-const DESIGN_FIELDS = [
-  {id: 'vb_ft3', kind: 'volume', label: 'Box volume Vb', min: 0, max: 20, minOpen: true,
-   empty: 'the ideal vented volume', when: () => true},
-  {id: 'fb_hz', unit: 'Hz', label: 'Vent frequency Fb', min: 10, max: 150,
-   empty: 'the ideal tuning (order 6: three quarters of it)', when: order => order >= 4},
-  {id: 'eq_frequency_hz', unit: 'Hz', label: 'Equalizer frequency', min: 5, max: 200,
-   empty: 'the ideal tuning', when: order => order !== 2 && order !== 4},
-  {id: 'eq_damping', label: 'Equalizer damping D', min: 0.1, max: 1.8,
-   empty: '0.52 (a 6 dB boost)', when: order => order === 3.5 || order === 6},
-];
-
-// Analysis settings of every design in the comparison: the input power of
-// the SPL, excursion and vent-speed curves, and the vent's inside diameter.
-const ANALYSIS_FIELDS = [
-  {id: 'input_power_w', unit: 'W', label: 'Input power for SPL, excursion and vent speed', min: 0, max: 100000,
-   minOpen: true, empty: '10 W', fallback: 10},
-  {id: 'vent_diameter', kind: 'diameter', label: 'Vent inside diameter for its air speed', min: 0, max: 100,
-   minOpen: true, empty: 'no vent-speed chart'},
-];
-
-const CHARTS = [
-  {id: 'response', title: 'Response', unit: 'dB', column: 'response_db'},
-  {id: 'max-spl', title: 'Maximum SPL', unit: 'dB', column: 'max_spl_db'},
-  {id: 'max-power', title: 'Maximum input power', unit: 'W', column: 'max_power_w', log: true},
-  {id: 'vent-flow', title: 'Vent air flow', unit: 'vent flow', column: 'vent_flow'},
-  {id: 'impedance', title: 'Impedance', unit: 'Ω', column: 'impedance_ohm'},
-  {id: 'phase', title: 'Phase', unit: '°', column: 'phase_deg'},
-  {id: 'group-delay', title: 'Group delay', unit: 'ms', column: 'group_delay_ms'},
-  {id: 'spl', title: 'SPL at the input power', unit: 'dB', column: 'spl_db'},
-  {id: 'excursion', title: 'Cone excursion (peak) at the input power', unit: 'mm', column: 'excursion_mm'},
-  {id: 'vent-speed', title: 'Vent air speed (peak) at the input power', unit: 'm/s', column: 'vent_velocity_m_s'},
-];
+// A change is computed this long after the last keystroke.
+const DEBOUNCE_MS = 20;
+const MAX_UNDO = 50;
 
 const state = {
   units: 'imperial',
   source: 'database',
   record: null,        // the picked database record (the API's JSON)
-  typed: null,         // the typed driver's request fields
-  ideal: null,         // /api/ideal for the current driver
-  designs: [],         // {name, colour, visible, request, result, vents}
+  ideal: null,         // /api/ideal for the selected design's driver
+  designs: [],         // {id, name, colour, visible, driverName, driver, design, result, vents, error}
+  selected: null,      // id of the design the form edits
+  settings: {input_power_w: 10},
+  fields: fieldsOf(null),  // the design and settings fields, from the server's table
   charts: {},          // uPlot instances by chart id
+  undo: [],
+  computed: 0,         // answers drawn, for the curious and the browser test
 };
+let nextId = 1;
 
-const $ = id => document.getElementById(id);
+const selectedDesign = () => state.designs.find(d => d.id === state.selected) || null;
 
-function el(tag, attrs = {}, ...children) {
-  const e = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs)) {
-    if (k === 'class') e.className = v;
-    else if (k.startsWith('on')) e.addEventListener(k.slice(2), v);
-    else if (v !== false && v !== null && v !== undefined) e.setAttribute(k, v === true ? '' : v);
+// ---- Requests ---------------------------------------------------------------
+
+// The settings a design's enclosure uses.
+function analysisOf(d) {
+  const a = {};
+  for (const f of state.fields.settings) {
+    const key = f.api || f.id;
+    if (state.settings[key] !== undefined && applies(f, d.design.order)) a[key] = state.settings[key];
   }
-  for (const c of children) e.append(c instanceof Node ? c : document.createTextNode(String(c)));
-  return e;
+  return a;
 }
 
-// Shown with at most four significant digits, no trailing zeros.
-function show(value) {
-  if (value === null || value === undefined) return '';
-  if (!Number.isFinite(value)) return String(value);
-  return String(+value.toPrecision(4));
-}
-
-function unitOf(field) {
-  return field.kind ? UNITS[field.kind][state.units].name : (field.unit || '');
-}
-function toDisplay(kind, value) { return kind ? value * UNITS[kind][state.units].per : value; }
-function fromDisplay(kind, value) { return kind ? value / UNITS[kind][state.units].per : value; }
-
-async function api(method, path, body) {
-  const options = {method, headers: {}};
-  if (body !== undefined) {
-    options.headers['Content-Type'] = 'application/json';
-    options.body = JSON.stringify(body);
+function requestsOf(d) {
+  const body = {driver: d.driver, design: d.design};
+  const out = [{route: 'simulate', body: Object.assign({analysis: analysisOf(d)}, body)}];
+  if (isVented(d.design.order)) {
+    const vents = Object.assign({}, body);
+    if (state.settings.vent_diameter_in) vents.vent_diameter_in = state.settings.vent_diameter_in;
+    out.push({route: 'vent-lengths', body: vents});
   }
-  const response = await fetch(path, options);
-  let json = null;
-  try { json = await response.json(); } catch (e) { json = {error: 'the server sent no JSON', field: null}; }
-  return {ok: response.ok, status: response.status, json};
+  return out;
 }
 
-// ---- Fields ---------------------------------------------------------------
-
-// "from 10 to 150 Hz", "above 0 and up to 20 ft³" in the units shown.
-function rangeText(field) {
-  const unit = unitOf(field);
-  const high = show(toDisplay(field.kind, field.max)) + (unit ? ' ' + unit : '');
-  const low = show(toDisplay(field.kind, field.min));
-  return field.minOpen ? 'above ' + low + ' and up to ' + high : 'from ' + low + ' to ' + high;
+// Computes the designs in one request and draws them. An answer for a design
+// changed again meanwhile is dropped: the later one draws it.
+async function compute(designs) {
+  if (!designs.length) return;
+  const asked = designs.map(d => ({d, version: d.version, requests: requestsOf(d)}));
+  const answers = await batch(asked.flatMap(a => a.requests));
+  if (!answers) { renderDesigns(); return; }
+  let i = 0;
+  for (const a of asked) {
+    const [sim, vents] = [answers[i], a.requests.length > 1 ? answers[i + 1] : null];
+    i += a.requests.length;
+    if (a.d.version !== a.version) continue;
+    a.d.drawn = a.version;
+    if (sim.ok) {
+      a.d.result = sim.json;
+      a.d.error = null;
+      a.d.vents = vents && vents.ok ? vents.json : null;
+      a.d.ventsError = vents && !vents.ok ? vents.json.error : null;
+    } else {
+      a.d.error = sim.json;
+    }
+  }
+  state.computed++;
+  const d = selectedDesign();
+  if (d && asked.some(a => a.d === d)) showDesignError(d);
+  renderAll();
 }
 
-function fieldBlock(field, prefix) {
-  const input = el('input', {id: prefix + field.id, inputmode: 'decimal', autocomplete: 'off'});
-  const label = el('span', {class: 'label'});
-  const hint = el('span', {class: 'hint'});
-  const error = el('span', {class: 'error', id: prefix + field.id + '-error', role: 'alert'});
-  const block = el('div', {class: 'field', id: prefix + field.id + '-block'}, el('label', {for: input.id}, label),
-                   input, hint, error);
-  block.refresh = () => {
-    const unit = unitOf(field);
-    label.textContent = field.label + (unit ? ' (' + unit + ')' : '');
-    const range = field.min !== undefined ? rangeText(field) : field.range;
-    hint.textContent = range + '; empty: ' + field.empty;
-  };
-  block.refresh();
-  return block;
+let pending = new Set();
+let timer = null;
+function schedule(designs, now = false) {
+  for (const d of designs) { d.version = (d.version || 0) + 1; pending.add(d); }
+  clearTimeout(timer);
+  const run = () => { const list = [...pending]; pending = new Set(); compute(list); };
+  if (now) run(); else timer = setTimeout(run, DEBOUNCE_MS);
 }
 
-function setError(prefix, id, message) {
-  const error = $(prefix + id + '-error');
-  const input = $(prefix + id);
-  if (!error) return false;
-  error.textContent = message || '';
-  input.classList.toggle('bad', !!message);
-  return true;
+function showDesignError(d) {
+  for (const f of state.fields.design) setError('d-', f.id, '');
+  $('design-message').textContent = '';
+  if (!d.error) return;
+  const field = d.error.field || '';
+  const id = field.startsWith('design.') ? (field === 'design.vb_l' ? 'vb_ft3' : field.slice(7)) : null;
+  if (!(id && setError('d-', id, d.error.error))) say($('design-message'), d.error.error, true);
 }
 
-// The number typed in a field: null when empty, NaN when not a number.
-function readNumber(prefix, id) {
-  const text = $(prefix + id).value.trim();
-  if (text === '') return null;
-  const value = Number(text.replace(',', '.'));
-  return Number.isFinite(value) ? value : NaN;
+function say(target, message, error = false) {
+  target.textContent = message;
+  target.className = 'message' + (error ? ' error' : '');
 }
 
-// Converts every field's text when the units change.
-function convertField(prefix, field, from, to) {
-  if (!field.kind) return;
-  const input = $(prefix + field.id);
-  const value = Number(input.value.trim());
-  if (input.value.trim() === '' || !Number.isFinite(value)) return;
-  input.value = show(value / UNITS[field.kind][from].per * UNITS[field.kind][to].per);
+// ---- Undo -------------------------------------------------------------------
+
+const kept = d => ({id: d.id, name: d.name, colour: d.colour, visible: d.visible, driverName: d.driverName,
+                    driver: d.driver, design: d.design});
+
+// Remembers the designs as they are before a change; edits of one design in
+// a row are one step.
+function remember(what, editing = null) {
+  const last = state.undo[state.undo.length - 1];
+  if (editing && last && last.editing === editing && Date.now() - last.at < 1500) { last.at = Date.now(); return; }
+  state.undo.push({what, editing, at: Date.now(), selected: state.selected, designs: state.designs.map(kept)});
+  if (state.undo.length > MAX_UNDO) state.undo.shift();
+  $('undo').disabled = false;
 }
 
-// ---- Driver ---------------------------------------------------------------
+function undo() {
+  const step = state.undo.pop();
+  $('undo').disabled = !state.undo.length;
+  if (!step) return;
+  const now = new Map(state.designs.map(d => [d.id, d]));
+  const changed = [];
+  state.designs = step.designs.map(k => {
+    const d = now.get(k.id);
+    const same = d && JSON.stringify([d.driver, d.design]) === JSON.stringify([k.driver, k.design]);
+    const back = Object.assign({}, d && same ? d : {result: d && d.result, vents: d && d.vents}, k);
+    if (!same) changed.push(back);
+    return back;
+  });
+  state.selected = step.selected;
+  say($('comparison-message'), 'Undone: ' + step.what + '.');
+  fillForm();
+  saveState();
+  renderAll();
+  schedule(changed, true);
+}
+
+// ---- Designs ----------------------------------------------------------------
+
+function freeColour() {
+  const used = new Set(state.designs.filter(d => d.visible).map(d => d.colour));
+  return COLOURS.find(c => !used.has(c)) || COLOURS[state.designs.length % COLOURS.length];
+}
+
+// Shows `d`; when that makes more than eight shown, the one shown longest
+// that is not being edited is hidden.
+function showDesign(d) {
+  d.visible = true;
+  const shown = state.designs.filter(x => x.visible);
+  if (shown.length > MAX_SHOWN) {
+    const hide = shown.find(x => x !== d && x.id !== state.selected) || shown.find(x => x !== d);
+    hide.visible = false;
+    say($('comparison-message'), 'Eight designs are shown at once: "' + hide.name + '" is hidden now.');
+  }
+}
+
+function addDesign(driver, design, driverName, name) {
+  const d = {id: nextId++, name: name || 'design ' + (state.designs.length + 1), colour: freeColour(), visible: true,
+             driverName, driver, design, result: null, vents: null, error: null};
+  state.designs.push(d);
+  showDesign(d);
+  state.selected = d.id;
+  return d;
+}
+
+function newDesign() {
+  const driver = currentDriver();
+  if (!driver) { say($('design-message'), 'Pick or type a driver first.', true); return; }
+  remember('the new design');
+  const design = readDesignForm() || {order: Number($('order').value)};
+  addDesign(driver.request, design, driver.name, null);
+  fillForm();
+  afterChange([selectedDesign()]);
+}
+
+function duplicate(d) {
+  remember('the duplicate of "' + d.name + '"');
+  const copy = addDesign(d.driver, Object.assign({}, d.design), d.driverName, d.name + ' (copy)');
+  copy.result = d.result;
+  copy.vents = d.vents;
+  fillForm();
+  afterChange([copy]);
+}
+
+function remove(d) {
+  remember('the removal of "' + d.name + '"');
+  state.designs = state.designs.filter(x => x !== d);
+  if (state.selected === d.id) state.selected = state.designs.length ? state.designs[state.designs.length - 1].id : null;
+  say($('comparison-message'), 'Removed "' + d.name + '". Undo brings it back.');
+  fillForm();
+  afterChange([]);
+}
+
+function select(d) {
+  state.selected = d.id;
+  if (!d.visible) showDesign(d);
+  fillForm();
+  saveState();
+  renderAll();
+}
+
+function afterChange(toCompute, now = false) {
+  saveState();
+  renderAll();
+  schedule(toCompute, now);
+}
+
+// ---- The driver -------------------------------------------------------------
 
 function dualFields() {
   const drivers = Number($('drivers').value);
@@ -176,75 +227,79 @@ function dualFields() {
   return {drivers: 2, mounting: $('mounting').value, wiring: $('wiring').value};
 }
 
-function driverRequest() {
+// The driver the form names: {request, name}, or null.
+function currentDriver() {
   if (state.source === 'database') {
     if (!state.record) return null;
-    return Object.assign({record: state.record.record}, dualFields());
+    return {request: Object.assign({record: state.record.record}, dualFields()),
+            name: state.record.manufacturer + ' ' + state.record.model};
   }
-  if (!state.typed) return null;
-  return Object.assign({}, state.typed, dualFields());
+  const typed = readTypedDriver();
+  if (!typed) return null;
+  return {request: Object.assign({}, typed, dualFields()),
+          name: (typed.manufacturer || 'typed') + ' ' + (typed.model || 'driver')};
 }
 
-// The typed fields as the API's values, or null with the errors shown.
-function readTypedDriver() {
+// The typed fields as the request's values, or null with the errors shown.
+function readTypedDriver(showErrors = true) {
   const out = {};
   let ok = true;
+  const fail = (id, message) => { if (showErrors) setError('t-', id, message); ok = false; };
   for (const f of DRIVER_FIELDS) {
     setError('t-', f.id, '');
     const value = readNumber('t-', f.id);
     if (value === null) continue;
-    const zeroOk = f.id === 'qes' || f.id === 'qms';
-    if (Number.isNaN(value)) { setError('t-', f.id, 'not a number'); ok = false; continue; }
-    if (zeroOk ? value < 0 : value <= 0) { setError('t-', f.id, 'must be ' + f.range); ok = false; continue; }
-    if (f.id === 'vas') out[state.units === 'metric' ? 'vas_l' : 'vas_ft3'] = value;
-    else if (f.id === 'xmax') out[state.units === 'metric' ? 'xmax_mm' : 'xmax_in'] = value;
-    else if (f.kind) out[f.api] = fromDisplay(f.kind, value);
+    if (Number.isNaN(value)) { fail(f.id, 'not a number'); continue; }
+    if (f.zeroOk ? value < 0 : value <= 0) { fail(f.id, 'must be ' + f.range); continue; }
+    if (f.metricApi && state.units === 'metric' && f.kind !== 'diameter') out[f.metricApi] = value;
+    else if (f.kind) out[f.api] = fromDisplay(f.kind, value, state.units);
     else out[f.id] = value;
   }
   for (const [id, present] of [['fs_hz', out.fs_hz], ['vas', out.vas_ft3 || out.vas_l],
                                ['xmax', out.xmax_in || out.xmax_mm]]) {
-    if (present === undefined) { setError('t-', id, 'required'); ok = false; }
+    if (present === undefined) fail(id, 'required');
   }
-  if (out.qts === undefined && !(out.qes > 0 && out.qms > 0)) {
-    setError('t-', 'qts', 'required, unless Qes and Qms are given'); ok = false;
-  }
-  for (const [id, key] of [['manufacturer', 'manufacturer'], ['model', 'model'], ['comment', 'comment']]) {
+  if (out.qts === undefined && !(out.qes > 0 && out.qms > 0)) fail('qts', 'required, unless Qes and Qms are given');
+  for (const id of ['manufacturer', 'model', 'comment']) {
     const text = $('t-' + id).value.trim();
-    if (text) out[key] = text;
+    if (text) out[id] = text;
   }
   return ok ? out : null;
 }
 
-// Where the API's field name belongs on the page.
-function showApiError(json, fallback) {
-  const field = json && json.field;
-  const message = (json && json.error) || 'the request failed';
-  const names = {
-    'driver.vas_ft3': 'vas', 'driver.vas_l': 'vas', 'driver.xmax_in': 'xmax', 'driver.xmax_mm': 'xmax',
-    'driver.piston_diameter_in': 'piston',
-  };
-  if (field && field.startsWith('design.') && setError('d-', field.slice(7), message)) return;
-  if (field && field.startsWith('driver.') && state.source === 'typed' &&
-      setError('t-', names[field] || field.slice(7), message)) return;
-  fallback.textContent = message;
-  fallback.className = 'message error';
+// The driver of the form becomes the selected design's; with no design yet,
+// a first one is made.
+function useDriver() {
+  const driver = currentDriver();
+  refreshIdeal();
+  if (!driver) return;
+  let d = selectedDesign();
+  if (!d) {
+    remember('the first design');
+    d = addDesign(driver.request, readDesignForm() || {order: Number($('order').value)}, driver.name,
+                  $('design-name').value.trim() || null);
+    fillForm();
+  } else {
+    if (JSON.stringify(d.driver) === JSON.stringify(driver.request)) return;
+    remember('the driver of "' + d.name + '"', d.id + ':driver');
+    d.driver = driver.request;
+    d.driverName = driver.name;
+  }
+  afterChange([d]);
 }
 
-function sayOk(target, message) {
-  target.textContent = message;
-  target.className = 'message';
-}
-
-async function refreshDriver() {
-  const request = driverRequest();
+async function refreshIdeal() {
+  const driver = currentDriver();
   $('driver-message').textContent = '';
-  state.ideal = null;
-  renderDriverSummary();
   $('save-alignment').disabled = !(state.source === 'database' && state.record);
-  if (!request) return;
-  const r = await api('POST', '/api/ideal', {driver: request});
-  if (!r.ok) { showApiError(r.json, $('driver-message')); return; }
-  state.ideal = r.json;
+  if (!driver) { state.ideal = null; renderDriverSummary(); return; }
+  const r = await api('POST', '/api/ideal', {driver: driver.request});
+  if (!r.ok) {
+    state.ideal = null;
+    if (r.status) say($('driver-message'), r.json.error, true);
+  } else {
+    state.ideal = r.json;
+  }
   renderDriverSummary();
 }
 
@@ -254,95 +309,210 @@ function renderDriverSummary() {
   const ideal = state.ideal;
   if (!ideal) return;
   const d = ideal.driver;
-  const v = (kind, x) => show(toDisplay(kind, x)) + ' ' + UNITS[kind][state.units].name;
+  const v = (kind, x) => show(toDisplay(kind, x, state.units)) + ' ' + unitName(kind, state.units);
   const rows = [
     ['Fs', show(d.fs_hz) + ' Hz'], ['Qts', show(d.qts)], ['Qes', show(d.qes)], ['Qms', show(d.qms)],
     ['Vas', v('volume', d.vas_ft3)], ['Xmax', v('xmax', d.xmax_in)], ['Re', show(d.re_ohm) + ' Ω'],
     ['Piston diameter', v('diameter', d.piston_diameter_in)], ['Power rating', show(d.power_w) + ' W'],
   ];
-  const table = el('table', {id: 'driver-values'},
-                   el('tr', {}, ...rows.map(r => el('th', {}, r[0]))),
-                   el('tr', {}, ...rows.map(r => el('td', {}, r[1]))));
-  box.append(el('p', {class: 'note'}, 'The driver as designed with (Q values completed, two drivers combined):'), table);
-  box.append(el('p', {id: 'ebp'}, 'Efficiency bandwidth product (Fs/Qes): ', el('b', {}, show(ideal.ebp)),
-                ', which suggests a ' + ideal.suggested_order + ' order system.'));
-  box.append(el('p', {id: 'ideal'}, 'Ideal vented (4th order) alignment: volume ',
-                el('b', {}, v('volume', ideal.ideal.vb_ft3)), ', cut-off (-3 dB) ',
-                el('b', {}, show(ideal.ideal.f3_hz) + ' Hz'), ', vent frequency ',
+  box.append(el('p', {class: 'note'}, 'The driver as designed with (Q values completed, two drivers combined):'),
+             el('div', {class: 'scroll'}, el('table', {id: 'driver-values'},
+                el('tr', {}, ...rows.map(r => el('th', {}, r[0]))), el('tr', {}, ...rows.map(r => el('td', {}, r[1]))))),
+             el('p', {id: 'ebp'}, 'Efficiency bandwidth product (Fs/Qes): ', el('b', {}, show(ideal.ebp)),
+                ', which suggests a ' + ideal.suggested_order + ' order system.'),
+             el('p', {id: 'ideal'}, 'Ideal vented (4th order) alignment: volume ', el('b', {}, v('volume', ideal.ideal.vb_ft3)),
+                ', cut-off (-3 dB) ', el('b', {}, show(ideal.ideal.f3_hz) + ' Hz'), ', vent frequency ',
                 el('b', {}, show(ideal.ideal.fb_hz) + ' Hz'), '.'));
 }
 
-let searchTimer = null;
-let searchNumber = 0;
-async function search() {
-  const q = $('search').value;
-  const number = ++searchNumber;
-  const r = await api('GET', '/api/drivers?q=' + encodeURIComponent(q));
+// ---- The driver list: one list widget, arrow keys move, Enter picks --------
+
+const search = {words: '', offset: 0, number: 0, items: []};
+
+async function runSearch(more = false) {
+  const words = $('search').value;
+  const number = ++search.number;
+  const offset = more ? search.items.length : 0;
+  const r = await api('GET', '/api/drivers?q=' + encodeURIComponent(words) + '&offset=' + offset);
   // An earlier, slower answer must not replace a later one.
-  if (number !== searchNumber) return;
+  if (number !== search.number || !r.ok) return;
+  search.items = more ? search.items.concat(r.json.drivers) : r.json.drivers;
   const list = $('search-results');
-  list.replaceChildren();
-  if (!r.ok) { showApiError(r.json, $('driver-message')); return; }
-  for (const d of r.json.drivers) {
-    list.append(el('li', {}, el('button', {type: 'button', 'data-record': d.record, onclick: () => pick(d)},
-                                d.manufacturer + ' ' + d.model + ' (record ' + d.record + ')')));
+  list.replaceChildren(...search.items.map((d, i) => el('li', {
+    role: 'option', id: 'driver-option-' + i, 'data-record': d.record, 'aria-selected': 'false',
+    onclick: () => { setActive(i); pick(d); }}, d.manufacturer + ' ' + d.model + ' (record ' + d.record + ')')));
+  if (!search.items.length) list.append(el('li', {class: 'note', role: 'presentation'}, 'No driver matches.'));
+  $('search-count').textContent = r.json.total + (r.json.total === 1 ? ' driver matches' : ' drivers match') +
+      (r.json.more ? '; ' + search.items.length + ' listed' : '');
+  $('search-more').hidden = !r.json.more;
+  if (more) setActive(offset);
+  else setActive(search.items.length ? 0 : -1, false);
+}
+
+function setActive(i, scroll = true) {
+  const list = $('search-results');
+  const options = list.querySelectorAll('[role=option]');
+  options.forEach((o, j) => o.classList.toggle('active', j === i));
+  if (i >= 0 && options[i]) {
+    list.setAttribute('aria-activedescendant', options[i].id);
+    if (scroll) options[i].scrollIntoView({block: 'nearest'});
+  } else {
+    list.removeAttribute('aria-activedescendant');
   }
-  if (r.json.drivers.length === 0) list.append(el('li', {class: 'note'}, 'No driver matches.'));
+  search.active = i;
+}
+
+function listKeys(e) {
+  const n = search.items.length;
+  if (!n) return;
+  const moves = {ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10};
+  if (e.key in moves) setActive(Math.max(0, Math.min(n - 1, (search.active || 0) + moves[e.key])));
+  else if (e.key === 'Home') setActive(0);
+  else if (e.key === 'End') setActive(n - 1);
+  else if (e.key === 'Enter' || e.key === ' ') pick(search.items[search.active || 0]);
+  else return;
+  e.preventDefault();
 }
 
 function pick(record) {
   state.record = record;
+  for (const o of $('search-results').querySelectorAll('[role=option]')) {
+    o.setAttribute('aria-selected', String(Number(o.dataset.record) === record.record));
+  }
   $('picked').textContent = 'Picked: ' + record.manufacturer + ' ' + record.model + ' (record ' + record.record +
                             ')' + (record.comment ? ', ' + record.comment : '');
-  refreshDriver();
+  useDriver();
 }
 
-// ---- Design ---------------------------------------------------------------
-
-function currentOrder() { return Number($('order').value); }
+// ---- The design form --------------------------------------------------------
 
 function refreshDesignFields() {
-  const order = currentOrder();
-  for (const f of DESIGN_FIELDS) $('d-' + f.id + '-block').hidden = !f.when(order);
+  const order = Number($('order').value);
+  const unused = [];
+  for (const f of state.fields.design) {
+    const use = applies(f, order);
+    $('d-' + f.id + '-block').hidden = !use;
+    if (!use && $('d-' + f.id).value.trim()) {
+      unused.push(f.label + ' ' + $('d-' + f.id).value.trim() + (unitOf(f, state.units) ? ' ' + unitOf(f, state.units) : ''));
+    }
+  }
+  $('unused-fields').textContent = unused.length
+      ? 'Not used by order ' + order + ', so not sent: ' + unused.join(', ') + ' (kept here for another order).' : '';
 }
 
-// The design fields as the API's values, or null with the errors shown
-// beside the fields.
-function readDesign() {
-  const order = currentOrder();
+// The design fields as the request's values, or null with the errors shown
+// beside the fields. Fields the order does not use are never sent.
+function readDesignForm() {
+  const order = Number($('order').value);
   const design = {order};
   let ok = true;
-  for (const f of DESIGN_FIELDS) {
+  for (const f of state.fields.design) {
     setError('d-', f.id, '');
-    if (!f.when(order)) continue;
-    const shown = readNumber('d-', f.id);
-    if (shown === null) continue;
-    const unit = unitOf(f);
-    const range = rangeText(f);
-    if (Number.isNaN(shown)) { setError('d-', f.id, 'Not a number: give a value ' + range + '.'); ok = false; continue; }
-    const value = fromDisplay(f.kind, shown);
-    const tooLow = f.minOpen ? !(value > f.min) : value < f.min;
-    // A bound typed in other units may land a hair beyond it.
-    const tooHigh = value > f.max * (1 + 1e-9);
-    if (tooLow || tooHigh) {
-      setError('d-', f.id, show(shown) + (unit ? ' ' + unit : '') + ' is out of range: the ' +
-               f.label.toLowerCase() + ' must be ' + range + '. Nothing was computed.');
-      ok = false;
-      continue;
-    }
+    if (!applies(f, order)) continue;
+    const r = readField(f, 'd-', state.units);
+    if (r === null) continue;
+    if (typeof r === 'string') { design[f.api || f.id] = r; continue; }
+    if (r.error) { setError('d-', f.id, r.error); ok = false; continue; }
     // A volume typed in litres goes as litres, converted by the model.
-    if (f.id === 'vb_ft3' && state.units === 'metric') design.vb_l = shown;
-    else design[f.id] = Math.min(value, f.max);
+    if (f.metricApi && state.units === 'metric') design[f.metricApi] = readNumber('d-', f.id);
+    else design[f.api || f.id] = r.value;
   }
   return ok ? design : null;
 }
 
-function designSummary(request) {
-  const d = request.design;
-  const parts = ['order ' + d.order];
-  const r = request.result;
+function designEdited(now = false) {
+  refreshDesignFields();
+  const d = selectedDesign();
+  if (!d) return;
+  const design = readDesignForm();
+  if (!design) return;
+  if (JSON.stringify(design) === JSON.stringify(d.design)) { if (now) schedule([d], true); return; }
+  remember('the change of "' + d.name + '"', d.id + ':design');
+  d.design = design;
+  afterChange([d], now);
+}
+
+// The form shows the selected design.
+function fillForm() {
+  const d = selectedDesign();
+  $('editing').textContent = d ? 'Editing "' + d.name + '"' : 'No design yet: pick or type a driver.';
+  $('design-name').value = d ? d.name : '';
+  if (!d) return;
+  $('order').value = String(d.design.order);
+  for (const f of state.fields.design) {
+    let value = d.design[f.api || f.id];
+    if (f.metricApi && d.design[f.metricApi] !== undefined) {
+      value = state.units === 'metric' ? d.design[f.metricApi] : d.design[f.metricApi] * FT3_PER_LITRE;
+      $('d-' + f.id).value = show(value);
+      continue;
+    }
+    $('d-' + f.id).value = value === undefined ? '' : f.choices ? value : show(toDisplay(f.kind, value, state.units));
+  }
+  $('drivers').value = String(d.driver.drivers || 1);
+  if (d.driver.mounting) $('mounting').value = d.driver.mounting;
+  if (d.driver.wiring) $('wiring').value = d.driver.wiring;
+  dualFields();
+  const source = d.driver.record ? 'database' : 'typed';
+  setSource(source);
+  if (source === 'database') {
+    if (!state.record || state.record.record !== d.driver.record) {
+      state.record = {record: d.driver.record, manufacturer: d.driverName, model: '', comment: ''};
+      $('picked').textContent = 'Picked: ' + d.driverName + ' (record ' + d.driver.record + ')';
+    }
+  } else {
+    for (const f of DRIVER_FIELDS) {
+      const metric = f.metricApi && d.driver[f.metricApi] !== undefined;
+      const value = metric ? d.driver[f.metricApi] : d.driver[f.api || f.id];
+      $('t-' + f.id).value = value === undefined ? ''
+          : show(metric ? (state.units === 'metric' ? value : value * (f.kind === 'volume' ? FT3_PER_LITRE : 1 / 25.4))
+                        : toDisplay(f.kind, value, state.units));
+    }
+    for (const id of ['manufacturer', 'model', 'comment']) $('t-' + id).value = d.driver[id] || '';
+  }
+  refreshDesignFields();
+  showDesignError(d);
+  refreshIdeal();
+}
+
+function setSource(source) {
+  state.source = source;
+  for (const r of document.querySelectorAll('input[name=driver-source]')) r.checked = r.value === source;
+  $('database-driver').hidden = source !== 'database';
+  $('typed-driver').hidden = source !== 'typed';
+}
+
+// ---- Settings ---------------------------------------------------------------
+
+function settingsEdited() {
+  const out = {};
+  for (const f of state.fields.settings) {
+    setError('s-', f.id, '');
+    const r = readField(f, 's-', state.units);
+    if (r === null) continue;
+    if (typeof r === 'string') { out[f.api || f.id] = r; continue; }
+    if (r.error) { setError('s-', f.id, r.error + ' The charts keep the last good value.'); return; }
+    out[f.api || f.id] = r.value;
+  }
+  if (out.input_power_w === undefined) out.input_power_w = 10;
+  if (JSON.stringify(out) === JSON.stringify(state.settings)) return;
+  state.settings = out;
+  afterChange(state.designs);
+}
+
+function fillSettings() {
+  for (const f of state.fields.settings) {
+    const v = state.settings[f.api || f.id];
+    $('s-' + f.id).value = v === undefined ? '' : f.choices ? v : show(toDisplay(f.kind, v, state.units));
+  }
+}
+
+// ---- The comparison, the vents ---------------------------------------------
+
+function designSummary(d) {
+  const parts = ['order ' + d.design.order];
+  const r = d.result;
   if (r) {
-    parts.push('Vb ' + show(toDisplay('volume', r.vb_ft3)) + ' ' + UNITS.volume[state.units].name);
+    parts.push('Vb ' + show(toDisplay('volume', r.vb_ft3, state.units)) + ' ' + unitName('volume', state.units));
     if (r.fb_hz !== null) parts.push('Fb ' + show(r.fb_hz) + ' Hz');
     if (r.eq_frequency_hz !== null) parts.push('EQ ' + show(r.eq_frequency_hz) + ' Hz');
     if (r.eq_damping !== null) parts.push('D ' + show(r.eq_damping));
@@ -350,86 +520,257 @@ function designSummary(request) {
   return parts.join(', ');
 }
 
-// The analysis part of a request, from the settings' fields (the last good
-// values when a field is wrong).
-function analysisRequest() {
-  const out = {input_power_w: 10};
-  for (const f of ANALYSIS_FIELDS) {
-    setError('a-', f.id, '');
-    const shown = readNumber('a-', f.id);
-    if (shown === null) continue;
-    const value = fromDisplay(f.kind, shown);
-    if (Number.isNaN(shown) || !(value > f.min) || value > f.max) {
-      setError('a-', f.id, 'must be ' + rangeText(f) + '; the charts keep the last good value');
-      return state.analysis || out;
-    }
-    if (f.id === 'vent_diameter') out.vent_diameter_in = value;
-    else out[f.id] = value;
-  }
-  state.analysis = out;
-  return out;
+const CSV_COLUMNS = ['frequency_hz', 'response_db', 'max_spl_db', 'max_power_w', 'vent_flow'];
+
+function designCsv(d) {
+  const rows = d.result.results;
+  const columns = CSV_COLUMNS.concat(Object.keys(rows[0]).filter(c => !CSV_COLUMNS.includes(c)));
+  return [columns.join(',')].concat(rows.map(row => columns.map(c => csvCell(row[c])).join(','))).join('\n') + '\n';
 }
 
-async function computeDesign(entry) {
-  const vented = entry.request.design.order >= 4;
-  const analysis = Object.assign({}, state.analysis || analysisRequest());
-  if (!vented) delete analysis.vent_diameter_in;
-  entry.request.analysis = analysis;
-  const sim = await api('POST', '/api/simulate',
-                        {driver: entry.request.driver, design: entry.request.design, analysis});
-  if (!sim.ok) return sim;
-  entry.result = sim.json;
-  entry.request.result = sim.json;
-  entry.vents = null;
-  if (vented) {
-    const v = await api('POST', '/api/vent-lengths', {driver: entry.request.driver, design: entry.request.design});
-    if (v.ok) entry.vents = v.json;
-  }
-  return sim;
+// The designs to pick, show, duplicate and remove, and the figures of those shown.
+function renderDesigns() {
+  $('design-list').replaceChildren(...state.designs.map(d => {
+    const editing = d.id === state.selected;
+    return el('li', {'data-id': d.id, class: editing ? 'editing' : ''},
+      el('input', {type: 'checkbox', checked: d.visible, 'aria-label': 'show ' + d.name,
+                   onchange: e => toggle(d, e.target.checked)}),
+      el('input', {type: 'color', value: d.colour, 'aria-label': 'colour of ' + d.name,
+                   onchange: e => { remember('the colour of "' + d.name + '"'); d.colour = e.target.value; afterChange([]); }}),
+      el('button', {type: 'button', class: 'link name', 'aria-pressed': String(editing), 'aria-label': 'edit ' + d.name,
+                    onclick: () => select(d)}, d.name),
+      d.error ? el('span', {class: 'error'}, d.error.error) : null,
+      el('span', {class: 'actions'},
+         el('button', {type: 'button', 'aria-label': 'duplicate ' + d.name, onclick: () => duplicate(d)}, 'Duplicate'),
+         el('button', {type: 'button', 'aria-label': 'save ' + d.name + ' as CSV', disabled: !d.result,
+                       onclick: () => download(fileName(d.name) + '.csv', 'text/csv', designCsv(d))}, 'CSV'),
+         el('button', {type: 'button', 'aria-label': 'remove ' + d.name, onclick: () => remove(d)}, 'Remove')));
+  }));
+  const shown = state.designs.filter(d => d.visible);
+  $('comparison-count').textContent = state.designs.length
+      ? state.designs.length + (state.designs.length === 1 ? ' design, ' : ' designs, ') + shown.length +
+        ' shown (eight at most)' : '';
+  document.querySelector('#designs tbody').replaceChildren(...shown.filter(d => d.result).map(d => {
+    const f = d.result.figures;
+    const figure = (v, unit) => v === null || v === undefined ? 'none' : show(v) + ' ' + unit;
+    return el('tr', {'data-id': d.id},
+      el('td', {class: 'text'}, el('span', {class: 'swatch', style: 'background:' + d.colour}), ' ', d.name),
+      el('td', {class: 'text'}, d.driverName), el('td', {class: 'text'}, designSummary(d)),
+      el('td', {}, figure(f.minus_3db_hz, 'Hz')), el('td', {}, figure(f.minus_10db_hz, 'Hz')),
+      el('td', {}, figure(f.f3_hz, 'Hz')), el('td', {}, figure(f.hump_db, 'dB')),
+      el('td', {}, figure(f.pmin_w, 'W')), el('td', {}, figure(f.spl_max_db, 'dB')));
+  }));
 }
 
-async function addDesign() {
-  const message = $('design-message');
-  message.textContent = '';
-  const driver = driverRequest();
-  if (!driver) { showApiError({error: 'Pick or type a driver first.'}, message); return; }
-  const design = readDesign();
-  if (!design) return;
-  if (state.designs.length >= MAX_DESIGNS) {
-    showApiError({error: 'The comparison holds eight designs: remove one first.'}, message);
+function toggle(d, visible) {
+  remember((visible ? 'showing' : 'hiding') + ' "' + d.name + '"');
+  if (visible) showDesign(d); else d.visible = false;
+  afterChange(d.result ? [] : [d]);
+}
+
+function verdictClass(v) {
+  if (v === 'NO !' || v === 'does not fit') return 'verdict-no';
+  if (v === 'Best') return 'verdict-best';
+  return v ? 'verdict-warn' : '';
+}
+
+function renderVents() {
+  const box = $('vents');
+  box.replaceChildren();
+  const len = x => show(toDisplay('length', x, state.units));
+  const unit = unitName('length', state.units);
+  for (const d of state.designs.filter(x => x.visible)) {
+    if (d.ventsError) box.append(el('p', {class: 'message error'}, d.name + ': ' + d.ventsError));
+    const t = d.vents;
+    if (!t) continue;
+    const fit = (fits, length) => fits === false ? 'does not fit' : '';
+    const rows = t.rows.map(r => el('tr', {},
+      el('td', {}, len(r.diameter_in)), el('td', {}, len(r.length_in)), el('td', {}, show(r.mach)),
+      el('td', {class: 'text ' + verdictClass(r.verdict)}, r.verdict),
+      el('td', {class: 'text verdict-no'}, fit(r.fits)),
+      el('td', {}, len(r.dual_length_in)), el('td', {}, show(r.dual_mach)),
+      el('td', {class: 'text ' + verdictClass(r.dual_verdict)}, r.dual_verdict),
+      el('td', {class: 'text verdict-no'}, fit(r.dual_fits))));
+    const chosen = t.chosen;
+    box.append(el('div', {class: 'vent-table'},
+      el('h3', {}, el('span', {class: 'swatch', style: 'background:' + d.colour}), ' ', d.name),
+      el('p', {}, 'Box ' + len(t.height_in) + ' × ' + len(t.width_in) + ' × ' + len(t.depth_in) + ' ' + unit +
+                  ' (height × width × depth, 1.62 : 1 : 0.62)'),
+      chosen ? el('p', {class: chosen.fits ? '' : 'verdict-no'},
+                  'Your vent, ' + len(chosen.diameter_in) + ' ' + unit + ' inside: ' + len(chosen.length_in) + ' ' + unit +
+                  ' long' + (chosen.fits ? '' : ', which does not fit the box (longer than its height less 1.75 in)') +
+                  '; pipe resonance ' + show(chosen.pipe_resonance_hz) + ' Hz.') : null,
+      el('div', {class: 'scroll'}, el('table', {},
+         el('tr', {}, el('th', {}, 'Diameter (' + unit + ')'), el('th', {}, 'Length (' + unit + ')'), el('th', {}, 'Mach'),
+            el('th', {}, ''), el('th', {}, 'Fits'), el('th', {}, 'Dual vents, each (' + unit + ')'), el('th', {}, 'Mach'),
+            el('th', {}, ''), el('th', {}, 'Fits')), ...rows))));
+  }
+  if (!box.children.length) box.append(el('p', {class: 'note'}, 'Vented designs show their vent lengths here.'));
+}
+
+function renderAll() {
+  renderDesigns();
+  renderCharts(state);
+  renderVents();
+}
+
+// ---- Units ------------------------------------------------------------------
+
+function setUnits(units) {
+  const from = state.units;
+  if (from === units) return;
+  for (const f of DRIVER_FIELDS) convertField('t-', f, from, units);
+  for (const f of state.fields.design) convertField('d-', f, from, units);
+  for (const f of state.fields.settings) convertField('s-', f, from, units);
+  state.units = units;
+  for (const block of document.querySelectorAll('.field')) block.refresh(units);
+  for (const r of document.querySelectorAll('input[name=units]')) r.checked = r.value === units;
+  refreshDesignFields();
+  renderDriverSummary();
+  renderDesigns();
+  renderVents();
+  saveState();
+}
+
+// ---- The project ------------------------------------------------------------
+
+function saveState() {
+  const project = projectOf(state);
+  saveToAddress(project);
+  saveToBrowser(project);
+}
+
+// A project's designs become the page's; they are computed in one request.
+async function openProject(project, how) {
+  const p = readProject(project);
+  if (p.error) { say($('comparison-message'), 'Not opened: ' + p.error, true); return; }
+  if (state.designs.length) remember('opening ' + how);
+  setUnits(p.units);
+  state.settings = p.settings;
+  fillSettings();
+  state.designs = p.designs.map(k => Object.assign({id: nextId++, result: null, vents: null, error: null}, k));
+  let shown = 0;
+  for (const d of state.designs) { if (d.visible && ++shown > MAX_SHOWN) d.visible = false; }
+  const selected = state.designs[p.selected] || state.designs[0];
+  state.selected = selected ? selected.id : null;
+  fillForm();
+  saveState();
+  renderAll();
+  await compute(state.designs.map(d => { d.version = (d.version || 0) + 1; return d; }));
+}
+
+function saveProjectFile() {
+  download('sonoweb-project.json', 'application/json', JSON.stringify(projectOf(state), null, 1) + '\n');
+}
+
+async function openProjectFile(file) {
+  let project;
+  try { project = JSON.parse(await file.text()); } catch (e) {
+    say($('comparison-message'), 'Not opened: ' + file.name + ' is not a project file (not JSON).', true);
     return;
   }
-  const used = new Set(state.designs.map(d => d.colour));
-  const colour = COLOURS.find(c => !used.has(c)) || COLOURS[0];
-  const name = $('design-name').value.trim() || 'design ' + (state.designs.length + 1);
-  const driverName = state.source === 'database'
-      ? state.record.manufacturer + ' ' + state.record.model
-      : (state.typed.manufacturer || 'typed') + ' ' + (state.typed.model || 'driver');
-  const entry = {name, colour, visible: true, driverName, request: {driver, design}, result: null, vents: null};
-  const r = await computeDesign(entry);
-  if (!r.ok) { showApiError(r.json, message); return; }
-  state.designs.push(entry);
-  $('design-name').value = '';
-  sayOk(message, 'Added "' + name + '".');
-  saveDesigns();
-  renderAll();
+  await openProject(project, file.name);
+  if (state.designs.length) say($('comparison-message'), 'Opened ' + file.name + '.');
+}
+
+// ---- Start ------------------------------------------------------------------
+
+function onEnter(input, action) {
+  input.addEventListener('keydown', e => { if (e.key === 'Enter') { e.preventDefault(); action(); } });
+}
+
+async function start() {
+  const table = await api('GET', '/api/fields');
+  state.fields = fieldsOf(table.ok ? table.json.fields : null);
+  const typed = $('typed-fields');
+  for (const f of DRIVER_FIELDS) typed.append(fieldBlock(f, 't-', state.units));
+  const box = $('box-fields');
+  for (const f of state.fields.design) box.append(fieldBlock(f, 'd-', state.units));
+  const settings = $('settings-fields');
+  for (const f of state.fields.settings) settings.append(fieldBlock(f, 's-', state.units));
+  fillSettings();
+
+  for (const f of state.fields.design) {
+    $('d-' + f.id).addEventListener(f.choices ? 'change' : 'input', () => designEdited());
+    onEnter($('d-' + f.id), () => designEdited(true));
+  }
+  $('order').addEventListener('change', () => designEdited(true));
+  $('design-name').addEventListener('input', () => {
+    const d = selectedDesign();
+    const name = $('design-name').value.trim();
+    if (!d || !name || name === d.name) return;
+    remember('the name of "' + d.name + '"', d.id + ':name');
+    d.name = name;
+    $('editing').textContent = 'Editing "' + d.name + '"';
+    saveState();
+    renderDesigns();
+    renderCharts(state);
+  });
+  for (const f of state.fields.settings) {
+    $('s-' + f.id).addEventListener(f.choices ? 'change' : 'input', () => {
+      clearTimeout(state.settingsTimer);
+      state.settingsTimer = setTimeout(settingsEdited, DEBOUNCE_MS);
+    });
+    onEnter($('s-' + f.id), settingsEdited);
+  }
+  for (const f of DRIVER_FIELDS) {
+    onEnter($('t-' + f.id), useDriver);
+    $('t-' + f.id).addEventListener('change', () => { if (readTypedDriver(false)) useDriver(); });
+  }
+  for (const radio of document.querySelectorAll('input[name=units]')) {
+    radio.addEventListener('change', e => setUnits(e.target.value));
+  }
+  for (const radio of document.querySelectorAll('input[name=driver-source]')) {
+    radio.addEventListener('change', e => { setSource(e.target.value); refreshIdeal(); });
+  }
+  $('search').addEventListener('input', () => { clearTimeout(search.timer); search.timer = setTimeout(runSearch, 120); });
+  $('search').addEventListener('keydown', e => {
+    if (e.key === 'ArrowDown' && search.items.length) { e.preventDefault(); $('search-results').focus(); }
+    if (e.key === 'Enter' && search.items.length) { e.preventDefault(); pick(search.items[search.active || 0]); }
+  });
+  $('search-results').addEventListener('keydown', listKeys);
+  $('search-results').addEventListener('focus', () => { if (search.active < 0 && search.items.length) setActive(0); });
+  $('search-more').addEventListener('click', () => runSearch(true));
+  for (const id of ['drivers', 'mounting', 'wiring']) $(id).addEventListener('change', useDriver);
+  $('use-typed').addEventListener('click', useDriver);
+  $('store-driver').addEventListener('click', storeDriver);
+  $('add-design').addEventListener('click', newDesign);
+  $('undo').addEventListener('click', undo);
+  $('save-alignment').addEventListener('click', saveAlignment);
+  $('save-project').addEventListener('click', saveProjectFile);
+  $('open-project').addEventListener('change', e => { if (e.target.files[0]) openProjectFile(e.target.files[0]);
+                                                      e.target.value = ''; });
+  $('retry').addEventListener('click', () => { schedule(state.designs, true); runSearch(); });
+  document.addEventListener('keydown', e => {
+    const typing = e.target instanceof HTMLInputElement && e.target.type !== 'checkbox' && e.target.type !== 'radio';
+    if ((e.ctrlKey || e.metaKey) && e.key === 'z' && !typing && state.undo.length) { e.preventDefault(); undo(); }
+  });
+  window.addEventListener('resize', () => { clearTimeout(state.resizeTimer);
+                                            state.resizeTimer = setTimeout(() => renderCharts(state), 150); });
+  window.addEventListener('hashchange', () => {
+    const project = loadFromAddress();
+    if (project && JSON.stringify(project) !== JSON.stringify(projectOf(state))) openProject(project, 'the link');
+  });
+
+  runSearch();
+  const project = loadFromAddress() || loadFromBrowser();
+  if (project) await openProject(project, 'the saved project');
+  document.body.dataset.ready = 'yes';
 }
 
 async function saveAlignment() {
   const message = $('design-message');
-  if (!(state.source === 'database' && state.record)) return;
-  const design = readDesign();
-  if (!design) return;
-  const body = {design};
+  const d = selectedDesign();
+  if (!(state.source === 'database' && state.record && d)) return;
+  const body = {design: d.design};
   const dual = dualFields();
   if (dual.drivers) body.driver = dual;
   const r = await api('PUT', '/api/drivers/' + state.record.record + '/alignment', body);
-  if (!r.ok) { showApiError(r.json, message); return; }
-  state.record = r.json;
+  if (!r.ok) { say(message, r.json.error, true); return; }
   const a = r.json.alignment;
-  sayOk(message, 'Saved into record ' + r.json.record + ': Vb ' + show(toDisplay('volume', a.vb_ft3)) + ' ' +
-        UNITS.volume[state.units].name + ', Fb ' + show(a.fb_hz) + ' Hz, order ' + a.order + ', EQ ' +
-        show(a.eq_frequency_hz) + ' Hz, D ' + show(a.eq_damping) + '.');
+  say(message, 'Saved into record ' + r.json.record + ': Vb ' + show(toDisplay('volume', a.vb_ft3, state.units)) + ' ' +
+      unitName('volume', state.units) + ', Fb ' + show(a.fb_hz) + ' Hz, order ' + a.order + ', EQ ' +
+      show(a.eq_frequency_hz) + ' Hz, D ' + show(a.eq_damping) + '.');
 }
 
 async function storeDriver() {
@@ -438,233 +779,10 @@ async function storeDriver() {
   const typed = readTypedDriver();
   if (!typed) return;
   const r = await api('POST', '/api/drivers', {driver: typed});
-  if (!r.ok) { showApiError(r.json, message); return; }
-  sayOk(message, 'Stored as record ' + r.json.record + '.');
-}
-
-// ---- Comparison -----------------------------------------------------------
-
-function saveDesigns() {
-  const kept = state.designs.map(d => ({name: d.name, colour: d.colour, visible: d.visible,
-                                        driverName: d.driverName, request: {driver: d.request.driver,
-                                                                            design: d.request.design}}));
-  try { localStorage.setItem(STORAGE_KEY, JSON.stringify(kept)); } catch (e) { /* private mode: not kept */ }
-}
-
-async function loadDesigns() {
-  let kept = [];
-  try { kept = JSON.parse(localStorage.getItem(STORAGE_KEY) || '[]'); } catch (e) { kept = []; }
-  if (!Array.isArray(kept)) kept = [];
-  const failed = [];
-  for (const k of kept.slice(0, MAX_DESIGNS)) {
-    if (!k || !k.request || !k.request.driver) continue;
-    const entry = {name: String(k.name || 'design'), colour: COLOURS.includes(k.colour) ? k.colour : COLOURS[0],
-                   visible: k.visible !== false, driverName: String(k.driverName || ''),
-                   request: {driver: k.request.driver, design: k.request.design || {}}, result: null, vents: null};
-    const r = await computeDesign(entry);
-    if (r.ok) state.designs.push(entry);
-    else failed.push(entry.name + ': ' + ((r.json && r.json.error) || 'failed'));
-  }
-  if (failed.length) showApiError({error: 'Not restored: ' + failed.join('; ')}, $('comparison-message'));
-  renderAll();
-}
-
-// Saves text or a Blob as a file of the user's downloads.
-function download(name, type, content) {
-  const blob = content instanceof Blob ? content : new Blob([content], {type});
-  const url = URL.createObjectURL(blob);
-  const a = el('a', {href: url, download: name});
-  document.body.append(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
-}
-
-const CSV_COLUMNS = ['frequency_hz', 'response_db', 'max_spl_db', 'max_power_w', 'vent_flow'];
-
-function designCsv(entry) {
-  const columns = CSV_COLUMNS.concat(Object.keys(entry.result.results[0]).filter(c => !CSV_COLUMNS.includes(c)));
-  const lines = [columns.join(',')];
-  for (const row of entry.result.results) lines.push(columns.map(c => row[c]).join(','));
-  return lines.join('\n') + '\n';
-}
-
-function fileName(name) { return name.replace(/[^A-Za-z0-9._-]+/g, '_') || 'design'; }
-
-function renderDesigns() {
-  const body = document.querySelector('#designs tbody');
-  body.replaceChildren();
-  state.designs.forEach((d, i) => {
-    const f = d.result.figures;
-    const show_ = el('input', {type: 'checkbox', checked: d.visible, 'aria-label': 'show ' + d.name,
-                               onchange: e => { d.visible = e.target.checked; saveDesigns(); renderCharts(); }});
-    const name = el('input', {value: d.name, size: 12, 'aria-label': 'name',
-                              onchange: e => { d.name = e.target.value.trim() || d.name; saveDesigns(); renderAll(); }});
-    const colour = el('input', {type: 'color', value: d.colour, 'aria-label': 'colour of ' + d.name,
-                                onchange: e => { d.colour = e.target.value; saveDesigns(); renderAll(); }});
-    body.append(el('tr', {'data-index': i},
-      el('td', {}, show_), el('td', {}, colour), el('td', {class: 'text'}, name),
-      el('td', {class: 'text'}, d.driverName), el('td', {class: 'text'}, designSummary(d.request)),
-      el('td', {}, show(f.minus_3db_hz) + ' Hz'), el('td', {}, show(f.minus_10db_hz) + ' Hz'),
-      el('td', {}, f.f3_hz === null || f.f3_hz === undefined ? 'none' : show(f.f3_hz) + ' Hz'),
-      el('td', {}, show(f.hump_db) + ' dB'), el('td', {}, show(f.pmin_w) + ' W'),
-      el('td', {}, show(f.spl_max_db) + ' dB'),
-      el('td', {class: 'text'},
-         el('button', {type: 'button', onclick: () => download(fileName(d.name) + '.csv', 'text/csv', designCsv(d))},
-            'CSV'),
-         ' ',
-         el('button', {type: 'button', 'aria-label': 'remove ' + d.name, onclick: () => {
-           state.designs.splice(i, 1); saveDesigns(); renderAll(); }}, 'Remove'))));
-  });
-  $('add-design').disabled = state.designs.length >= MAX_DESIGNS;
-}
-
-function renderCharts() {
-  for (const chart of Object.values(state.charts)) chart.destroy();
-  state.charts = {};
-  const box = $('charts');
-  box.replaceChildren();
-  const visible = state.designs.filter(d => d.visible);
-  if (!visible.length || typeof uPlot === 'undefined') {
-    box.append(el('p', {class: 'note'}, 'Add a design to see its charts.'));
-    return;
-  }
-  const freqs = visible[0].result.results.map(r => r.frequency_hz);
-  for (const c of CHARTS) {
-    if (!visible.some(d => d.result.results[0][c.column] !== undefined)) continue;
-    const holder = el('div', {class: 'chart', id: 'chart-' + c.id});
-    const title = el('h3', {}, c.title + ' (' + c.unit + ') ',
-                     el('button', {type: 'button', onclick: () => {
-                       const canvas = holder.querySelector('canvas');
-                       canvas.toBlob(blob => download(c.id + '.png', 'image/png', blob), 'image/png');
-                     }}, 'PNG'));
-    holder.append(title);
-    box.append(holder);
-    const data = [freqs].concat(visible.map(d => d.result.results.map(r => r[c.column] === undefined ? null : r[c.column])));
-    const series = [{label: 'Hz', value: (u, v) => v === null ? '' : show(v) + ' Hz'}].concat(
-        visible.map(d => ({label: d.name, stroke: d.colour, width: 2,
-                           value: (u, v) => v === null ? '' : show(v) + ' ' + c.unit})));
-    const opts = {
-      width: Math.min(620, Math.max(320, (window.innerWidth - 90) / 2)), height: 260,
-      scales: {x: {time: false, distr: 3, log: 10, range: [10, 200]}, y: c.log ? {distr: 3, log: 10} : {}},
-      axes: [{label: 'frequency (Hz)', values: (u, ticks) => ticks.map(t => show(t))},
-             {label: c.unit, size: 60, values: (u, ticks) => ticks.map(t => show(t))}],
-      series,
-      legend: {live: true},
-    };
-    state.charts[c.id] = new uPlot(opts, data, holder);
-  }
-}
-
-function verdictClass(v) {
-  if (v === 'NO !') return 'verdict-no';
-  if (v === 'Best') return 'verdict-best';
-  return v ? 'verdict-warn' : '';
-}
-
-function renderVents() {
-  const box = $('vents');
-  box.replaceChildren();
-  const len = x => show(toDisplay('length', x));
-  const unit = UNITS.length[state.units].name;
-  for (const d of state.designs) {
-    const t = d.vents;
-    if (!t) continue;
-    const rows = t.rows.map(r => el('tr', {},
-      el('td', {}, len(r.diameter_in)), el('td', {}, len(r.length_in)), el('td', {}, show(r.mach)),
-      el('td', {class: 'text ' + verdictClass(r.verdict)}, r.verdict),
-      el('td', {}, len(r.dual_length_in)), el('td', {}, show(r.dual_mach)),
-      el('td', {class: 'text ' + verdictClass(r.dual_verdict)}, r.dual_verdict)));
-    box.append(el('div', {class: 'vent-table'},
-      el('h3', {}, el('span', {class: 'swatch', style: 'background:' + d.colour}), ' ', d.name),
-      el('p', {}, 'Box ' + len(t.height_in) + ' × ' + len(t.width_in) + ' × ' + len(t.depth_in) + ' ' + unit +
-                  ' (height × width × depth, 1.62 : 1 : 0.62)'),
-      el('table', {}, el('tr', {}, el('th', {}, 'Diameter (' + unit + ')'), el('th', {}, 'Length (' + unit + ')'),
-                         el('th', {}, 'Mach'), el('th', {}, ''), el('th', {}, 'Dual vents, each (' + unit + ')'),
-                         el('th', {}, 'Mach'), el('th', {}, '')), ...rows)));
-  }
-  if (!box.children.length) box.append(el('p', {class: 'note'}, 'Vented designs show their vent lengths here.'));
-}
-
-function renderAll() {
-  renderDesigns();
-  renderCharts();
-  renderVents();
-}
-
-function exportJson() {
-  const out = {designs: state.designs.map(d => ({name: d.name, colour: d.colour, visible: d.visible,
-                                                 driver_name: d.driverName, request: {driver: d.request.driver,
-                                                 design: d.request.design}, result: d.result, vent_lengths: d.vents}))};
-  download('comparison.json', 'application/json', JSON.stringify(out, null, 1));
-}
-
-// ---- Units ----------------------------------------------------------------
-
-function setUnits(units) {
-  const from = state.units;
-  if (from === units) return;
-  for (const f of DRIVER_FIELDS) convertField('t-', f, from, units);
-  for (const f of DESIGN_FIELDS) convertField('d-', f, from, units);
-  for (const f of ANALYSIS_FIELDS) convertField('a-', f, from, units);
-  state.units = units;
-  for (const block of document.querySelectorAll('.field')) block.refresh();
-  renderDriverSummary();
-  renderDesigns();
-  renderVents();
-}
-
-// ---- Start ----------------------------------------------------------------
-
-function start() {
-  const typed = $('typed-fields');
-  for (const f of DRIVER_FIELDS) typed.append(fieldBlock(f, 't-'));
-  const box = $('box-fields');
-  for (const f of DESIGN_FIELDS) box.append(fieldBlock(f, 'd-'));
-  refreshDesignFields();
-  const analysis = $('analysis-fields');
-  for (const f of ANALYSIS_FIELDS) analysis.append(fieldBlock(f, 'a-'));
-  $('a-input_power_w').value = '10';
-  for (const f of ANALYSIS_FIELDS) {
-    $('a-' + f.id).addEventListener('change', async () => {
-      state.analysis = null;
-      analysisRequest();
-      for (const d of state.designs) await computeDesign(d);
-      renderAll();
-    });
-  }
-
-  for (const radio of document.querySelectorAll('input[name=units]')) {
-    radio.addEventListener('change', e => setUnits(e.target.value));
-  }
-  for (const radio of document.querySelectorAll('input[name=driver-source]')) {
-    radio.addEventListener('change', e => {
-      state.source = e.target.value;
-      $('database-driver').hidden = state.source !== 'database';
-      $('typed-driver').hidden = state.source !== 'typed';
-      refreshDriver();
-    });
-  }
-  $('search').addEventListener('input', () => { clearTimeout(searchTimer); searchTimer = setTimeout(search, 150); });
-  $('drivers').addEventListener('change', refreshDriver);
-  $('mounting').addEventListener('change', refreshDriver);
-  $('wiring').addEventListener('change', refreshDriver);
-  $('use-typed').addEventListener('click', () => {
-    const typed = readTypedDriver();
-    if (!typed) return;
-    state.typed = typed;
-    refreshDriver();
-  });
-  $('store-driver').addEventListener('click', storeDriver);
-  $('order').addEventListener('change', refreshDesignFields);
-  $('add-design').addEventListener('click', addDesign);
-  $('save-alignment').addEventListener('click', saveAlignment);
-  $('export-json').addEventListener('click', exportJson);
-  window.addEventListener('resize', () => { clearTimeout(state.resizeTimer); state.resizeTimer = setTimeout(renderCharts, 200); });
-  search();
-  loadDesigns().then(() => { document.body.dataset.ready = 'yes'; });
+  if (!r.ok) { say(message, r.json.error, true); return; }
+  say(message, 'Stored as record ' + r.json.record + '.');
 }
 
 // For the browser test and the curious: the page's state and charts.
 window.sonoweb = state;
-document.addEventListener('DOMContentLoaded', start);
+start();

@@ -88,6 +88,66 @@ done
 [[ $(complete_words sonosim --plot "$work/plot.p") == "$work/plot.pdf"$'\n'"$work/plot.png" ]] ||
   fail "sonosim --plot does not complete file names"
 
+# The database from a folder without one: the installed starter database is
+# read, and the first stored driver makes the user's own from it.
+unset SONOBUILDER_DATABASE
+export XDG_DATA_HOME=$scratch/data
+starter=$prefix/share/sonobuilder/SPKRLIB
+own=$XDG_DATA_HOME/sonobuilder/SPKRLIB
+empty=$scratch/empty
+mkdir "$empty"
+said_starter="the starter database $starter (there is no SPKRLIB here; a stored driver goes to $own, made from it)"
+err=$(cd "$empty" && "$prefix/bin/sonosim" --record 5 --ideal 2>&1 >"$scratch/ideal.csv")
+[[ $err == "sonosim: $said_starter" ]] || fail "sonosim on the starter database said: $err"
+[[ $(cd "$empty" && "$prefix/bin/sonosim" --record 5 --ideal --database "$starter") == "$(cat "$scratch/ideal.csv")" ]] ||
+  fail "sonosim --record 5 did not read the starter database"
+found=$(cd "$empty" && "$prefix/bin/spkrtool" find 5fg44 2>&1)
+[[ $found == "spkrtool: $said_starter"*"5FG44-8"*"found in $starter" ]] || fail "spkrtool find on the starter database: $found"
+[[ ! -e $own ]] || fail "reading made $own"
+
+# sonomain's database menu names the starter database and how to copy it.
+screen=$(cd "$empty" && printf '
+1
+6
+5
+' | "$prefix/bin/sonomain" --plain 2>&1)
+[[ $screen == *$'\n'"cp $starter ."$'\n'* || $screen == *$'\n'"Or copy the starter database: cp $starter ."$'\n'* ]] || fail "sonomain's database menu: ${screen: -1500}"
+
+# sonoweb: reads the starter database, and its first stored driver makes the
+# user's own from it, said in one line.
+(cd "$empty" && exec "$prefix/bin/sonoweb" --port 0 >"$scratch/web.log" 2>&1) &
+web=$!
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n -E 's|^sonoweb: open http://127.0.0.1:([0-9]+)/.*|\1|p' "$scratch/web.log")
+  [[ -n $port ]] && break
+  sleep 0.1
+done
+http() {  # METHOD PATH [BODY]: the whole answer
+  local body=${3:-}
+  exec 3<>"/dev/tcp/127.0.0.1/$port" || return
+  printf '%s %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nContent-Type: application/json\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s' \
+    "$1" "$2" "$port" "${#body}" "$body" >&3
+  cat <&3
+  exec 3<&-
+}
+if [[ -z $port ]]; then
+  fail "sonoweb did not start: $(cat "$scratch/web.log")"
+else
+  [[ $(head -n 1 "$scratch/web.log") == "sonoweb: $said_starter" ]] || fail "sonoweb's first line: $(head -n 1 "$scratch/web.log")"
+  [[ $(http GET /api/drivers/5) == "HTTP/1.1 200"*'{"record":5,'* ]] || fail "sonoweb does not read the starter database"
+  answer=$(http POST /api/drivers '{"driver": {"fs_hz": 30, "qts": 0.4, "vas_ft3": 3, "qes": 0.44, "qms": 4.4, "xmax_in": 0.2, "model": "MINE", "manufacturer": "ME"}}')
+  [[ $answer == "HTTP/1.1 201"* ]] || fail "sonoweb did not store the driver: ${answer:0:500}"
+  [[ $(sed -n 3p "$scratch/web.log") == "sonoweb: made $own from the starter database $starter" ]] ||
+    fail "sonoweb did not say it made $own: $(cat "$scratch/web.log")"
+  starter_size=$(stat -c %s "$starter")
+  [[ -e $own && $(stat -c %s "$own") == $((starter_size + 193)) ]] &&
+    cmp -s -n "$starter_size" "$starter" "$own" || fail "$own is not the starter database and the stored driver"
+  cmp -s "$starter" "$build/SPKRLIB" || fail "storing changed the starter database"
+  kill "$web"
+fi
+wait "$web" 2>/dev/null
+
 doc=$prefix/share/doc/sonobuilder
 for file in README.md CHANGES.md DATA-NOTICE.md copyright; do
   [[ -s $doc/$file ]] || fail "no $file in share/doc/sonobuilder"

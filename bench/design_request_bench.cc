@@ -1,0 +1,101 @@
+// A design through the design request against the same steps called one by
+// one, as sonosim and sonoweb assembled a design before the request: the
+// request must cost nothing a face did not pay already. With the analysis
+// too, and with the drive and losses that take the lossy circuit.
+#include <benchmark/benchmark.h>
+
+#include "model/analysis.h"
+#include "model/design_request.h"
+#include "model/driver_values.h"
+#include "model/plot_scan.h"
+#include "model/simulation.h"
+
+namespace sono {
+namespace {
+
+DesignRequest Request(bool analysed) {
+  DesignRequest r;
+  r.driver.fs_hz = 30;
+  r.driver.qes = 0.44;
+  r.driver.qms = 4.4;
+  r.driver.vas_ft3 = 3;
+  r.driver.xmax_in = 0.2;
+  r.enclosure.vb_ft3 = 2;
+  r.enclosure.fb_hz = 35;
+  r.analysis.wanted = analysed;
+  r.analysis.input_power_w = 5;
+  return r;
+}
+
+void BM_DesignThroughTheRequest(benchmark::State& state) {
+  const DesignRequest r = Request(state.range(0) != 0);
+  Design design;
+  for (auto _ : state) {
+    std::optional<Refusal> refusal = MakeDesign(r, &design);
+    benchmark::DoNotOptimize(refusal.has_value());
+    benchmark::DoNotOptimize(design.d.MaxSplDb.data());
+  }
+}
+BENCHMARK(BM_DesignThroughTheRequest)->Arg(0)->Arg(1);
+
+// The steps as the faces ran them before the request.
+void BM_DesignStepByStep(benchmark::State& state) {
+  const bool analysed = state.range(0) != 0;
+  Analysis analysis;
+  for (auto _ : state) {
+    DesignState d;
+    d.Fs = 30;
+    d.Qes = 0.44f;
+    d.Qms = 4.4f;
+    d.VasFt3 = 3;
+    d.XmaxIn = 0.2f;
+    d.Qts = QtsFromQesQms(d.Qes, d.Qms);
+    d.Re = 5.5f;
+    d.PistonDiameterIn = 9.5f;
+    d.PowerRating = 75;
+    d.DriverCount = 1;
+    d.DualWiring = kWiringParallel;
+    Status s = CheckIdealAlignment(d);
+    ApplyIdealAlignment(d, ComputeIdealAlignment(d.Fs, d.Qts, d.VasFt3));
+    s = CompleteQValuesForDesign(d, false);
+    ComputeDerivedDriver(d);
+    s = CheckDriverValues(d);
+    d.SystemOrder = d.DefaultOrder;
+    d.Vb = 2;
+    d.Fb = 35;
+    s = CheckBoxValues(d);
+    Simulate(d);
+    ScanPlotFigures(d);
+    if (analysed) {
+      AnalysisOptions o;
+      o.input_power_w = 5;
+      s = AnalyzeDesign(d, o, &analysis);
+    }
+    benchmark::DoNotOptimize(s.ok());
+    benchmark::DoNotOptimize(d.MaxSplDb.data());
+  }
+}
+BENCHMARK(BM_DesignStepByStep)->Arg(0)->Arg(1);
+
+// The lossy circuit with a source resistance and both filters.
+void BM_DesignWithDriveAndLosses(benchmark::State& state) {
+  DesignRequest r = Request(true);
+  r.analysis.absorption_q = 8;
+  r.analysis.vent_loss_q = 25;
+  r.drive.rg_ohm = 0.5;
+  r.drive.highpass_hz = 18;
+  r.drive.linkwitz_f0_hz = 40;
+  r.drive.linkwitz_q0 = 0.8;
+  r.drive.linkwitz_fp_hz = 25;
+  r.drive.linkwitz_qp = 0.6;
+  Design design;
+  for (auto _ : state) {
+    std::optional<Refusal> refusal = MakeDesign(r, &design);
+    benchmark::DoNotOptimize(refusal.has_value());
+    benchmark::DoNotOptimize(design.analysis.spl_db.data());
+  }
+}
+BENCHMARK(BM_DesignWithDriveAndLosses);
+
+}  // namespace
+}  // namespace sono

@@ -1,0 +1,210 @@
+#include "sonosim/rank.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "model/rank_columns.h"
+#include "model/units.h"
+#include "records/driver_record.h"
+#include "records/number_format.h"
+#include "sonosim/analysis_output.h"
+
+namespace sono {
+
+namespace {
+
+// Options of a single design or its analysis, which a ranking makes itself.
+Status CheckNoDesignOptions(const SimOptions& o) {
+  if (o.record || o.model || o.DriverByParameters()) {
+    return Status::Error("--rank designs every driver of --database; leave out --record, --model and the "
+                         "driver's parameters");
+  }
+  const struct {
+    bool given;
+    const char* name;
+  } kSingle[] = {{o.order.has_value(), "--order"},
+                 {o.fb_hz.has_value(), "--fb"},
+                 {o.eq_frequency_hz.has_value(), "--eq-frequency"},
+                 {o.eq_damping.has_value(), "--eq-damping"},
+                 {o.ideal, "--ideal"},
+                 {o.sweep_vb.has_value(), "--sweep-vb"},
+                 {o.sweep_fb.has_value(), "--sweep-fb"},
+                 {!o.designs.empty(), "--design"},
+                 {o.plot.has_value(), "--plot"},
+                 {!o.plot_curves.empty(), "--plot-curves"},
+                 {o.curves, "--curves"},
+                 {o.xmax_peak, "--xmax-peak"},
+                 {o.le_mh.has_value(), "--le-mh"},
+                 {o.leakage_q.has_value(), "--leakage-q"},
+                 {o.frd.has_value(), "--frd"},
+                 {o.zma.has_value(), "--zma"},
+                 {!o.DefaultGrid(), "--frequencies, --per-octave, --from and --to"}};
+  for (const auto& s : kSingle) {
+    if (s.given) return Status::Error(std::string(s.name) + " has no place in --rank, which designs each box itself");
+  }
+  return Status::Ok();
+}
+
+Status ParseBoxes(const std::string& text, std::vector<EnclosureKind>* kinds) {
+  kinds->clear();
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::string name = Trim(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    const std::optional<EnclosureKind> kind = EnclosureKindNamed(name);
+    if (!kind) return Status::Error("--boxes " + text + ": kinds from closed, vented, separated by commas");
+    bool seen = false;
+    for (EnclosureKind k : *kinds) seen = seen || k == *kind;
+    if (!seen) kinds->push_back(*kind);
+    if (comma == std::string::npos) return Status::Ok();
+    start = comma + 1;
+  }
+}
+
+// The field as CSV writes it: empty for no value.
+std::string CsvValue(const RankField& f) {
+  switch (f.kind) {
+    case RankField::Kind::kText: return f.text ? CsvText(*f.text) : "";
+    case RankField::Kind::kFlag: return f.flag ? "yes" : "no";
+    case RankField::Kind::kSingle: return f.number ? ShortestNumber(static_cast<float>(*f.number)) : "";
+    case RankField::Kind::kWhole: return f.number ? std::to_string(static_cast<long>(*f.number)) : "";
+    case RankField::Kind::kDouble: return f.number ? ShortestDouble(*f.number, "") : "";
+  }
+  return "";
+}
+
+std::string JsonValue(const RankField& f) {
+  switch (f.kind) {
+    case RankField::Kind::kText: return f.text ? JsonText(*f.text) : "null";
+    case RankField::Kind::kFlag: return f.flag ? "true" : "false";
+    default: break;
+  }
+  if (!f.number) return "null";
+  const std::string csv = CsvValue(f);
+  return csv.empty() ? "null" : csv;
+}
+
+std::string JsonObjectOf(const std::vector<RankField>& fields) {
+  std::string out = "{";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    out += (i ? ", \"" : "\"") + std::string(fields[i].name) + "\": " + JsonValue(fields[i]);
+  }
+  return out + "}";
+}
+
+std::string RankCsv(const std::vector<RankedDriver>& ranked) {
+  std::string out;
+  bool header = true;
+  for (const RankedDriver& r : ranked) {
+    const std::vector<RankField> fields = RankRowFields(r);
+    if (header) {
+      for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + std::string(fields[i].name);
+      out += "\n";
+      header = false;
+    }
+    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + CsvValue(fields[i]);
+    out += "\n";
+  }
+  return out;
+}
+
+std::string RankJson(const RankRequest& q, const std::vector<RankedDriver>& ranked) {
+  std::string out = "{\n  \"by\": \"" + std::string(RankOrderName(q.goal.by)) + "\",\n  \"drivers\": [";
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    const RankedDriver& r = ranked[i];
+    std::vector<RankField> row = RankRowFields(r);
+    // The row's box is the best one, given in full among the boxes.
+    std::vector<RankField> head(row.begin(), row.begin() + 4);
+    head.push_back(row.back());
+    std::string object = JsonObjectOf(head);
+    object.pop_back();
+    object += ", \"best\": " + (r.best >= 0 ? "\"" + std::string(KindName(r.boxes[r.best].figures.kind)) + "\"" : std::string("null"));
+    object += ", \"boxes\": [";
+    for (size_t b = 0; b < r.boxes.size(); ++b) {
+      std::string box = JsonObjectOf(RankBoxFields(r.boxes[b]));
+      box.pop_back();
+      const BoxFigures& f = r.boxes[b].figures;
+      box += ", \"design\": ";
+      if (f.vb_ft3 > 0) {
+        box += "{\"order\": " + ShortestNumber(KindOrder(f.kind)) + ", \"vb_ft3\": " + ShortestNumber(f.vb_ft3);
+        if (f.kind == EnclosureKind::kVented) box += ", \"fb_hz\": " + ShortestNumber(f.fb_hz);
+        box += "}";
+      } else {
+        box += "null";
+      }
+      object += (b ? ",\n      " : "\n      ") + box + "}";
+    }
+    object += r.boxes.empty() ? "]}" : "\n    ]}";
+    out += (i ? ",\n    " : "\n    ") + object;
+  }
+  return out + (ranked.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+}  // namespace
+
+Status RankRequestOf(const SimOptions& o, RankRequest* request) {
+  if (Status s = CheckNoDesignOptions(o); !s.ok()) return s;
+  RankRequest q;
+  const int volumes = o.vb_ft3.has_value() + o.vb_l.has_value() + o.max_vb_ft3.has_value() + o.max_vb_l.has_value();
+  if (volumes > 1) return Status::Error("give the box volume once: --max-vb, --max-vb-l, --vb or --vb-l");
+  q.goal.exact_vb = o.vb_ft3 || o.vb_l;
+  q.goal.litres = o.vb_l || o.max_vb_l;
+  const char* name = o.vb_ft3 ? "--vb" : o.vb_l ? "--vb-l" : o.max_vb_ft3 ? "--max-vb" : "--max-vb-l";
+  if (o.vb_ft3 || o.max_vb_ft3) q.goal.vb_ft3 = o.vb_ft3 ? *o.vb_ft3 : *o.max_vb_ft3;
+  if (o.vb_l || o.max_vb_l) q.goal.vb_ft3 = (o.vb_l ? *o.vb_l : *o.max_vb_l) * kLitresToFt3;
+  if (volumes && !(q.goal.vb_ft3 > 0 && q.goal.vb_ft3 <= kLargestBoxFt3)) {
+    const float typed = o.vb_ft3 ? *o.vb_ft3 : o.vb_l ? *o.vb_l : o.max_vb_ft3 ? *o.max_vb_ft3 : *o.max_vb_l;
+    return Status::Error(std::string(name) + " " + NumberDigits(typed) + " is outside the boxes the design takes: " +
+                         "above 0 to 20 ft^3 (" + NumberDigits(std::floor(20 / kLitresToFt3)) + " litres)");
+  }
+  if (o.boxes) {
+    if (Status s = ParseBoxes(*o.boxes, &q.kinds); !s.ok()) return s;
+  }
+  if (o.by) {
+    const std::optional<RankOrder> by = RankOrderNamed(*o.by);
+    if (!by) return Status::Error("--by " + *o.by + ": f3, spl, size or flat");
+    q.goal.by = *by;
+  }
+  q.goal.f3_max_hz = o.f3_max_hz;
+  q.goal.spl_db = o.spl_db;
+  q.goal.at_hz = o.at_hz;
+  if (o.spl_db && !o.at_hz) return Status::Error("--spl-db needs --at-hz HZ (the frequency the SPL is wanted at)");
+  if (o.at_hz && !(*o.at_hz >= 10 && *o.at_hz <= 200)) {
+    return Status::Error("--at-hz " + NumberDigits(*o.at_hz) + " is outside 10 to 200 Hz");
+  }
+  if (q.goal.by == RankOrder::kSpl && !o.at_hz) return Status::Error("--by spl needs --at-hz HZ");
+  if (q.goal.by == RankOrder::kSize && !o.f3_max_hz && !o.spl_db) {
+    return Status::Error("--by size needs a goal the smallest box must meet: --f3-max or --spl-db");
+  }
+  q.goal.input_power_w = o.input_power_w;
+  if (o.vent_diameter_in && o.vent_diameter_cm) {
+    return Status::Error("give the vent diameter once: --vent-diameter-in or --vent-diameter-cm");
+  }
+  if (o.vent_diameter_in) q.goal.vent_diameter_m = *o.vent_diameter_in * kMetresPerIn;
+  if (o.vent_diameter_cm) q.goal.vent_diameter_m = *o.vent_diameter_cm / 100;
+  if (o.drivers == 1 && (o.mounting || o.wiring)) return Status::Error("--mounting and --wiring need --drivers 2");
+  q.drivers = o.drivers;
+  q.mounting = o.mounting;
+  q.wiring = o.wiring;
+  q.words = o.find.value_or("");
+  if (Status s = CheckRankRequest(q); !s.ok()) return s;
+  *request = q;
+  return Status::Ok();
+}
+
+Status RunRank(const SimOptions& o, std::string* out) {
+  RankRequest q;
+  if (Status s = RankRequestOf(o, &q); !s.ok()) return s;
+  if (!std::filesystem::exists(o.database)) return Status::Error("cannot read the driver file " + o.database);
+  RecordFile file;
+  if (Status s = file.Open(o.database); !s.ok()) return s;
+  std::vector<DriverRecord> records(file.RecordCount());
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (Status s = file.Read(static_cast<int>(i) + 1, &records[i]); !s.ok()) return s;
+  }
+  const std::vector<RankedDriver> ranked = RankDrivers(records, q);
+  *out = o.json ? RankJson(q, ranked) : RankCsv(ranked);
+  return Status::Ok();
+}
+
+}  // namespace sono
