@@ -42,17 +42,20 @@ Console::~Console() = default;
 
 void Console::SelectTextScreen() {
   if (!graphics_mode_) return;
+  OnLeaveScreen();
   graphics_mode_ = false;
   Clear();
 }
 
 void Console::SelectGraphicsScreen(std::string_view picture) {
+  OnLeaveScreen();
   graphics_picture_ = picture;
   graphics_mode_ = true;
   Clear();
 }
 
 void Console::Clear() {
+  OnLeaveScreen();
   for (Cell& cell : screen_.cells) cell = Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
   if (graphics_mode_) graphics_.Clear();
   row_ = 1;
@@ -173,6 +176,19 @@ void Console::NextZone() {
 
 void Console::PrintNumber(double value) { Print(FormatNumber(value)); }
 
+void Console::ProgressLine(int row, int col, std::string_view text) {
+  in_progress_ = true;
+  Locate(row, col);
+  Print(text);
+  NewLine();
+}
+
+void Console::ProgressDone() {
+  if (!in_progress_) return;
+  in_progress_ = false;
+  OnProgressDone();
+}
+
 void Console::PrintWrapped(std::string_view text) {
   if (col_ > kCols) LineFeed();
   const int start_col = col_;
@@ -194,6 +210,7 @@ void Console::Notice(std::string_view text) {
 }
 
 std::string Console::ReadAnswer(std::string_view prompt, Ask ask) {
+  ProgressDone();
   Print(prompt);
   if (ask == Ask::kQuestion) Print("? ");
   OnPrompt();

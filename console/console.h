@@ -98,6 +98,11 @@ class Console {
   void NextZone();
   // Print a number in the standard number form (no line end).
   void PrintNumber(double value);
+  // How far a long step has come: `text` at (row, col), then a line end,
+  // each call over the one before. A stream back end shows only the last
+  // one, when ProgressDone() is called or the next prompt comes.
+  void ProgressLine(int row, int col, std::string_view text);
+  void ProgressDone();
 
   // --- Input --------------------------------------------------------------
   // Number prompt; refuses text that is not a number and asks again.
@@ -174,8 +179,13 @@ class Console {
   virtual void OnText(int row, int col, std::string_view text) { (void)row, (void)col, (void)text; }
   virtual void OnLineEnd() {}
   virtual void OnClear() {}
+  // The screen is about to be cleared, or the graphics screen left.
+  virtual void OnLeaveScreen() {}
   // The screen changed; a display may redraw now or later.
   virtual void OnChange() {}
+  // ProgressLine's text is being printed; the step it tells of is done.
+  bool in_progress() const { return in_progress_; }
+  virtual void OnProgressDone() {}
   // Waiting for input: a display must be up to date now.
   virtual void OnPrompt() {}
 
@@ -205,6 +215,7 @@ class Console {
   int answer_cells_ = 0;  // cells it covers, from its start to the end of its last row
   long answer_scrolls_ = 0;  // scrolls_ when it was read
   long scrolls_ = 0;         // rows scrolled off the top so far
+  bool in_progress_ = false;
   std::string graphics_picture_ = "screen";
   int graphics_saved_ = -1;  // the number of the last picture saved; -1 before the folder was looked at
   uint64_t graphics_saved_version_ = ~0ull;

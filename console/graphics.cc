@@ -69,6 +69,7 @@ void GraphicsScreen::Plot(long x, long y) {
   if (bits_[i]) return;
   bits_[i] = true;
   ++version_;
+  ++drawing_version_;
 }
 
 void GraphicsScreen::SetPoint(double x, double y) {
@@ -120,6 +121,34 @@ void GraphicsScreen::DrawCharacter(int row, int col, uint8_t ch) {
 bool GraphicsScreen::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return false;
   return bits_[static_cast<size_t>(y) * kWidth + x];
+}
+
+char32_t BrailleCell(const GraphicsScreen& g, int row, int col) {
+  // Dot numbers of a braille character by (dot column, dot row).
+  static constexpr int kDotBit[2][4] = {{0, 1, 2, 6}, {3, 4, 5, 7}};
+  const int x0 = 8 * (col - 1), y0 = 8 * (row - 1);
+  unsigned bits = 0;
+  for (int dc = 0; dc < 2; ++dc) {
+    for (int dr = 0; dr < 4; ++dr) {
+      bool lit = false;
+      for (int y = y0 + 2 * dr; y < y0 + 2 * dr + 2 && !lit; ++y) {
+        for (int x = x0 + 4 * dc; x < x0 + 4 * dc + 4 && !lit; ++x) lit = g.Pixel(x, y);
+      }
+      if (lit) bits |= 1u << kDotBit[dc][dr];
+    }
+  }
+  return bits == 0 ? U' ' : static_cast<char32_t>(0x2800 + bits);
+}
+
+char AsciiCell(const GraphicsScreen& g, int row, int col) {
+  const int x0 = 8 * (col - 1), y0 = 8 * (row - 1);
+  bool upper = false, lower = false;
+  for (int y = y0; y < y0 + 8; ++y) {
+    for (int x = x0; x < x0 + 8; ++x) {
+      if (g.Pixel(x, y)) (y < y0 + 4 ? upper : lower) = true;
+    }
+  }
+  return upper && lower ? ':' : upper ? '\'' : lower ? '.' : ' ';
 }
 
 }  // namespace sono

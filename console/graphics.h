@@ -44,6 +44,8 @@ class GraphicsScreen {
 
   // Bumped at every change, so that a display can tell whether to redraw.
   uint64_t version() const { return version_; }
+  // Bumped only when a line or point lights a pixel, not by text.
+  uint64_t drawing_version() const { return drawing_version_; }
 
  private:
   void Plot(long x, long y);
@@ -51,7 +53,15 @@ class GraphicsScreen {
   std::bitset<kWidth * kHeight> bits_;
   std::array<uint8_t, kRows * kCols> text_{};
   uint64_t version_ = 0;
+  uint64_t drawing_version_ = 0;
 };
+
+// Cell (row, col) of the graphics screen as one character of text: the
+// braille pattern whose dots stand for its lit pixels (each dot 4x2 pixels;
+// U+2800 plus the dots, a blank when none is lit), or, where only ASCII can
+// be shown, "'" for the upper half lit, "." for the lower, ":" for both.
+char32_t BrailleCell(const GraphicsScreen& screen, int row, int col);
+char AsciiCell(const GraphicsScreen& screen, int row, int col);
 
 // The 8x8 glyph of an 8-bit console character: 8 rows, top first, bit 7 the
 // leftmost pixel.

@@ -52,6 +52,17 @@ void LineEditor::Press(Key key) {
       text_.clear();
       cursor_ = 0;
       break;
+    case Key::kRubOutWord: {
+      size_t start = cursor_;
+      while (start > 0 && text_[start - 1] == ' ') --start;
+      while (start > 0 && text_[start - 1] != ' ') --start;
+      text_.erase(start, cursor_ - start);
+      cursor_ = start;
+      break;
+    }
+    case Key::kKillToEnd:
+      text_.erase(cursor_);
+      break;
   }
 }
 

@@ -13,7 +13,9 @@ namespace sono {
 
 class LineEditor {
  public:
-  enum class Key { kLeft, kRight, kHome, kEnd, kBackspace, kDelete, kUp, kDown, kClear };
+  // kRubOutWord: the word before the cursor and the blanks after it
+  // (Ctrl+W); kKillToEnd: from the cursor to the end (Ctrl+K).
+  enum class Key { kLeft, kRight, kHome, kEnd, kBackspace, kDelete, kUp, kDown, kClear, kRubOutWord, kKillToEnd };
 
   explicit LineEditor(size_t max_length) : max_length_(max_length) {}
 

@@ -41,6 +41,35 @@ TEST(LineEditor, EditsAtTheCursor) {
   EXPECT_EQ("", editor.text());
 }
 
+// Ctrl+W rubs out the word before the cursor with the blanks after it,
+// Ctrl+K the rest of the line from the cursor.
+TEST(LineEditor, WordAndRestOfLineRubOut) {
+  const struct {
+    const char* typed;
+    size_t left;  // Left presses before the key
+    Key key;
+    const char* text;
+    size_t cursor;
+  } kCases[] = {
+      {"5.5 x y", 0, Key::kRubOutWord, "5.5 x ", 6},
+      {"5.5 x  ", 0, Key::kRubOutWord, "5.5 ", 4},
+      {"5.5 xy", 1, Key::kRubOutWord, "5.5 y", 4},
+      {"word", 0, Key::kRubOutWord, "", 0},
+      {"", 0, Key::kRubOutWord, "", 0},
+      {"5 tail", 5, Key::kKillToEnd, "5", 1},
+      {"5 tail", 0, Key::kKillToEnd, "5 tail", 6},
+  };
+  for (const auto& c : kCases) {
+    LineEditor editor(255);
+    editor.Begin();
+    Type(editor, c.typed);
+    for (size_t i = 0; i < c.left; ++i) editor.Press(Key::kLeft);
+    editor.Press(c.key);
+    EXPECT_EQ(c.text, editor.text()) << c.typed;
+    EXPECT_EQ(c.cursor, editor.cursor()) << c.typed;
+  }
+}
+
 TEST(LineEditor, FullAnswerTakesNoMore) {
   LineEditor editor(3);
   editor.Begin();

@@ -137,7 +137,6 @@ class TerminalConsole : public Console {
   };
   InputView Input() const;
   Shown Wanted(int row, int col) const;
-  char32_t BrailleCell(int row, int col) const;
   void PutCell(int row, int col, const Shown& cell);
   short PairFor(short fg, short bg);
   void InvalidateAll();
@@ -167,7 +166,9 @@ TerminalConsole::TerminalConsole() {
   nonl();
   keypad(stdscr, TRUE);
   set_escdelay(25);
-  if (has_colors()) {
+  // NO_COLOR set and not empty: the same screens without colour.
+  const char* no_colour = std::getenv("NO_COLOR");
+  if (has_colors() && (no_colour == nullptr || *no_colour == '\0')) {
     start_color();
     colours_ = true;
   }
@@ -266,25 +267,6 @@ void TerminalConsole::PutCell(int row, int col, const Shown& cell) {
   mvadd_wch(row - 1, col - 1, &cc);
 }
 
-char32_t TerminalConsole::BrailleCell(int row, int col) const {
-  // Dot numbers of a braille character by (dot column, dot row); each dot
-  // covers 4x2 pixels of the 8x8 cell.
-  static constexpr int kDotBit[2][4] = {{0, 1, 2, 6}, {3, 4, 5, 7}};
-  const GraphicsScreen& g = graphics();
-  const int x0 = 8 * (col - 1), y0 = 8 * (row - 1);
-  unsigned bits = 0;
-  for (int dc = 0; dc < 2; ++dc) {
-    for (int dr = 0; dr < 4; ++dr) {
-      bool lit = false;
-      for (int y = y0 + 2 * dr; y < y0 + 2 * dr + 2 && !lit; ++y) {
-        for (int x = x0 + 4 * dc; x < x0 + 4 * dc + 4 && !lit; ++x) lit = g.Pixel(x, y);
-      }
-      if (lit) bits |= 1u << kDotBit[dc][dr];
-    }
-  }
-  return bits == 0 ? U' ' : static_cast<char32_t>(0x2800 + bits);
-}
-
 // The typed line runs on from the cursor, over the following rows; when it
 // is longer than the rest of the screen, its end is what shows, or as much
 // before it as keeps the cursor in view.
@@ -318,7 +300,7 @@ Shown TerminalConsole::Wanted(int row, int col) const {
     // The graphics screen is two-colour: white on black.
     uint8_t text = graphics().CellText(row, col);
     if (text != 0 && text != ' ' && text != 0xFF) return Shown{ConsoleCharToUnicode(text), 15, 0};
-    return Shown{BrailleCell(row, col), 15, 0};
+    return Shown{BrailleCell(graphics(), row, col), 15, 0};
   }
   const Cell& cell = At(row, col);
   return Shown{ConsoleCharToUnicode(cell.ch), cell.fg, cell.bg};
@@ -524,6 +506,14 @@ std::optional<std::string> TerminalConsole::ReadLine() {
       edit = Key::kBackspace;
     } else if (key == 21) {  // Ctrl+U: start the line again
       edit = Key::kClear;
+    } else if (key == 1) {  // Ctrl+A, Ctrl+E, Ctrl+W, Ctrl+K as in readline
+      edit = Key::kHome;
+    } else if (key == 5) {
+      edit = Key::kEnd;
+    } else if (key == 23) {
+      edit = Key::kRubOutWord;
+    } else if (key == 11) {
+      edit = Key::kKillToEnd;
     } else if (uint8_t ch = UnicodeToConsoleChar(static_cast<char32_t>(key)); ch != 0) {
       editor_.Insert(static_cast<char>(ch));
     } else {

@@ -6,10 +6,10 @@
 //   sono_manpage PROGRAM SUMMARY SECTIONS.roff SEE,ALSO,PROGRAMS OUT.1
 //
 // The --help text is read as: "Usage: NAME ARGS" with its continuation lines
-// (indented; "or: NAME ARGS" starts another synopsis line), paragraphs of
-// description, and option lines, indented by one to four blanks and starting
-// with "-", whose text stands after two blanks and goes on in lines indented
-// by six blanks or more.
+// (indented; "or: NAME ARGS" or "NAME ARGS" starts another synopsis line),
+// paragraphs of description, and option lines, indented by one to four
+// blanks and starting with "-", whose text stands after two blanks and goes
+// on in lines indented by six blanks or more.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
     const std::string text = Trim(lines[i]);
     if (text.rfind("or: ", 0) == 0) {
       synopsis.push_back(Trim(text.substr(4)));
+    } else if (text.rfind(name + " ", 0) == 0) {
+      synopsis.push_back(text);
     } else {
       synopsis.back() += " " + text;
     }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "model/simulation.h"
+#include "records/number_format.h"
 #include "sonomain/design/design_screens.h"
 #include "sonomain/outputs/results_csv.h"
 #include "sonomain/session/refusal.h"
@@ -27,11 +28,9 @@ Screen SimulationScreen(Session& s) {
   con.PrintLine("Please wait ...");
   con.SetForeground(d.PromptColour);
   Simulate(d, [&con](int f) {
-    con.Locate(23, 30);
-    con.Print("Calculating data for the frequency of ");
-    con.PrintNumber(f);
-    con.PrintLine(" Hz.");
+    con.ProgressLine(23, 30, "Calculating data for the frequency of " + FormatNumber(f) + " Hz.");
   });
+  con.ProgressDone();
 
   if (!s.results_csv.empty()) {
     // The design goes on; the designer only has to see why the file is

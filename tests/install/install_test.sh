@@ -66,6 +66,9 @@ done
 text=$(man_text sonosim)
 synopsis=$(sed -n '/^SYNOPSIS$/,/^DESCRIPTION$/p' <<<"$text")
 [[ $synopsis == *"--plot FILE"* ]] || fail "sonosim.1's SYNOPSIS lacks its second usage line: $synopsis"
+# Each form of the usage on a line of its own.
+usages=$("$prefix/bin/sonosim" --help | sed -n -E '/^(Usage: | +(or: )?)sonosim /p' | wc -l)
+[[ $(grep -c '^ *sonosim ' <<<"$synopsis") == "$usages" ]] || fail "sonosim.1's SYNOPSIS runs usages together: $synopsis"
 [[ $(sed -n '/^DESCRIPTION$/,/^OPTIONS$/p' <<<"$text") != *"[--json]"* ]] || fail "sonosim.1's usage runs into DESCRIPTION"
 [[ $(man_text spkrtool) == *"spkrtool find [--database SPKRLIB] WORD"* ]] || fail "spkrtool.1 lacks the usage of find"
 

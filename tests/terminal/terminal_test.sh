@@ -29,6 +29,7 @@ stderr_to=''
 case $program in
   *-term-unset) term_setup='unset TERM' stderr_to=' 2>stderr' ;;
   *-term-dumb) term_setup='export TERM=dumb' stderr_to=' 2>stderr' ;;
+  *-no-color) term_setup='export NO_COLOR=1' ;;
 esac
 
 if ! command -v tmux >/dev/null 2>&1; then
@@ -447,7 +448,14 @@ LABELS
     wait_for 'Driver D.C. RESISTANCE (Re)'
     capture
     [[ ${screen[8]} == ' Driver PEAK EXCURSION in inches.(Xmax) ? 0.2' ]] || fail "Xmax read over old text: '${screen[8]}'"
-    type_line 5.5
+    # Ctrl+A, Ctrl+K, Ctrl+E and Ctrl+W as in readline: "5 tail", start,
+    # right, kill to the end, end, ".5 x y", two words rubbed out: "5.5 ".
+    tm send-keys -t sono -l '5 tail'
+    tm send-keys -t sono C-a Right C-k C-e
+    tm send-keys -t sono -l '.5 x y'
+    tm send-keys -t sono C-w C-w
+    expect_row 9 ' Driver D.C. RESISTANCE (Re)            ? 5.5' "Ctrl+A, Ctrl+K, Ctrl+E, Ctrl+W"
+    tm send-keys -t sono Enter
     wait_for 'Driver PISTON DIAMETER IN INCHES'
     type_line 9.5
     # A window too small: what is typed under the notice answers nothing.
@@ -493,6 +501,27 @@ LABELS
     [[ $(<"$work/stderr") == 'sonomain: TERM is not set; using plain text.' ]] ||
       fail "standard error: '$(<"$work/stderr")'"
     cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed"
+    ;;
+
+  sonomain-no-color)
+    # NO_COLOR: the same screen, every cell in the terminal's own colour.
+    wait_for 'Press RETURN to begin'
+    type_line ''
+    wait_for 'ENTER (1) For AUTOMATIC Parameter Entry.'
+    type_line 1
+    wait_for 'Your choice ...(1)'
+    capture
+    expect_at 2 5 'Automatic Parameter Entry'
+    expect_at 11 20 '(1)..... LIST current Drivers in database.'
+    for cell in '2 5' '5 2' '11 20' '23 20'; do
+      read -r r c <<<"$cell"
+      [[ $(fg_at "$r" "$c") == default ]] || fail "colour at row $r column $c with NO_COLOR: $(fg_at "$r" "$c")"
+    done
+    type_line 6
+    wait_for 'ENTER (1) For AUTOMATIC Parameter Entry.'
+    type_line 5
+    wait_file "$work/status"
+    [[ $(<"$work/status") == 0 ]] || fail "exit status is $(<"$work/status"), expected 0"
     ;;
 
   filtdraw-term-dumb)
