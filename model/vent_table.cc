@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "model/simulation.h"
-#include "model/units.h"
 #include "records/number_format.h"
 
 namespace sono {
@@ -59,11 +58,6 @@ float VentLengthIn(const DesignState& d, float x) {
 }
 
 bool VentFitsBox(float length_in, float height_in) { return length_in <= height_in - kVentClearanceIn; }
-
-double PipeResonanceHz(float length_in, float diameter_in) {
-  const double effective_m = (static_cast<double>(length_in) + 0.732 * diameter_in) * kMetresPerIn;
-  return kSpeedOfSoundMS / (2 * effective_m);
-}
 
 VentTable ComputeVentTable(const DesignState& d) {
   VentTable t;

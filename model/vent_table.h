@@ -64,10 +64,6 @@ constexpr float kVentClearanceIn = 1.75f;
 // height, less the clearance.
 bool VentFitsBox(float length_in, float height_in);
 
-// The first resonance of the vent as an open pipe: half a wavelength over its
-// length with both end corrections (0.732 diameters, as in the length), Hz.
-double PipeResonanceHz(float length_in, float diameter_in);
-
 }  // namespace sono
 
 #endif  // MODEL_VENT_TABLE_H_

@@ -287,6 +287,13 @@ const std::vector<OptionDef>& OptionDefs() {
          o->sweep_fb = ParseSweepRange(text);
          return o->sweep_fb ? Status::Ok() : Bad("sweep-fb", text, "A:B:STEP with STEP above 0 and B not below A");
        }},
+      {"project", "FILE", "the drivers, designs and settings of a project file",
+       [](const std::string& text, SimOptions* o) {
+         if (text.empty()) return Bad("project", "\"\"", "a file name");
+         o->project = text;
+         return Status::Ok();
+       }},
+      {"", "", "saved by sonoweb's page, each design with every curve", nullptr},
       {"design", "KEY=V,...", "one of several designs (repeat it): order, vb or vb-l,",
        ParseDesign},
       {"", "", "fb, eq-frequency, eq-damping, label=TEXT", nullptr},

@@ -71,6 +71,8 @@ struct SimOptions {
   std::vector<DesignSpec> designs;
   std::optional<std::string> plot;
   std::vector<PlotCurve> plot_curves;  // empty: response and max-spl
+  // The drivers and designs of a project file saved by sonoweb's page.
+  std::optional<std::string> project;
   // Response and impedance files of every design, for crossover tools.
   std::optional<std::string> frd, zma;
   // Decimals of the typed --qts, for how closely Qes and Qms must agree.

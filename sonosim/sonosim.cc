@@ -8,6 +8,7 @@
 #include "sonosim/options.h"
 #include "sonosim/output.h"
 #include "sonosim/plot.h"
+#include "sonosim/project.h"
 #include "sonosim/rank.h"
 
 namespace sono {
@@ -47,6 +48,54 @@ Status CheckCombinations(const SimOptions& o) {
   return Status::Ok();
 }
 
+// --project FILE: each design of the file as its own options (its driver,
+// box and the project's settings, with every curve) beside the command
+// line's, then all of them as the designs of one run. `shown` gets the
+// options the output is written with.
+Status RunProject(const std::vector<std::string>& args, const SimOptions& o, std::string* err, SimOptions* shown,
+                  std::vector<DesignRun>* runs) {
+  if (o.DriverByParameters() || o.record || o.model || o.drivers != 1 || o.mounting || o.wiring || o.order ||
+      o.vb_ft3 || o.vb_l || o.fb_hz || o.eq_frequency_hz || o.eq_damping || !o.designs.empty() || o.sweep_vb ||
+      o.sweep_fb || o.ideal) {
+    return Status::Error("--project gives the drivers and designs; leave out the driver's and the box's options, "
+                         "--design, --sweep-vb, --sweep-fb and --ideal");
+  }
+  std::vector<ProjectDesign> designs;
+  if (Status status = ReadProject(*o.project, &designs); !status.ok()) return status;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--project") ++i;
+    else if (!args[i].starts_with("--project=")) rest.push_back(args[i]);
+  }
+  bool told = false;
+  for (const ProjectDesign& design : designs) {
+    std::vector<std::string> own = design.args;
+    own.push_back("--curves");
+    own.insert(own.end(), rest.begin(), rest.end());
+    SimOptions one;
+    auto named = [&design](const Status& s) { return Status::Error("design \"" + design.name + "\": " + s.message()); };
+    if (Status status = ParseSimOptions(own, &one); !status.ok()) return named(status);
+    one.project.reset();
+    DesignSpec labelled;
+    labelled.label = design.name;
+    one.designs = {labelled};
+    if (one.record || one.model) {
+      const DatabaseLocation database = FindDatabase(one.database);
+      if (const std::string said = database.Said(); !said.empty() && !told) *err += "sonosim: " + said + "\n";
+      told = true;
+      one.database = database.ReadPath();
+    }
+    DesignState d;
+    if (Status status = PrepareDriver(one, &d); !status.ok()) return named(status);
+    std::vector<DesignRun> run;
+    if (Status status = RunDesigns(one, d, &run); !status.ok()) return named(status);
+    runs->push_back(std::move(run.front()));
+    if (runs->size() == 1) *shown = one;
+    else shown->designs.push_back(one.designs.front());
+  }
+  return CheckCombinations(*shown);
+}
+
 }  // namespace
 
 int RunSonosim(const std::vector<std::string>& args, std::string* out, std::string* err) {
@@ -66,6 +115,9 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
     *out = std::string("sonosim (SONOBUILDER) ") + kSuiteVersion + "\n";
     return 0;
   }
+  if (o.project && (o.rank || o.Ranking())) {
+    return fail(Status::Error("--project runs the designs of a project; leave out --rank and its options"));
+  }
   if (o.rank || o.record || o.model) {
     const DatabaseLocation database = FindDatabase(o.database);
     if (const std::string said = database.Said(); !said.empty()) *err = "sonosim: " + said + "\n";
@@ -83,6 +135,17 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
     return fail(Status::Error("--ideal prints the alignment alone; leave out --sweep-vb and --sweep-fb"));
   }
   if (Status status = CheckCombinations(o); !status.ok()) return fail(status);
+  if (o.project) {
+    SimOptions shown;
+    std::vector<DesignRun> runs;
+    if (Status status = RunProject(args, o, err, &shown, &runs); !status.ok()) return fail(status);
+    if (shown.plot) {
+      if (Status status = WritePlot(shown, runs, *shown.plot); !status.ok()) return fail(status);
+    }
+    if (Status status = WriteCurveFiles(shown, runs); !status.ok()) return fail(status);
+    *out = shown.json ? AnalysisJson(shown, runs) : AnalysisCsv(shown, runs);
+    return 0;
+  }
   DesignState d;
   if (Status status = PrepareDriver(o, &d); !status.ok()) return fail(status);
   if (o.ideal) {

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "model/simulation.h"
 #include "records/driver_record.h"
 #include "sonomain/session/screen.h"
@@ -254,6 +256,78 @@ TEST(Program, ErrorsAreOneLineAndStatus2) {
     EXPECT_EQ("sonosim: " + c.err + "\n", err) << c.args;
     EXPECT_EQ("", out) << c.args;
   }
+}
+
+// A project as sonoweb's page saves it: each design is the run of its own
+// options, the vent diameter only where the box is vented.
+TEST(Program, ProjectRunsEachDesignAsItsOptions) {
+  TempDir dir{"sonosim"};
+  const std::string db = MakeDatabase(dir);
+  const std::string project = dir.File("project.json");
+  std::ofstream(project) << R"({"sonoweb_project": 1, "units": "metric", "selected": 1,
+    "analysis": {"input_power_w": 10, "vent_diameter_in": 3},
+    "designs": [
+      {"name": "small vented", "colour": "#1f77b4", "visible": true, "driver_name": "MAKER W1",
+       "driver": {"record": 1}, "design": {"order": 4, "vb_ft3": 0.8, "fb_hz": 45}},
+      {"name": "closed, typed", "visible": false,
+       "driver": {"fs_hz": 30, "qts": 0.4, "vas_l": 85, "xmax_mm": 5, "drivers": 2, "mounting": "isobaric"},
+       "design": {"order": 2, "vb_l": 40}}]})";
+  const std::string alone[] = {
+      "--database " + db + " --record 1 --order 4 --vb 0.8 --fb 45 --input-power 10 --vent-diameter-in 3 --curves",
+      "--fs 30 --qts 0.4 --vas-l 85 --xmax-mm 5 --drivers 2 --mounting isobaric --order 2 --vb-l 40 "
+      "--input-power 10 --curves"};
+  std::string out, err, one, one_err;
+  ASSERT_EQ(0, RunProgram("--project " + project + " --database " + db + " --json", &out, &err)) << err;
+  const nlohmann::json designs = nlohmann::json::parse(out, nullptr, false)["designs"];
+  ASSERT_EQ(2u, designs.size()) << out.substr(0, 500);
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(0, RunProgram(alone[i] + " --json --design 'label=" + (i ? "closed, typed" : "small vented") + "'",
+                            &one, &one_err)) << one_err;
+    // Beside a vented design, a closed box's rows hold no vent speed (null).
+    nlohmann::json got = designs[i];
+    for (nlohmann::json& row : got["results"]) {
+      if (row.contains("vent_velocity_m_s") && row["vent_velocity_m_s"].is_null()) row.erase("vent_velocity_m_s");
+    }
+    EXPECT_TRUE(nlohmann::json::parse(one)["designs"][0] == got) << i;
+  }
+  EXPECT_EQ("closed, typed", designs[1]["label"]);
+  EXPECT_TRUE(designs[1]["results"][0]["vent_velocity_m_s"].is_null());
+  EXPECT_FALSE(designs[0]["results"][0]["vent_velocity_m_s"].is_null());
+  // CSV: the rows of both, each starting with its design's name.
+  ASSERT_EQ(0, RunProgram("--project=" + project + " --database " + db, &out, &err)) << err;
+  std::istringstream lines(out);
+  int rows = 0;
+  for (std::string line; std::getline(lines, line);) rows += line.starts_with("small vented,") || line.starts_with("\"closed, typed\",");
+  EXPECT_EQ(2 * 191, rows);
+  EXPECT_NE(std::string::npos, out.find("\n\"closed, typed\",200,"));
+
+  const struct {
+    std::string text;
+    std::string err;
+  } kRefused[] = {
+      {"[1, 2", "is not JSON"},
+      {R"({"designs": []})", "is not a project of sonoweb's page (no \"sonoweb_project\": 1)"},
+      {R"({"sonoweb_project": 1, "designs": []})", ": \"designs\" must be a list of at least one design"},
+      {R"({"sonoweb_project": 1, "designs": [{"driver": {"record": 1}}]})",
+       ": designs[0] needs a \"driver\" and a \"design\""},
+      {R"({"sonoweb_project": 1, "designs": [{"driver": {"record": 1}, "design": {"colour": "red"}}]})",
+       ": designs[0].design.colour is not a field sonosim knows"},
+      {R"({"sonoweb_project": 1, "designs": [{"driver": {"fs_hz": true}, "design": {}}]})",
+       ": designs[0].driver.fs_hz must be a number or a text"},
+      {R"({"sonoweb_project": 1, "designs": [{"name": "big", "driver": {"record": 1}, "design": {"vb_ft3": 25}}]})",
+       "design \"big\": --vb 25 is outside 0 to 20 ft^3; give --vb"},
+  };
+  const std::string bad = dir.File("bad.json");
+  for (const auto& c : kRefused) {
+    std::ofstream(bad, std::ios::trunc) << c.text;
+    EXPECT_EQ(2, RunProgram("--project " + bad + " --database " + db, &out, &err)) << c.text;
+    EXPECT_NE(std::string::npos, err.find(c.err)) << c.text << "\n" << err;
+    EXPECT_EQ("", out) << c.text;
+  }
+  EXPECT_EQ(2, RunProgram("--project " + dir.File("none.json"), &out, &err));
+  EXPECT_NE(std::string::npos, err.find("cannot read the project " + dir.File("none.json"))) << err;
+  EXPECT_EQ(2, RunProgram("--project " + project + " --fs 30", &out, &err));
+  EXPECT_NE(std::string::npos, err.find("--project gives the drivers and designs")) << err;
 }
 
 TEST(Program, HelpListsEveryOption) {

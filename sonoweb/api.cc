@@ -193,12 +193,8 @@ ApiResponse VentLengths(const std::string& database, std::string_view body) {
   if (std::string problem = VentTableProblem(d); !problem.empty())
     return Refused({"design", "no vent lengths: " + problem});
   const VentTable t = ComputeVentTable(d);
-  // Whether a vent fits the box and where it resonates; null for a length
-  // below 0 (no such vent).
+  // Whether a vent fits the box; null for a length below 0 (no such vent).
   auto fits = [&](float length_in) { return length_in < 0 ? json(nullptr) : json(VentFitsBox(length_in, t.height_in)); };
-  auto resonance = [](float length_in, float diameter_in) {
-    return length_in < 0 ? json(nullptr) : json(PipeResonanceHz(length_in, diameter_in));
-  };
   json rows = json::array();
   for (const VentRow& r : t.rows) {
     rows.push_back({{"diameter_in", SingleJson(r.diameter_in)},
@@ -206,7 +202,6 @@ ApiResponse VentLengths(const std::string& database, std::string_view body) {
                     {"mach", SingleJson(r.mach)},
                     {"verdict", VentVerdictText(r.verdict, false)},
                     {"fits", fits(r.length_in)},
-                    {"pipe_resonance_hz", resonance(r.length_in, r.diameter_in)},
                     {"dual_length_in", SingleJson(r.dual_length_in)},
                     {"dual_mach", SingleJson(r.dual_mach)},
                     {"dual_verdict", VentVerdictText(r.dual_verdict, true)},
@@ -223,8 +218,7 @@ ApiResponse VentLengths(const std::string& database, std::string_view body) {
     const float length = VentLengthIn(d, *chosen_in);
     out["chosen"] = {{"diameter_in", SingleJson(*chosen_in)},
                      {"length_in", SingleJson(length)},
-                     {"fits", fits(length)},
-                     {"pipe_resonance_hz", resonance(length, *chosen_in)}};
+                     {"fits", fits(length)}};
   }
   return Ok(out);
 }

@@ -411,11 +411,7 @@ TEST_F(ApiTest, VentLengthsOfTheTable) {
   EXPECT_EQ(3, row["diameter_in"]);
   EXPECT_NEAR(2124.0 * 9 / 1800 - 0.732 * 3, row["length_in"].get<double>(), 0.005);
   EXPECT_NEAR(2 * 2124.0 * 9 / 1800 - 0.732 * 3, row["dual_length_in"].get<double>(), 0.005);
-  // An open pipe's half wave over the length and both end corrections, at
-  // 345 m/s (of the length as the table rounds it); a vent fits when it is at
-  // most the box's height less 1.75 in.
-  const double resonance = 345 / (2 * 2124.0 * 9 / 1800 * 0.0254);
-  EXPECT_NEAR(resonance, row["pipe_resonance_hz"].get<double>(), 0.5);
+  // A vent fits when it is at most the box's height less 1.75 in.
   const double height = t["height_in"];
   for (const json& r : t["rows"]) {
     EXPECT_EQ(r["length_in"].get<double>() <= height - 1.75, r["fits"]) << r;
@@ -428,7 +424,6 @@ TEST_F(ApiTest, VentLengthsOfTheTable) {
                             200)["chosen"];
   EXPECT_NEAR(3, own["diameter_in"].get<double>(), 1e-6);
   EXPECT_NEAR(2124.0 * 9 / 1800 - 0.732 * 3, own["length_in"].get<double>(), 1e-4);
-  EXPECT_NEAR(resonance, own["pipe_resonance_hz"].get<double>(), 0.01);
   EXPECT_EQ(true, own["fits"]);
   for (const char* bad : {R"("vent_diameter_in": 0)", R"("vent_diameter_in": "3")",
                           R"("vent_diameter_in": 3, "vent_diameter_cm": 7)"}) {

@@ -193,7 +193,9 @@ try {
         charts['vent-speed'].labels);
   const markers = await page.evaluate(() => window.sonoweb.charts.response.markers.map(m => m.x));
   const chosen = await page.evaluate(() => window.sonoweb.designs[0].vents.chosen);
-  check(markers.includes(chosen.pipe_resonance_hz), 'the pipe resonance marked: ' + markers);
+  const pipe = (await (await page.request.post(base + '/api/simulate', {data: {driver: designs[0].driver,
+      design: designs[0].design, analysis: {input_power_w: 10, vent_diameter_in: 5}}})).json()).figures.pipe_resonance_hz;
+  check(pipe > 0 && markers.includes(pipe), 'the pipe resonance ' + pipe + ' Hz marked: ' + markers);
   check(chosen.fits === false && /does not fit the box/.test(await page.textContent('#vents')),
         'a 5 in vent does not fit the small box: ' + JSON.stringify(chosen));
   check(await page.locator('#vents td:has-text("does not fit")').count() > 0, 'the table marks vents that do not fit');

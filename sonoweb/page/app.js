@@ -599,7 +599,8 @@ function renderVents() {
       chosen ? el('p', {class: chosen.fits ? '' : 'verdict-no'},
                   'Your vent, ' + len(chosen.diameter_in) + ' ' + unit + ' inside: ' + len(chosen.length_in) + ' ' + unit +
                   ' long' + (chosen.fits ? '' : ', which does not fit the box (longer than its height less 1.75 in)') +
-                  '; pipe resonance ' + show(chosen.pipe_resonance_hz) + ' Hz.') : null,
+                  (d.result && d.result.figures.pipe_resonance_hz
+                       ? '; pipe resonance ' + show(d.result.figures.pipe_resonance_hz) + ' Hz.' : '.')) : null,
       el('div', {class: 'scroll'}, el('table', {},
          el('tr', {}, el('th', {}, 'Diameter (' + unit + ')'), el('th', {}, 'Length (' + unit + ')'), el('th', {}, 'Mach'),
             el('th', {}, ''), el('th', {}, 'Fits'), el('th', {}, 'Dual vents, each (' + unit + ')'), el('th', {}, 'Mach'),

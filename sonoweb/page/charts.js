@@ -62,7 +62,7 @@ const hasColumn = (d, column) => rowsOf(d).length > 0 && rowsOf(d)[0][column] !=
 function pipeMarkers(designs) {
   const markers = [];
   for (const d of designs) {
-    const hz = d.vents && d.vents.chosen && d.vents.chosen.pipe_resonance_hz;
+    const hz = d.result.figures.pipe_resonance_hz;
     if (hz && !markers.some(m => m.x === hz)) {
       markers.push({x: hz, colour: d.colour, label: 'pipe resonance ' + show(hz) + ' Hz'});
     }

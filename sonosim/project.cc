@@ -1,0 +1,91 @@
+#include "sonosim/project.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "model/design_fields.h"
+#include "model/simulation.h"
+
+namespace sono {
+
+namespace {
+
+using nlohmann::json;
+
+// The field of the JSON name ("design.vb_ft3"), or nullptr.
+const FieldInfo* FieldOfJsonName(const std::string& name) {
+  for (const FieldInfo& info : FieldTable()) {
+    if (name == info.sonoweb) return &info;
+  }
+  return nullptr;
+}
+
+// The options of one part ("driver", "design", "analysis") of a design.
+Status AddPart(const json& part, const std::string& group, const std::string& where, KindSet kind,
+               std::vector<std::string>* args) {
+  if (!part.is_object()) return Status::Error(where + " must be an object");
+  for (auto it = part.begin(); it != part.end(); ++it) {
+    const std::string name = group + "." + it.key();
+    const FieldInfo* info = FieldOfJsonName(name);
+    if (!info || !*info->sonosim) return Status::Error(where + "." + it.key() + " is not a field sonosim knows");
+    if (!(info->kinds & kind)) continue;
+    std::string value;
+    if (it->is_number()) {
+      value = it->dump();
+    } else if (it->is_string()) {
+      value = it->get<std::string>();
+    } else {
+      return Status::Error(where + "." + it.key() + " must be a number or a text");
+    }
+    args->push_back(info->sonosim);
+    args->push_back(value);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadProject(const std::string& path, std::vector<ProjectDesign>* designs) {
+  designs->clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Status::Error("cannot read the project " + path + ": " + std::strerror(errno));
+  std::stringstream text;
+  text << in.rdbuf();
+  const json project = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  const std::string file = "the project " + path;
+  if (project.is_discarded()) return Status::Error(file + " is not JSON");
+  if (!project.is_object() || project.value("sonoweb_project", json()) != 1) {
+    return Status::Error(file + " is not a project of sonoweb's page (no \"sonoweb_project\": 1)");
+  }
+  const json analysis = project.value("analysis", json::object());
+  const auto list = project.find("designs");
+  if (list == project.end() || !list->is_array() || list->empty()) {
+    return Status::Error(file + ": \"designs\" must be a list of at least one design");
+  }
+  for (size_t i = 0; i < list->size(); ++i) {
+    const json& d = (*list)[i];
+    const std::string where = file + ": designs[" + std::to_string(i) + "]";
+    if (!d.is_object() || !d.contains("driver") || !d.contains("design")) {
+      return Status::Error(where + " needs a \"driver\" and a \"design\"");
+    }
+    ProjectDesign design;
+    design.name = d.value("name", json("design " + std::to_string(i + 1))).is_string()
+                      ? d.value("name", "design " + std::to_string(i + 1))
+                      : "design " + std::to_string(i + 1);
+    // The page's default order, when the box does not say.
+    const json& box = d["design"];
+    const json order = box.is_object() ? box.value("order", json(4)) : json(4);
+    const KindSet kind =
+        order.is_number() && IsClosedBox(order.get<float>()) ? Kinds(EnclosureKind::kClosed) : Kinds(EnclosureKind::kVented);
+    if (Status s = AddPart(d["driver"], "driver", where + ".driver", kAllKinds, &design.args); !s.ok()) return s;
+    if (Status s = AddPart(box, "design", where + ".design", kAllKinds, &design.args); !s.ok()) return s;
+    if (Status s = AddPart(analysis, "analysis", file + ": analysis", kind, &design.args); !s.ok()) return s;
+    designs->push_back(std::move(design));
+  }
+  return Status::Ok();
+}
+
+}  // namespace sono
