@@ -31,13 +31,16 @@ struct AnalysisOptions {
   FrequencyGrid grid;  // 10 to 200 Hz in steps of 1 unless set
   // Without it there is no SPL, driver power, excursion or vent speed.
   std::optional<double> input_power_w;
-  // Inside diameter of a round vent; needs input_power_w and a vented box.
+  // Inside diameter of a round vent (both vents of a 6th-order bandpass);
+  // needs input_power_w and a box with a vent.
   std::optional<double> vent_diameter_m;
   // One driver's voice-coil inductance, in series with Re (two drivers: by
   // their wiring). It changes the impedance only.
   double le_mh = 0;
   // The box leakage Q; without it 7 for a vented box and 10000 for a closed
   // one, as the design model has them. A closed box's is referred to Fc.
+  // An enclosure's default is its input's, each chamber's referred to its
+  // own frequency.
   std::optional<double> leakage_q;
   // The box's absorption QA and vent loss QP; none: no such loss.
   std::optional<double> absorption_q, vent_loss_q;
@@ -81,8 +84,9 @@ struct Analysis {
   std::vector<double> impedance_ohm;
   std::vector<double> impedance_phase_deg;
 
-  // The largest drive the excursion or the power rating allows, whichever
-  // limits first, referred to the equalizer's input, as SPL and input power.
+  // The largest drive the excursion (the cone's, or a passive radiator's
+  // against its own Xmax) or the power rating allows, whichever limits
+  // first, referred to the equalizer's input, as SPL and input power.
   // The design model's own limits on this grid: Xmax taken as the rms
   // excursion and, for two drivers, the area of twice one diameter; equal
   // to MaxSplDb and MaxInputPowerW to their rounding.
@@ -98,14 +102,21 @@ struct Analysis {
   std::vector<double> driver_power_w;
   std::vector<double> excursion_mm;
   std::vector<double> vent_velocity_m_s;  // with vent_diameter_m only
+  // Each passive radiator's excursion; a 6th-order bandpass's rear vent
+  // (vent_velocity_m_s is then its front vent's).
+  std::vector<double> radiator_excursion_mm;
+  std::vector<double> rear_vent_velocity_m_s;
 
   // The design model's vent flow (kg/s at its maximum drive, 0 for a closed
   // box), from the analysis's own limits.
   std::vector<double> vent_flow;
 
   // With a vent diameter: the vent's length for the box's tuning, its length
-  // with the end corrections and its first pipe resonance c / (2 Leff).
+  // with the end corrections and its first pipe resonance c / (2 Leff); of a
+  // bandpass its front chamber's vent, and of a 6th-order one its rear
+  // chamber's vent beside it.
   std::optional<double> vent_length_m, vent_effective_length_m, pipe_resonance_hz;
+  std::optional<double> rear_vent_length_m, rear_vent_effective_length_m, rear_pipe_resonance_hz;
   // The Linkwitz transform's circuit and digital biquad.
   std::optional<LinkwitzParts> linkwitz_parts;
   std::optional<Biquad> linkwitz_biquad;
@@ -121,9 +132,18 @@ struct Analysis {
   // the response is above the level everywhere.
   std::optional<double> f3_hz, f6_hz, f10_hz;
   CutoffBeyond f3_beyond = CutoffBeyond::kNo, f6_beyond = CutoffBeyond::kNo, f10_beyond = CutoffBeyond::kNo;
+  // Of a bandpass, whose levels are taken below its peak: f3_hz, f6_hz and
+  // f10_hz are the lower cut-offs (the nearest below the peak), these the
+  // upper ones.
+  bool bandpass = false;
+  std::optional<double> f3_upper_hz, f6_upper_hz, f10_upper_hz;
+  CutoffBeyond f3_upper_beyond = CutoffBeyond::kNo, f6_upper_beyond = CutoffBeyond::kNo,
+               f10_upper_beyond = CutoffBeyond::kNo;
   // The largest excursion and vent speed on the grid, and where.
   std::optional<double> max_excursion_mm, max_excursion_hz;
   std::optional<double> max_vent_velocity_m_s, max_vent_velocity_hz;
+  std::optional<double> max_radiator_excursion_mm, max_radiator_excursion_hz;
+  std::optional<double> max_rear_vent_velocity_m_s, max_rear_vent_velocity_hz;
 };
 
 // Refuses an input value that is not a finite number above 0, and options it

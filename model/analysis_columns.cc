@@ -15,24 +15,46 @@ std::vector<AnalysisColumn> AnalysisColumns(const Analysis& a, bool curves) {
     columns.push_back({"driver_power_w", &a.driver_power_w});
     columns.push_back({"excursion_mm", &a.excursion_mm});
   }
+  if (!a.radiator_excursion_mm.empty()) columns.push_back({"radiator_excursion_mm", &a.radiator_excursion_mm});
   if (!a.vent_velocity_m_s.empty()) columns.push_back({"vent_velocity_m_s", &a.vent_velocity_m_s});
+  if (!a.rear_vent_velocity_m_s.empty()) {
+    columns.push_back({"rear_vent_velocity_m_s", &a.rear_vent_velocity_m_s});
+  }
   return columns;
 }
 
 std::vector<AnalysisFigure> AnalysisFigures(const Analysis& a) {
   std::vector<AnalysisFigure> figures = {{"f3_hz", a.f3_hz}, {"f6_hz", a.f6_hz}, {"f10_hz", a.f10_hz}};
+  if (a.bandpass) {
+    figures.push_back({"f3_upper_hz", a.f3_upper_hz});
+    figures.push_back({"f6_upper_hz", a.f6_upper_hz});
+    figures.push_back({"f10_upper_hz", a.f10_upper_hz});
+  }
   if (!a.excursion_mm.empty()) {
     figures.push_back({"max_excursion_mm", a.max_excursion_mm});
     figures.push_back({"max_excursion_hz", a.max_excursion_hz});
+  }
+  if (!a.radiator_excursion_mm.empty()) {
+    figures.push_back({"max_radiator_excursion_mm", a.max_radiator_excursion_mm});
+    figures.push_back({"max_radiator_excursion_hz", a.max_radiator_excursion_hz});
   }
   if (!a.vent_velocity_m_s.empty()) {
     figures.push_back({"max_vent_velocity_m_s", a.max_vent_velocity_m_s});
     figures.push_back({"max_vent_velocity_hz", a.max_vent_velocity_hz});
   }
+  if (!a.rear_vent_velocity_m_s.empty()) {
+    figures.push_back({"max_rear_vent_velocity_m_s", a.max_rear_vent_velocity_m_s});
+    figures.push_back({"max_rear_vent_velocity_hz", a.max_rear_vent_velocity_hz});
+  }
   if (a.vent_length_m) {
     figures.push_back({"vent_length_cm", 100 * *a.vent_length_m});
     figures.push_back({"vent_effective_length_cm", 100 * *a.vent_effective_length_m});
     figures.push_back({"pipe_resonance_hz", a.pipe_resonance_hz});
+  }
+  if (a.rear_vent_length_m) {
+    figures.push_back({"rear_vent_length_cm", 100 * *a.rear_vent_length_m});
+    figures.push_back({"rear_vent_effective_length_cm", 100 * *a.rear_vent_effective_length_m});
+    figures.push_back({"rear_pipe_resonance_hz", a.rear_pipe_resonance_hz});
   }
   return figures;
 }
@@ -42,7 +64,12 @@ std::vector<AnalysisNote> CutoffNotes(const Analysis& a) {
   const struct {
     const char* name;
     CutoffBeyond beyond;
-  } kCutoffs[] = {{"f3_beyond", a.f3_beyond}, {"f6_beyond", a.f6_beyond}, {"f10_beyond", a.f10_beyond}};
+  } kCutoffs[] = {{"f3_beyond", a.f3_beyond},
+                  {"f6_beyond", a.f6_beyond},
+                  {"f10_beyond", a.f10_beyond},
+                  {"f3_upper_beyond", a.f3_upper_beyond},
+                  {"f6_upper_beyond", a.f6_upper_beyond},
+                  {"f10_upper_beyond", a.f10_upper_beyond}};
   for (const auto& c : kCutoffs) {
     if (c.beyond == CutoffBeyond::kAbove) notes.push_back({c.name, "above the range"});
     if (c.beyond == CutoffBeyond::kBelow) notes.push_back({c.name, "below the range"});

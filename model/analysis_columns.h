@@ -17,7 +17,9 @@ struct AnalysisColumn {
 
 // In this order: with `curves` phase_deg, group_delay_ms, impedance_ohm and
 // impedance_phase_deg; at an input power spl_db, driver_power_w and
-// excursion_mm; with a vent diameter vent_velocity_m_s.
+// excursion_mm, and radiator_excursion_mm with passive radiators; with a
+// vent diameter vent_velocity_m_s, and rear_vent_velocity_m_s of a
+// 6th-order bandpass.
 std::vector<AnalysisColumn> AnalysisColumns(const Analysis& a, bool curves);
 
 struct AnalysisFigure {
@@ -25,15 +27,17 @@ struct AnalysisFigure {
   std::optional<double> value;  // none: the response never reaches the level
 };
 
-// f3_hz, f6_hz and f10_hz (the true cut-offs, always listed); at an input
-// power max_excursion_mm and max_excursion_hz; with a vent diameter
-// max_vent_velocity_m_s and max_vent_velocity_hz.
-// With a vent diameter also vent_length_cm, vent_effective_length_cm and
-// pipe_resonance_hz.
+// f3_hz, f6_hz and f10_hz (the true cut-offs, always listed), and of a
+// bandpass f3_upper_hz, f6_upper_hz and f10_upper_hz; at an input power
+// max_excursion_mm and max_excursion_hz (max_radiator_excursion_mm and _hz
+// with radiators); with a vent diameter max_vent_velocity_m_s and
+// max_vent_velocity_hz (max_rear_vent_velocity_m_s and _hz of a 6th-order
+// bandpass), vent_length_cm, vent_effective_length_cm and pipe_resonance_hz
+// (and rear_ ones of the 6th-order's rear vent).
 std::vector<AnalysisFigure> AnalysisFigures(const Analysis& a);
 
 // For each true cut-off outside the range, its name with "_beyond" and
-// "above the range" or "below the range": f3_beyond, ...
+// "above the range" or "below the range": f3_beyond, ..., f3_upper_beyond, ...
 struct AnalysisNote {
   const char* name;
   const char* text;

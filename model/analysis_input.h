@@ -4,7 +4,10 @@
 #ifndef MODEL_ANALYSIS_INPUT_H_
 #define MODEL_ANALYSIS_INPUT_H_
 
+#include <optional>
+
 #include "model/design_state.h"
+#include "model/enclosure.h"
 #include "records/status.h"
 
 namespace sono {
@@ -36,6 +39,12 @@ struct AnalysisInput {
   double vb_m3 = 0;
   double fb_hz = 0;
   double default_leakage_q = 10000;  // 7 for a vented box
+
+  // A passive-radiator or bandpass box (or a closed or vented one in the
+  // circuit that takes them all) in place of the box above, whose values it
+  // leaves unread; without the equalizer, and its limits with each cone's
+  // own area (model_piston_area_m2 unread).
+  std::optional<Enclosure> enclosure;
 
   // The equalizer s^2 / (s^2 + D w s + w^2), w = 2 pi corner; the first-order
   // one is this with D 10000 and the corner at its frequency / 10000.

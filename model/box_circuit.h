@@ -55,6 +55,10 @@ struct CircuitPoint {
   std::complex<double> impedance;   // ohm
   double excursion_m_per_v = 0;     // |x| per rms volt at the driver, rms
   double vent_flow_m3_s_per_v = 0;  // |Up| per rms volt at the driver, rms
+  // Of the enclosures with more than a vent: each passive radiator's |x|,
+  // and a 6th-order bandpass's rear vent (vent_flow is its front vent).
+  double radiator_excursion_m_per_v = 0;
+  double rear_vent_flow_m3_s_per_v = 0;
 };
 
 // What the circuit takes beside the design.

@@ -166,6 +166,9 @@ const char* KindName(EnclosureKind kind) {
   switch (kind) {
     case EnclosureKind::kClosed: return "closed";
     case EnclosureKind::kVented: return "vented";
+    case EnclosureKind::kPassiveRadiator: return "passive-radiator";
+    case EnclosureKind::kBandpass4: return "bandpass4";
+    case EnclosureKind::kBandpass6: return "bandpass6";
   }
   return "";
 }

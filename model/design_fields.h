@@ -16,10 +16,18 @@
 namespace sono {
 
 // Enclosures of a design. Kinds added here get a name in KindName and the
-// rows of their fields in the table.
-enum class EnclosureKind { kClosed, kVented };
+// rows of their fields in the table. The analysis simulates them all; the
+// request takes the first kEnclosureKinds.
+enum class EnclosureKind {
+  kClosed,
+  kVented,
+  kPassiveRadiator,  // a closed box with radiators in place of a vent
+  kBandpass4,        // a sealed rear chamber, a vented front chamber
+  kBandpass6,        // both chambers vented; the vents radiate in opposite phase
+};
 constexpr int kEnclosureKinds = 2;
-const char* KindName(EnclosureKind kind);  // "closed", "vented"
+// "closed", "vented", "passive-radiator", "bandpass4", "bandpass6"
+const char* KindName(EnclosureKind kind);
 
 // A set of kinds as bits, 1 << kind.
 using KindSet = uint32_t;

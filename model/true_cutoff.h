@@ -1,6 +1,7 @@
 // The true cut-off frequencies of a response: for a level in dB, the highest
 // frequency of a range at which |H * E| is at or below it, leaving out
-// passband ripple.
+// passband ripple; of a bandpass, the frequencies on either side of its peak
+// where it falls to the level below that peak.
 //
 // The rule: a stretch of the response at or below the level counts as the
 // cut-off only when it is at least a third of an octave wide, or reaches the
@@ -10,6 +11,7 @@
 #ifndef MODEL_TRUE_CUTOFF_H_
 #define MODEL_TRUE_CUTOFF_H_
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -44,6 +46,38 @@ double Bisect(const Power& power, double threshold, double below_hz, double abov
     }
   }
   return below_hz;
+}
+
+// From `start_hz`, where `power` is above every threshold, in steps of
+// `factor` to `end_hz`: the first crossing of each threshold, on the side at
+// or below it; `beyond` for those not crossed.
+template <typename Power>
+void ScanFrom(const Power& power, double start_hz, double end_hz, double factor, const double* threshold,
+              CutoffBeyond beyond, Cutoff* out, int count) {
+  int open = count;
+  double above_hz = start_hz;
+  for (double f = start_hz * factor;; f *= factor) {
+    const bool last = factor > 1 ? f >= end_hz : f <= end_hz;
+    if (last) f = end_hz;
+    const double p = power(f);
+    for (int i = 0; i < count; ++i) {
+      if (out[i].hz || p > threshold[i]) continue;
+      // Bisect narrows from either side.
+      double at_or_below = f, above = above_hz;
+      while (std::fabs(above - at_or_below) > kCutoffResolutionHz) {
+        const double mid = 0.5 * (at_or_below + above);
+        (power(mid) <= threshold[i] ? at_or_below : above) = mid;
+      }
+      out[i].hz = at_or_below;
+      --open;
+    }
+    if (open == 0) return;
+    if (last) break;
+    above_hz = f;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!out[i].hz) out[i].beyond = beyond;
+  }
 }
 
 }  // namespace cutoff_detail
@@ -98,6 +132,59 @@ void FindTrueCutoffs(const Power& power, double from_hz, double to_hz, const dou
     if (last) break;
     above_hz = f;
   }
+}
+
+// A bandpass's: `levels_db` below the largest |H * E| of the range (the
+// largest of a scan in steps of 1/16 octave, refined by a golden-section
+// search to 1e-7 of its frequency), the nearest frequencies below the peak
+// (`lower`) and above it (`upper`) at which the response is at or below each
+// level; beyond the range (below it for a lower one, above it for an upper
+// one) where the response does not fall that far within it.
+template <typename Power>
+void FindBandCutoffs(const Power& power, double from_hz, double to_hz, const double* levels_db, Cutoff* lower,
+                     Cutoff* upper, int count) {
+  constexpr int kMaxLevels = 8;
+  count = count < kMaxLevels ? count : kMaxLevels;
+  const double step = std::exp2(1.0 / 64), peak_step = std::exp2(1.0 / 16);
+  double peak_hz = from_hz, peak = power(from_hz);
+  for (double f = from_hz * peak_step; f < to_hz * peak_step; f *= peak_step) {
+    const double at = std::min(f, to_hz), p = power(at);
+    if (p > peak) {
+      peak = p;
+      peak_hz = at;
+    }
+  }
+  double a = std::max(from_hz, peak_hz / peak_step), b = std::min(to_hz, peak_hz * peak_step);
+  const double g = 0.5 * (std::sqrt(5.0) - 1);
+  double x1 = b - g * (b - a), x2 = a + g * (b - a);
+  double p1 = power(x1), p2 = power(x2);
+  while (b - a > 1e-7 * b) {
+    if (p1 > p2) {
+      b = x2;
+      x2 = x1;
+      p2 = p1;
+      x1 = b - g * (b - a);
+      p1 = power(x1);
+    } else {
+      a = x1;
+      x1 = x2;
+      p1 = p2;
+      x2 = a + g * (b - a);
+      p2 = power(x2);
+    }
+  }
+  if (std::max(p1, p2) > peak) {
+    peak_hz = p1 > p2 ? x1 : x2;
+    peak = std::max(p1, p2);
+  }
+  double threshold[kMaxLevels];
+  for (int i = 0; i < count; ++i) {
+    lower[i] = {};
+    upper[i] = {};
+    threshold[i] = peak * std::pow(10.0, levels_db[i] / 10);
+  }
+  cutoff_detail::ScanFrom(power, peak_hz, from_hz, 1 / step, threshold, CutoffBeyond::kBelow, lower, count);
+  cutoff_detail::ScanFrom(power, peak_hz, to_hz, step, threshold, CutoffBeyond::kAbove, upper, count);
 }
 
 }  // namespace sono
