@@ -70,6 +70,7 @@ enum class DesignField {
   kAbsorptionQ,
   kVentLossQ,
   kVentEnds,
+  kXmaxPeak,
   kGrid,
   kRg,
   kHighpassHz,

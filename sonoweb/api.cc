@@ -153,9 +153,11 @@ ApiResponse GetDriver(const std::string& database, std::string_view number) {
 }
 
 ApiResponse Simulate(const std::string& database, std::string_view body) {
+  DesignRequest request;
+  if (auto e = RequestOfBody(database, body, {"driver", "design", "drive", "analysis"}, &request)) return Refused(*e);
   Design design;
-  if (auto e = DesignOfBody(database, body, {"driver", "design", "drive", "analysis"}, &design)) return Refused(*e);
-  return {200, SimulationText(design.d, &design.analysis)};
+  if (auto r = MakeDesign(request, &design)) return Refused(WebRefusal(*r));
+  return {200, SimulationText(design.d, &design.analysis, request.analysis.xmax_peak)};
 }
 
 ApiResponse Ideal(const std::string& database, std::string_view body) {

@@ -832,12 +832,17 @@ TEST_F(ApiTest, DriveAndLossesAreSonosims) {
   const struct {
     std::vector<std::string> args;
     std::string body;
+    std::string driver = "";  // beside the typed values
   } kCases[] = {
       {{"--vb", "2", "--fb", "35", "--rg", "0.4", "--qa", "8", "--qp", "25", "--leakage-q", "10", "--highpass",
-        "18,0.6", "--input-power", "40", "--vent-diameter-cm", "5", "--vent-ends", "flanged"},
+        "18,0.6", "--input-power", "40", "--vent-diameter-cm", "5", "--vent-ends", "flanged", "--xmax-peak"},
        R"("design": {"vb_ft3": 2, "fb_hz": 35}, "drive": {"rg_ohm": 0.4, "highpass_hz": 18, "highpass_q": 0.6},
           "analysis": {"absorption_q": 8, "vent_loss_q": 25, "leakage_q": 10, "input_power_w": 40,
-                       "vent_diameter_cm": 5, "vent_ends": "flanged"})"},
+                       "vent_diameter_cm": 5, "vent_ends": "flanged", "xmax_peak": true})"},
+      // A pair's limits as two real cones, on the design model's own rows.
+      {{"--drivers", "2", "--mounting", "isobaric", "--order", "2", "--vb", "1", "--xmax-peak"},
+       R"("design": {"order": 2, "vb_ft3": 1}, "analysis": {"xmax_peak": true})",
+       R"(, "drivers": 2, "mounting": "isobaric")"},
       {{"--order", "2", "--vb", "1.5", "--linkwitz", "45,0.8,25,0.6", "--linkwitz-c2", "0.22", "--sample-rate",
         "96000", "--input-power", "2", "--leakage-q", "15"},
        R"("design": {"order": 2, "vb_ft3": 1.5}, "drive": {"linkwitz_f0_hz": 45, "linkwitz_q0": 0.8,
@@ -850,7 +855,7 @@ TEST_F(ApiTest, DriveAndLossesAreSonosims) {
     args.insert(args.end(), {"--json", "--curves"});
     const json want = Sonosim(args);
     const json got =
-        PostJson("/api/simulate", std::string("{\"driver\": {") + kTypedDriver + "}, " + c.body + "}", 200);
+        PostJson("/api/simulate", std::string("{\"driver\": {") + kTypedDriver + c.driver + "}, " + c.body + "}", 200);
     ASSERT_TRUE(want.is_object()) << c.body;
     ASSERT_EQ(191u, want["results"].size());
     ExpectSameNumbers(want["results"], got["results"], "results");
@@ -858,6 +863,7 @@ TEST_F(ApiTest, DriveAndLossesAreSonosims) {
     EXPECT_EQ(want.contains("linkwitz"), got.contains("linkwitz"));
     if (want.contains("linkwitz")) ExpectSameNumbers(want["linkwitz"], got["linkwitz"], "linkwitz");
     EXPECT_EQ(want.value("warnings", json()), got.value("warnings", json()));
+    EXPECT_EQ(want["max_limits_xmax"], got.value("max_limits_xmax", json("rms")));
   }
 }
 
