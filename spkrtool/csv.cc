@@ -2,12 +2,12 @@
 
 namespace sono {
 
-Status ParseCsv(std::string_view text, std::vector<CsvRow>* rows) {
+Status ParseCsv(std::string_view text, std::vector<CsvRow>* rows, size_t max_rows) {
   rows->clear();
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark
   size_t i = 0;
   int line = 1;
-  while (i < text.size()) {
+  while (i < text.size() && rows->size() < max_rows) {
     CsvRow row;
     row.line = line;
     std::string field;

@@ -4,6 +4,7 @@
 #ifndef SPKRTOOL_CSV_H_
 #define SPKRTOOL_CSV_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,9 @@ struct CsvRow {
 
 // All rows of `text`; lines that are entirely empty are skipped. An error
 // names the line of a quoted field that is not closed or is followed by
-// something other than a comma or the line end.
-Status ParseCsv(std::string_view text, std::vector<CsvRow>* rows);
+// something other than a comma or the line end. Reading stops after
+// `max_rows` rows: the rest of the text is not looked at.
+Status ParseCsv(std::string_view text, std::vector<CsvRow>* rows, size_t max_rows = SIZE_MAX);
 
 // One field as written: quoted when it holds a comma, a quote, a line end,
 // or blanks at either end (which spreadsheets would drop).

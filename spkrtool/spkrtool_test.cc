@@ -245,22 +245,38 @@ TEST(Program, ImportOfSeveralCsvFiles) {
   WriteBytes(dir.File("500.csv"), many);
   WriteBytes(dir.File("bad.csv"), kHeader + "M,W,30,40,0.5,2,0.4,6,five,200,50,c,s\n");
   const std::string before = ReadBytes(dir.File("lib"));
+  std::string too_many = kHeader;
+  for (int i = 0; i < 999; ++i) too_many += "M,W" + std::to_string(i) + ",30,40,0.5,2,0.4,6,5,200,50,c,s\n";
+  WriteBytes(dir.File("toomany.csv"), too_many + "M,\"W,30\n");
   const struct {
-    std::string files, message;
+    std::string files, message, lib = "";
   } kCases[] = {
       {dir.File("a.csv") + " " + dir.File("bad.csv"),
        "spkrtool: " + dir.File("bad.csv") + " line 2, field xmax_mm: \"five\" is not a number; nothing was written\n"},
       {dir.File("500.csv") + " " + dir.File("a.csv") + " " + dir.File("500.csv"),
+       "spkrtool: " + dir.File("500.csv") + " line 496: with it " + dir.File("lib") +
+           ", which holds 3 drivers, would hold more than 998 drivers; the main program reaches records 1 to 998 "
+           "only; nothing was written\n"},
+      {dir.File("500.csv") + " " + dir.File("500.csv"),
        "spkrtool: " + dir.File("500.csv") +
-           ": with it the CSV files hold 1001 drivers; the main program reaches records 1 to 998 only; "
-           "nothing was written\n"},
+           " line 500: with it the CSV files hold more than 998 drivers; the main program reaches records 1 to 998 "
+           "only; nothing was written\n",
+       dir.File("new")},
+      // Reading stops at the first row too many: the quoted field left open
+      // after it is never looked at.
+      {dir.File("toomany.csv"),
+       "spkrtool: " + dir.File("toomany.csv") +
+           " line 1000: more than 998 drivers; the main program reaches records 1 to 998 only; nothing was written\n",
+       dir.File("new")},
   };
   for (const auto& c : kCases) {
-    run = RunTool("import " + c.files + " " + dir.File("lib"));
+    const std::string lib = c.lib.empty() ? dir.File("lib") : c.lib;
+    run = RunTool("import " + c.files + " " + lib);
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(c.message, run.err);
     EXPECT_EQ("", run.out);
     EXPECT_EQ(before, ReadBytes(dir.File("lib")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new")));
   }
 }
 
