@@ -65,6 +65,15 @@ ApiResponse FitRoute(std::string_view body);
 // Hz to 20 kHz at 24 points an octave, as text/plain to save.
 ApiResponse CurveFileRoute(const std::string& database, std::string_view body, CurveKind kind);
 
+// POST /api/rank: the ranking's constraints and goal in (see the README's
+// API section); every driver of the database in its best box of each kind
+// allowed, ranked, out: at most `limit` (default kDefaultRankLimit, at most
+// kMaxRankLimit) from the `offset`th on, each box with the /api/simulate
+// body that opens it as a design.
+constexpr int kDefaultRankLimit = 100;
+constexpr int kMaxRankLimit = 1000;
+ApiResponse Rank(const std::string& database, std::string_view body);
+
 // GET /api/fields: every field a request may hold, as the page builds its
 // form from them: {"fields": [{"id", "name", "unit", "type", "min", "max",
 // "min_excluded", "absent", "enclosures", "choices"}, ...]}.
