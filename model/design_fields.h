@@ -16,8 +16,7 @@
 namespace sono {
 
 // Enclosures of a design. Kinds added here get a name in KindName and the
-// rows of their fields in the table. The analysis simulates them all; the
-// request takes the first kEnclosureKinds.
+// rows of their fields in the table.
 enum class EnclosureKind {
   kClosed,
   kVented,
@@ -25,7 +24,7 @@ enum class EnclosureKind {
   kBandpass4,        // a sealed rear chamber, a vented front chamber
   kBandpass6,        // both chambers vented; the vents radiate in opposite phase
 };
-constexpr int kEnclosureKinds = 2;
+constexpr int kEnclosureKinds = 5;
 // "closed", "vented", "passive-radiator", "bandpass4", "bandpass6"
 const char* KindName(EnclosureKind kind);
 
@@ -71,6 +70,23 @@ enum class DesignField {
   kVentLossQ,
   kVentEnds,
   kGrid,
+  kBox,
+  kVr,
+  kVrL,
+  kVf,
+  kVfL,
+  kFr,
+  kFf,
+  kPrFs,
+  kPrQms,
+  kPrVasL,
+  kPrSdCm2,
+  kPrXmaxMm,
+  kPrAddedMassG,
+  kPrCount,
+  kPrFb,
+  kBpRipple,
+  kBpLower,
   kRg,
   kHighpassHz,
   kHighpassQ,

@@ -26,8 +26,10 @@ std::vector<const char*> ColumnNames(const SimOptions& o, const std::vector<Desi
     }
   }
   // The canonical order of the columns is that of AnalysisColumns.
-  static const char* const kOrder[] = {"phase_deg", "group_delay_ms", "impedance_ohm", "impedance_phase_deg",
-                                       "spl_db",    "driver_power_w", "excursion_mm",  "vent_velocity_m_s"};
+  static const char* const kOrder[] = {"phase_deg",      "group_delay_ms", "impedance_ohm",
+                                       "impedance_phase_deg", "spl_db",    "driver_power_w",
+                                       "excursion_mm",   "radiator_excursion_mm", "vent_velocity_m_s",
+                                       "rear_vent_velocity_m_s"};
   std::vector<const char*> ordered;
   for (const char* n : kOrder) {
     for (const char* m : names) {
@@ -92,11 +94,15 @@ std::string JsonObject(const std::vector<Field>& fields) {
 
 std::string FiguresJson(const DesignRun& run) {
   const DesignState& d = run.d;
-  std::vector<Field> fields = {{"minus_3db_hz", ShortestNumber(d.ThreeDbPoint)},
-                               {"minus_10db_hz", ShortestNumber(d.TenDbPoint)},
-                               {"hump_db", ShortestNumber(d.HumpDb)},
-                               {"pmin_w", ShortestNumber(d.Pmin)},
-                               {"spl_max_db", ShortestNumber(d.SPLmax)}};
+  std::vector<Field> fields;
+  // The plots' figures are the design model's.
+  if (!run.enclosure) {
+    fields = {{"minus_3db_hz", ShortestNumber(d.ThreeDbPoint)},
+              {"minus_10db_hz", ShortestNumber(d.TenDbPoint)},
+              {"hump_db", ShortestNumber(d.HumpDb)},
+              {"pmin_w", ShortestNumber(d.Pmin)},
+              {"spl_max_db", ShortestNumber(d.SPLmax)}};
+  }
   for (const AnalysisFigure& f : AnalysisFigures(run.analysis)) {
     fields.push_back({f.name, f.value ? ShortestDouble(*f.value, "null") : "null"});
   }
@@ -122,10 +128,18 @@ std::string ExtrasJson(const Analysis& a, const std::string& indent) {
   return out;
 }
 
-// The same as comment lines before the CSV's header.
-std::string ExtrasCsv(const std::string& label, const Analysis& a) {
+// The same as comment lines before the CSV's header, after the box of an
+// enclosure the design model does not have.
+std::string ExtrasCsv(const std::string& label, const Analysis& a, const std::optional<Enclosure>& enclosure) {
   std::string out;
   const std::string who = label.empty() ? "" : label + ": ";
+  if (enclosure) {
+    out += "# " + who + "box " + KindName(enclosure->kind);
+    for (const AnalysisFigure& f : EnclosureFigures(*enclosure)) {
+      out += std::string(" ") + f.name + "=" + ShortestDouble(*f.value, "");
+    }
+    out += "\n";
+  }
   const std::vector<AnalysisFigure> linkwitz = LinkwitzFigures(a);
   if (!linkwitz.empty()) {
     out += "# " + who + "linkwitz";
@@ -136,11 +150,23 @@ std::string ExtrasCsv(const std::string& label, const Analysis& a) {
   return out;
 }
 
+// The box of an enclosure the design model does not have, with the driver.
+std::string EnclosureJsonHead(const DesignRun& run, const std::string& indent) {
+  std::vector<Field> fields;
+  for (const AnalysisFigure& f : EnclosureFigures(*run.enclosure)) {
+    fields.push_back({f.name, ShortestDouble(*f.value, "null")});
+  }
+  std::string head = DesignJsonHead(run.d, indent);
+  head = head.substr(0, head.find(",\n" + indent + "\"order\""));
+  return head + ",\n" + indent + "\"box\": " + JsonText(KindName(run.enclosure->kind)) + ",\n" + indent +
+         "\"enclosure\": " + JsonObject(fields);
+}
+
 std::string DesignJson(const SimOptions& o, const DesignRun& run, const std::vector<const char*>& names,
                        const std::string& indent) {
   std::string out = "{\n";
   if (!o.designs.empty()) out += indent + "  \"label\": " + JsonText(run.label) + ",\n";
-  out += DesignJsonHead(run.d, indent + "  ") + ",\n";
+  out += (run.enclosure ? EnclosureJsonHead(run, indent + "  ") : DesignJsonHead(run.d, indent + "  ")) + ",\n";
   out += indent + "  \"leakage_q\": " + ShortestDouble(run.analysis.leakage_q, "null") + ",\n";
   out += indent + "  \"max_limits_xmax\": " + (o.xmax_peak ? "\"one-way peak\"" : "\"rms\"") + ",\n";
   out += indent + "  \"figures\": " + FiguresJson(run) + ",\n";
@@ -189,7 +215,7 @@ std::string ShortestDouble(double value, const char* none) {
 std::string AnalysisCsv(const SimOptions& o, const std::vector<DesignRun>& runs) {
   const std::vector<const char*> names = ColumnNames(o, runs);
   std::string out = o.xmax_peak ? std::string("# ") + kPeakNote + "\n" : "";
-  for (const DesignRun& run : runs) out += ExtrasCsv(run.label, run.analysis);
+  for (const DesignRun& run : runs) out += ExtrasCsv(run.label, run.analysis, run.enclosure);
   bool header = true;
   for (const DesignRun& run : runs) {
     for (size_t i = 0; i < run.analysis.frequency_hz.size(); ++i) {

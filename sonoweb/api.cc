@@ -154,7 +154,7 @@ ApiResponse GetDriver(const std::string& database, std::string_view number) {
 ApiResponse Simulate(const std::string& database, std::string_view body) {
   Design design;
   if (auto e = DesignOfBody(database, body, {"driver", "design", "drive", "analysis"}, &design)) return Refused(*e);
-  return {200, SimulationText(design.d, &design.analysis)};
+  return {200, SimulationText(design.d, &design.analysis, design.enclosure ? &*design.enclosure : nullptr)};
 }
 
 ApiResponse Ideal(const std::string& database, std::string_view body) {
@@ -187,6 +187,7 @@ ApiResponse VentLengths(const std::string& database, std::string_view body) {
   }
   const DesignState& d = design.d;
   if (design.kind != EnclosureKind::kVented) {
+    if (design.enclosure) return Refused({"design.box", "design.box: vent lengths are for a vented box"});
     return Refused({"design.order", "design.order must be a vented order (4, 5 or 6) for vent lengths"});
   }
   if (std::string problem = VentTableProblem(d); !problem.empty())

@@ -80,7 +80,12 @@ std::string ResultRows(const DesignState& d, const Analysis* a) {
   for (int f = 10; f < kResultSize; ++f) {
     const size_t i = static_cast<size_t>(f - 10);
     out += f == 10 ? "{\"frequency_hz\":" : ",{\"frequency_hz\":";
-    AppendNumber(&out, d.FrequencyHz[f]);
+    // An enclosure the design model does not have has the analysis's alone.
+    if (model_rows) {
+      AppendNumber(&out, d.FrequencyHz[f]);
+    } else {
+      AppendNumber(&out, a->frequency_hz[i]);
+    }
     if (model_rows) {
       out += ",\"response_db\":";
       AppendNumber(&out, d.RelativeResponseDb[f]);
@@ -127,8 +132,8 @@ json DriverJson(const DesignState& d) {
 
 }  // namespace
 
-std::string SimulationText(const DesignState& d, const Analysis* a) {
-  std::string head = SimulationJson(d, a).dump(-1, ' ', false, json::error_handler_t::replace);
+std::string SimulationText(const DesignState& d, const Analysis* a, const Enclosure* enclosure) {
+  std::string head = SimulationJson(d, a, enclosure).dump(-1, ' ', false, json::error_handler_t::replace);
   head.pop_back();  // the closing brace
   head += ",\"results\":";
   head += ResultRows(d, a);
@@ -136,7 +141,24 @@ std::string SimulationText(const DesignState& d, const Analysis* a) {
   return head;
 }
 
-json SimulationJson(const DesignState& d, const Analysis* a) {
+json SimulationJson(const DesignState& d, const Analysis* a, const Enclosure* enclosure) {
+  if (enclosure) {
+    // No order, equalizer or figures of the design model: the box and the
+    // analysis's figures.
+    json box = json::object();
+    for (const AnalysisFigure& figure : EnclosureFigures(*enclosure)) box[figure.name] = *figure.value;
+    json out = {{"driver", DriverJson(d)}, {"box", KindName(enclosure->kind)}, {"enclosure", box}};
+    json figures = json::object();
+    if (a) {
+      for (const AnalysisFigure& figure : AnalysisFigures(*a)) {
+        figures[figure.name] = figure.value ? json(*figure.value) : json(nullptr);
+      }
+      for (const AnalysisNote& note : CutoffNotes(*a)) figures[note.name] = note.text;
+      if (!a->warnings.empty()) out["warnings"] = a->warnings;
+    }
+    out["figures"] = figures;
+    return out;
+  }
   const float order = d.SystemOrder;
   const bool second_order_eq = HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order);
   json out = {

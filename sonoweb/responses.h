@@ -24,9 +24,13 @@ nlohmann::ordered_json SingleJson(float value);
 // impedance_ohm and impedance_phase_deg, and at an input power spl_db,
 // driver_power_w and excursion_mm (vent_velocity_m_s for a vent diameter);
 // the figures add the true -3, -6 and -10 dB frequencies.
-std::string SimulationText(const DesignState& d, const Analysis* analysis = nullptr);
+// With `enclosure`, a box the design model does not have: its kind and
+// values in place of the order, box and equalizer, the rows the analysis's.
+std::string SimulationText(const DesignState& d, const Analysis* analysis = nullptr,
+                           const Enclosure* enclosure = nullptr);
 // All of it but the rows.
-nlohmann::ordered_json SimulationJson(const DesignState& d, const Analysis* analysis = nullptr);
+nlohmann::ordered_json SimulationJson(const DesignState& d, const Analysis* analysis = nullptr,
+                                      const Enclosure* enclosure = nullptr);
 
 // The driver as the design takes it, its EBP and suggested order, and the
 // ideal vented alignment (vb_ft3, f3_hz, fb_hz as sonosim --ideal).
