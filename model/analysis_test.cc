@@ -566,7 +566,9 @@ TEST(Analysis, LossesAndSourceResistanceAreTheLossyCircuit) {
   const struct {
     const DesignState* d;
     double ql, qa, qp, rg;
-  } kCases[] = {{&vented, 7, 1e300, 1e300, 0}, {&vented, 7, 3, 1e300, 0}, {&vented, 10, 1e300, 15, 0},
+  // 1e300: not given. QL, QA and QP of 1e12 are the lossless box.
+  } kCases[] = {{&vented, 1e12, 1e12, 1e12, 0}, {&vented, 7, 1e300, 1e300, 0}, {&vented, 7, 3, 1e300, 0},
+                {&vented, 10, 1e300, 15, 0},
                 {&vented, 5, 4, 20, 1.5},      {&closed, 5, 1e300, 1e300, 0}, {&closed, 20, 2, 1e300, 0.5}};
   for (const auto& c : kCases) {
     const bool is_closed = c.d == &closed;

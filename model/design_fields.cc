@@ -153,6 +153,7 @@ std::vector<FieldInfo> MakeTable() {
       Number(F::kVentLossQ, "analysis.vent_loss_q", "--qp", "analysis.vent_loss_q", "", 0, kNoBound, kOpen,
              "no vent loss", kDouble, [](DesignRequest& r) { return &r.analysis.vent_loss_q; }, kVentedOnly),
       Row(F::kVentEnds, "analysis.vent_ends", "--vent-ends", "analysis.vent_ends", FieldType::kChoice, ""),
+      Row(F::kXmaxPeak, "analysis.xmax_peak", "--xmax-peak", "analysis.xmax_peak", FieldType::kFlag, ""),
       Row(F::kGrid, "analysis.grid", "--frequencies", "", FieldType::kGroup, "Hz"),
       Row(F::kDrive, "drive", "", "drive", FieldType::kGroup, ""),
       Number(F::kRg, "drive.rg", "--rg", "drive.rg_ohm", "ohm", 0, kNoBound, kClosed, "0 ohm", kDouble,
@@ -174,6 +175,7 @@ std::vector<FieldInfo> MakeTable() {
       Number(F::kSampleRate, "drive.sample_rate", "--sample-rate", "drive.sample_rate_hz", "Hz", 0, kNoBound, kOpen,
              "48000 Hz", kDouble, [](DesignRequest& r) { return &r.drive.sample_rate_hz; }),
   };
+  // Choices are named in the order of their enumerations.
   for (FieldInfo& info : t) {
     switch (info.field) {
       case F::kRecord:
@@ -198,6 +200,7 @@ std::vector<FieldInfo> MakeTable() {
         info.choices = "closed|vented|passive-radiator|bandpass4|bandpass6";
         info.absent = "the order's";
         break;
+      case F::kXmaxPeak: info.absent = "the design model's limits (Xmax as rms, a pair as one piston)"; break;
       case F::kVentEnds:
         info.choices = "one-each|flanged|free";
         info.absent = "one-each";

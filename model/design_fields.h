@@ -25,6 +25,8 @@ enum class EnclosureKind {
   kBandpass6,        // both chambers vented; the vents radiate in opposite phase
 };
 constexpr int kEnclosureKinds = 5;
+// The first ones, closed and vented, are the design model's own boxes.
+constexpr int kModelBoxKinds = 2;
 // "closed", "vented", "passive-radiator", "bandpass4", "bandpass6"
 const char* KindName(EnclosureKind kind);
 
@@ -69,6 +71,7 @@ enum class DesignField {
   kAbsorptionQ,
   kVentLossQ,
   kVentEnds,
+  kXmaxPeak,
   kGrid,
   kBox,
   kVr,

@@ -95,6 +95,9 @@ struct AnalysisRequest {
   // The box's absorption QA and vent loss QP (vented boxes); none: lossless.
   std::optional<double> absorption_q, vent_loss_q;
   AnalysisOptions::VentEnds vent_ends = AnalysisOptions::VentEnds::kOneEach;
+  // The rows' maximum SPL and power with Xmax as the one-way peak of each
+  // real cone, instead of the design model's.
+  bool xmax_peak = false;
 };
 
 // What drives the driver: the amplifier's and cable's resistance, and the

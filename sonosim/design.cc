@@ -120,6 +120,7 @@ DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry) {
   a.absorption_q = o.absorption_q;
   a.vent_loss_q = o.vent_loss_q;
   if (o.vent_ends) a.vent_ends = *o.vent_ends;
+  a.xmax_peak = o.xmax_peak;
   r.drive = {o.rg_ohm,         o.highpass_hz, o.highpass_q,     o.linkwitz_f0_hz, o.linkwitz_q0,
              o.linkwitz_fp_hz, o.linkwitz_qp, o.linkwitz_c2_uf, o.sample_rate_hz};
   // Among several designs a closed box simply has no vent speed.

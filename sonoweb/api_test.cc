@@ -5,7 +5,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "records/curve_file.h"
 #include "records/driver_record.h"
+#include "testing/impedance_sweep.h"
 #include "sonoweb/test_server.h"
 
 namespace sono {
@@ -699,6 +701,124 @@ TEST_F(ApiTest, FieldsAreTheOnesTheRequestsRead) {
   }
 }
 
+// POST /api/fit on the impedance files of a driver of known mechanical
+// elements, as a measurement program writes them.
+class FitTest : public ApiTest {
+ protected:
+  static std::string Zma(const Curve& c) { return CurveText(c, CurveKind::kImpedance, {"impedance jig"}); }
+  const Mechanical d_;
+  const std::string free_ = Zma(Sweep(d_, PlainLe(0.5e-3), 0.005));
+  const std::string mass_ = Zma(Sweep(d_, PlainLe(0.5e-3), 0.005, 0.012));
+  std::string Body(const std::string& more) const {
+    return json({{"free_air", free_}, {"second", mass_}}).dump().insert(1, more);
+  }
+};
+
+TEST_F(FitTest, TheDriverAndBothCurvesMeasuredAndFitted) {
+  const json answer = PostJson("/api/fit", Body(R"("added_mass_g": 12, "sd_cm2": 200, "xmax_mm": 6, )"), 200);
+  const json& p = answer["parameters"];
+  const std::pair<const char*, double> kWant[] = {
+      {"re_ohm", d_.re}, {"fs_hz", d_.fs()}, {"qms", d_.qms()}, {"qes", d_.qes()}, {"mms_g", d_.mms * 1000},
+      {"cms_mm_per_n", d_.cms * 1000}, {"bl_tm", d_.bl}, {"vas_l", d_.vas() * 1000}, {"sd_cm2", 200}};
+  for (const auto& [name, want] : kWant) EXPECT_NEAR(want, p[name].get<double>(), want * 0.01) << name;
+  // The numbers are spkrtool fit's: its CSV row holds the same singles.
+  TempDir dir{"sonoweb-fit"};
+  WriteBytes(dir.File("free.zma"), free_);
+  WriteBytes(dir.File("mass.zma"), mass_);
+  int status = -1;
+  const std::string csv = RunToEnd({SONO_BIN_DIR "/spkrtool", "fit", dir.File("free.zma"), "--added-mass", "12",
+                                    dir.File("mass.zma"), "--sd", "200", "--csv", "-"},
+                                   &status);
+  ASSERT_EQ(0, status);
+  const json& driver = answer["driver"];
+  std::string row = csv.substr(csv.find('\n') + 1);
+  row = row.substr(0, row.find(",0,200,"));
+  EXPECT_EQ(",free," + driver["fs_hz"].dump() + "," + driver["vas_l"].dump() + "," + driver["qes"].dump() + "," +
+                driver["qms"].dump() + "," + p["qts"].dump() + "," + driver["re_ohm"].dump(),
+            row);
+  // The driver goes to the designer as it is.
+  json simulate = {{"driver", driver}};
+  const json design = PostJson("/api/simulate", simulate.dump(), 200);
+  EXPECT_EQ(driver["fs_hz"], design["driver"]["fs_hz"]);
+  // Each curve as measured and as fitted, on the measured frequencies.
+  ASSERT_EQ(2u, answer["fits"].size());
+  for (const json& fit : answer["fits"]) {
+    SCOPED_TRACE(fit["curve"].dump());
+    EXPECT_EQ(200, fit["points"]);
+    for (const char* column : {"frequency_hz", "measured_ohm", "measured_phase_deg", "model_ohm", "model_phase_deg"}) {
+      EXPECT_EQ(200u, fit[column].size()) << column;
+    }
+    EXPECT_NEAR(0.7, fit["rms_percent"].get<double>(), 0.2);
+    // The resonance peak, below the inductance's rise.
+    const auto& z = fit["model_ohm"];
+    const size_t peak = std::max_element(z.begin(), z.begin() + 100) - z.begin();
+    EXPECT_NEAR(fit["fs_hz"].get<double>(), fit["frequency_hz"][peak].get<double>(), 1);
+  }
+  EXPECT_EQ("free_air", answer["fits"][0]["curve"]);
+  EXPECT_NEAR(d_.fs() * std::sqrt(25.0 / 37), answer["fits"][1]["fs_hz"].get<double>(), 0.1);
+  // One curve alone: no Mms, Cms, Bl or Vas, and a driver without Vas.
+  const json alone = PostJson("/api/fit", json({{"free_air", free_}}).dump(), 200);
+  EXPECT_TRUE(alone["parameters"]["vas_l"].is_null());
+  EXPECT_FALSE(alone["driver"].contains("vas_l"));
+  EXPECT_EQ(1u, alone["fits"].size());
+}
+
+TEST_F(FitTest, RefusalsNameTheirField) {
+  struct Case {
+    std::string body, field, error;
+  };
+  const Case kCases[] = {
+      {"[1]", "", "the request body must be a JSON object"},
+      {"{}", "free_air", "free_air is missing: the text of a ZMA file"},
+      {R"({"free_air": 5})", "free_air", "free_air must be the text of a ZMA file"},
+      {R"({"free_air": "* jig\n10 6 1\n20 x 1\n"})", "free_air", "free_air line 3: \"x\" is not a number"},
+      {R"({"free_air": "10 6 1\n20 7 1\n"})", "free_air", "free_air: too few points: 2, at least 12 are needed"},
+      {Body(R"("added_mass_g": 12, "box_l": 40, )"), "box_l", "give added_mass_g or box_l, not both"},
+      {Body(""), "second", "second needs added_mass_g or box_l"},
+      {json({{"free_air", free_}, {"box_l", 40}}).dump(), "second", "second is missing: the text of a ZMA file"},
+      {Body(R"("added_mass_g": -3, )"), "added_mass_g", "added_mass_g must be above 0"},
+      {Body(R"("added_mass_g": 12, "sd_cm2": 200, "piston_diameter_in": 8, )"), "piston_diameter_in",
+       "give sd_cm2 or piston_diameter_in, not both"},
+      {Body(R"("box_l": 40, )"), "second",
+       "second: the resonance did not move up in the box: 26.16 Hz, in free air 31.83 Hz"},
+      {Body(R"("grams": 12, )"), "grams", "grams is not a known field"},
+  };
+  for (const Case& c : kCases) {
+    const json answer = PostJson("/api/fit", c.body, 400);
+    EXPECT_EQ(c.error, answer["error"]) << c.body.substr(0, 80);
+    EXPECT_EQ(c.field.empty() ? json(nullptr) : json(c.field), answer["field"]) << c.body.substr(0, 80);
+  }
+}
+
+// The design's files for crossover tools: sonosim's --frd and --zma files
+// of the same design, byte for byte.
+TEST_F(ApiTest, FrdAndZmaOfADesignAreSonosims) {
+  TempDir dir{"sonoweb-curves"};
+  std::vector<std::string> args = kTypedArgs;
+  for (const char* a : {"--vb", "2", "--fb", "35", "--input-power", "2", "--le-mh", "0.7", "--per-octave", "24",
+                        "--from", "10", "--to", "20000"}) {
+    args.push_back(a);
+  }
+  args.insert(args.end(), {"--frd", dir.File("d.frd"), "--zma", dir.File("d.zma")});
+  Sonosim(args);
+  const std::string body = std::string("{\"driver\": {") + kTypedDriver +
+                           R"(}, "design": {"vb_ft3": 2, "fb_hz": 35}, "analysis": {"input_power_w": 2, "le_mh": 0.7}})";
+  httplib::Result frd = Post("/api/frd", body);
+  ASSERT_TRUE(frd);
+  EXPECT_EQ(200, frd->status);
+  EXPECT_EQ("text/plain; charset=utf-8", frd->get_header_value("Content-Type"));
+  EXPECT_EQ("attachment; filename=\"order_4_Vb_2_ft_3_Fb_35_Hz.frd\"", frd->get_header_value("Content-Disposition"));
+  EXPECT_EQ(ReadBytes(dir.File("d.frd")), frd->body);
+  // GET takes the same request as ?request=JSON, for a plain link.
+  httplib::Result zma = client_->Get("/api/zma?request=" + httplib::detail::encode_query_param(body));
+  ASSERT_TRUE(zma);
+  EXPECT_EQ(200, zma->status);
+  EXPECT_EQ(ReadBytes(dir.File("d.zma")), zma->body);
+  // A refusal is the API's JSON.
+  const json refused = PostJson("/api/zma", std::string("{\"driver\": {") + kTypedDriver + R"(}, "design": {"fb_hz": 500}})", 400);
+  EXPECT_EQ("design.fb_hz", refused["field"]);
+}
+
 }  // namespace
 }  // namespace sono
 
@@ -712,12 +832,17 @@ TEST_F(ApiTest, DriveAndLossesAreSonosims) {
   const struct {
     std::vector<std::string> args;
     std::string body;
+    std::string driver = "";  // beside the typed values
   } kCases[] = {
       {{"--vb", "2", "--fb", "35", "--rg", "0.4", "--qa", "8", "--qp", "25", "--leakage-q", "10", "--highpass",
-        "18,0.6", "--input-power", "40", "--vent-diameter-cm", "5", "--vent-ends", "flanged"},
+        "18,0.6", "--input-power", "40", "--vent-diameter-cm", "5", "--vent-ends", "flanged", "--xmax-peak"},
        R"("design": {"vb_ft3": 2, "fb_hz": 35}, "drive": {"rg_ohm": 0.4, "highpass_hz": 18, "highpass_q": 0.6},
           "analysis": {"absorption_q": 8, "vent_loss_q": 25, "leakage_q": 10, "input_power_w": 40,
-                       "vent_diameter_cm": 5, "vent_ends": "flanged"})"},
+                       "vent_diameter_cm": 5, "vent_ends": "flanged", "xmax_peak": true})"},
+      // A pair's limits as two real cones, on the design model's own rows.
+      {{"--drivers", "2", "--mounting", "isobaric", "--order", "2", "--vb", "1", "--xmax-peak"},
+       R"("design": {"order": 2, "vb_ft3": 1}, "analysis": {"xmax_peak": true})",
+       R"(, "drivers": 2, "mounting": "isobaric")"},
       {{"--order", "2", "--vb", "1.5", "--linkwitz", "45,0.8,25,0.6", "--linkwitz-c2", "0.22", "--sample-rate",
         "96000", "--input-power", "2", "--leakage-q", "15"},
        R"("design": {"order": 2, "vb_ft3": 1.5}, "drive": {"linkwitz_f0_hz": 45, "linkwitz_q0": 0.8,
@@ -740,7 +865,7 @@ TEST_F(ApiTest, DriveAndLossesAreSonosims) {
     args.insert(args.end(), {"--json", "--curves"});
     const json want = Sonosim(args);
     const json got =
-        PostJson("/api/simulate", std::string("{\"driver\": {") + kTypedDriver + "}, " + c.body + "}", 200);
+        PostJson("/api/simulate", std::string("{\"driver\": {") + kTypedDriver + c.driver + "}, " + c.body + "}", 200);
     ASSERT_TRUE(want.is_object()) << c.body;
     ASSERT_EQ(191u, want["results"].size());
     ExpectSameNumbers(want["results"], got["results"], "results");
@@ -750,6 +875,7 @@ TEST_F(ApiTest, DriveAndLossesAreSonosims) {
     EXPECT_EQ(want.value("warnings", json()), got.value("warnings", json()));
     EXPECT_EQ(want.value("box", json()), got.value("box", json()));
     if (want.contains("enclosure")) ExpectSameNumbers(want["enclosure"], got["enclosure"], "enclosure");
+    EXPECT_EQ(want["max_limits_xmax"], got.value("max_limits_xmax", json("rms")));
   }
 }
 

@@ -17,20 +17,6 @@ constexpr double kLargestSingle = std::numeric_limits<float>::max();
 
 RequestError Refuse(std::string field, std::string message) { return {field, field + " " + message}; }
 
-// A number field of `object`: absent or null leaves *out empty; otherwise a
-// finite number a single holds.
-std::optional<RequestError> ReadNumber(const json& object, const std::string& prefix, const char* name,
-                                       std::optional<double>* out) {
-  const std::string field = prefix + name;
-  auto it = object.find(name);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number()) return Refuse(field, "must be a number");
-  const double value = it->get<double>();
-  if (!std::isfinite(value) || std::fabs(value) > kLargestSingle) return Refuse(field, "is too large");
-  *out = value;
-  return std::nullopt;
-}
-
 // The numbers of the model's field table under `group` ("design"), and
 // every key of the group known to it or in `more`.
 std::optional<RequestError> ReadNumbers(const json& object, const std::string& group,
@@ -69,22 +55,26 @@ std::optional<RequestError> ReadText(const json& object, const char* name, size_
   return std::nullopt;
 }
 
-// A choice given by name: *out is its place among `names`, from 1.
-template <typename Choice>
-std::optional<RequestError> ReadChoice(const json& object, const char* name, std::initializer_list<const char*> names,
-                                       std::optional<Choice>* out, const char* prefix = "driver.") {
-  const std::string field = std::string(prefix) + name;
+// A choice of the field table given by one of its names: *out is its place
+// among them, from 0.
+std::optional<RequestError> ReadChoice(const json& object, DesignField f, std::optional<int>* out) {
+  const std::string field = FieldName(f, Face::kSonoweb);
+  const std::string name = field.substr(field.find('.') + 1);
   auto it = object.find(name);
   if (it == object.end() || it->is_null()) return std::nullopt;
+  std::vector<std::string> names;
+  for (std::string_view rest = InfoOf(f).choices; !rest.empty();) {
+    const size_t bar = rest.find('|');
+    names.emplace_back(rest.substr(0, bar));
+    rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+  }
   std::string allowed;
-  int i = 1;
-  for (const char* n : names) {
-    if (it->is_string() && it->get_ref<const std::string&>() == n) {
-      *out = static_cast<Choice>(i);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (it->is_string() && it->get_ref<const std::string&>() == names[i]) {
+      *out = static_cast<int>(i);
       return std::nullopt;
     }
-    allowed += (i > 1 ? (i == static_cast<int>(names.size()) ? " or " : ", ") : "") + std::string(n);
-    ++i;
+    allowed += (i > 0 ? (i + 1 == names.size() ? " or " : ", ") : "") + names[i];
   }
   return Refuse(field, "must be " + allowed);
 }
@@ -99,6 +89,18 @@ int Decimals(double value) {
 }
 
 }  // namespace
+
+std::optional<RequestError> ReadNumber(const json& object, const std::string& prefix, const char* name,
+                                       std::optional<double>* out) {
+  const std::string field = prefix + name;
+  auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return std::nullopt;
+  if (!it->is_number()) return Refuse(field, "must be a number");
+  const double value = it->get<double>();
+  if (!std::isfinite(value) || std::fabs(value) > kLargestSingle) return Refuse(field, "is too large");
+  *out = value;
+  return std::nullopt;
+}
 
 std::optional<RequestError> CheckKeys(const json& object, const std::string& prefix,
                                       std::initializer_list<const char*> known) {
@@ -115,6 +117,11 @@ std::optional<RequestError> ParseBody(std::string_view body, json* out) {
   if (out->is_discarded()) return RequestError{"", "the request body is not valid JSON"};
   if (!out->is_object()) return RequestError{"", "the request body must be a JSON object"};
   return std::nullopt;
+}
+
+std::optional<RequestError> ReadNumberField(const json& object, const std::string& prefix, const char* name,
+                                            std::optional<double>* out) {
+  return ReadNumber(object, prefix, name, out);
 }
 
 std::optional<RequestError> ReadDriver(const json& body, bool typed_only, DesignRequest* request) {
@@ -141,8 +148,12 @@ std::optional<RequestError> ReadDriver(const json& body, bool typed_only, Design
     }
     d->count = static_cast<int>(n->get<int64_t>());
   }
-  if (auto e = ReadChoice(o, "mounting", {"standard", "push-pull", "isobaric"}, &d->mounting)) return e;
-  if (auto e = ReadChoice(o, "wiring", {"parallel", "series"}, &d->wiring)) return e;
+  // The table's names in the order of the enumerations, which count from 1.
+  std::optional<int> mounting, wiring;
+  if (auto e = ReadChoice(o, DesignField::kMounting, &mounting)) return e;
+  if (auto e = ReadChoice(o, DesignField::kWiring, &wiring)) return e;
+  if (mounting) d->mounting = static_cast<Mounting>(*mounting + 1);
+  if (wiring) d->wiring = static_cast<Wiring>(*wiring + 1);
   return std::nullopt;
 }
 
@@ -151,13 +162,10 @@ std::optional<RequestError> ReadDesign(const json& body, DesignRequest* request)
   if (it == body.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) return RequestError{"design", "design must be an object"};
   if (auto e = ReadNumbers(*it, "design", {"box"}, request)) return e;
-  // The kinds by their names, in the order of the enumeration.
+  // The kinds' names are in the order of the enumeration.
   std::optional<int> box;
-  if (auto e = ReadChoice(*it, "box", {"closed", "vented", "passive-radiator", "bandpass4", "bandpass6"}, &box,
-                          "design.")) {
-    return e;
-  }
-  if (box) request->enclosure.kind = static_cast<EnclosureKind>(*box - 1);
+  if (auto e = ReadChoice(*it, DesignField::kBox, &box)) return e;
+  if (box) request->enclosure.kind = static_cast<EnclosureKind>(*box);
   return std::nullopt;
 }
 
@@ -167,11 +175,13 @@ std::optional<RequestError> ReadAnalysis(const json& body, DesignRequest* reques
   if (it == body.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) return RequestError{"analysis", "analysis must be an object"};
   if (auto e = ReadNumbers(*it, "analysis", {}, request)) return e;
-  using Ends = AnalysisOptions::VentEnds;
-  std::optional<Ends> ends;
-  if (auto e = ReadChoice(*it, "vent_ends", {"one-each", "flanged", "free"}, &ends, "analysis.")) return e;
-  // The names in the order of the enumeration, counted from 1.
-  if (ends) request->analysis.vent_ends = static_cast<Ends>(static_cast<int>(*ends) - 1);
+  if (auto peak = it->find("xmax_peak"); peak != it->end() && !peak->is_null()) {
+    if (!peak->is_boolean()) return Refuse("analysis.xmax_peak", "must be true or false");
+    request->analysis.xmax_peak = peak->get<bool>();
+  }
+  std::optional<int> ends;
+  if (auto e = ReadChoice(*it, DesignField::kVentEnds, &ends)) return e;
+  if (ends) request->analysis.vent_ends = static_cast<AnalysisOptions::VentEnds>(*ends);
   return std::nullopt;
 }
 

@@ -70,41 +70,35 @@ void AppendNumber(std::string* out, double value) {
 
 // The rows 10..200 Hz, written directly: they are most of every answer, and
 // their keys and numbers need no escaping.
-std::string ResultRows(const DesignState& d, const Analysis* a) {
+std::string ResultRows(const DesignState& d, const Analysis* a, bool xmax_peak) {
   std::vector<AnalysisColumn> extra;
   if (a && a->frequency_hz.size() == static_cast<size_t>(kResultSize - 10)) extra = AnalysisColumns(*a, true);
   std::string out = "[";
   out.reserve(static_cast<size_t>(kResultSize) * (100 + 30 * extra.size()));
   // With losses, drive or filters the design's rows are the analysis's.
   const bool model_rows = !a || a->model_values || extra.empty();
+  const bool peak = a && xmax_peak && !extra.empty();
   for (int f = 10; f < kResultSize; ++f) {
     const size_t i = static_cast<size_t>(f - 10);
     out += f == 10 ? "{\"frequency_hz\":" : ",{\"frequency_hz\":";
     // An enclosure the design model does not have has the analysis's alone.
-    if (model_rows) {
-      AppendNumber(&out, d.FrequencyHz[f]);
+    model_rows ? AppendNumber(&out, d.FrequencyHz[f]) : AppendNumber(&out, a->frequency_hz[i]);
+    out += ",\"response_db\":";
+    model_rows ? AppendNumber(&out, d.RelativeResponseDb[f]) : AppendNumber(&out, a->response_db[i]);
+    out += ",\"max_spl_db\":";
+    if (peak) {
+      AppendNumber(&out, a->max_spl_peak_db[i]);
     } else {
-      AppendNumber(&out, a->frequency_hz[i]);
+      model_rows ? AppendNumber(&out, d.MaxSplDb[f]) : AppendNumber(&out, a->max_spl_db[i]);
     }
-    if (model_rows) {
-      out += ",\"response_db\":";
-      AppendNumber(&out, d.RelativeResponseDb[f]);
-      out += ",\"max_spl_db\":";
-      AppendNumber(&out, d.MaxSplDb[f]);
-      out += ",\"max_power_w\":";
-      AppendNumber(&out, d.MaxInputPowerW[f]);
-      out += ",\"vent_flow\":";
-      AppendNumber(&out, d.VentFlow[f]);
+    out += ",\"max_power_w\":";
+    if (peak) {
+      AppendNumber(&out, a->max_power_peak_w[i]);
     } else {
-      out += ",\"response_db\":";
-      AppendNumber(&out, a->response_db[i]);
-      out += ",\"max_spl_db\":";
-      AppendNumber(&out, a->max_spl_db[i]);
-      out += ",\"max_power_w\":";
-      AppendNumber(&out, a->max_power_w[i]);
-      out += ",\"vent_flow\":";
-      AppendNumber(&out, a->vent_flow[i]);
+      model_rows ? AppendNumber(&out, d.MaxInputPowerW[f]) : AppendNumber(&out, a->max_power_w[i]);
     }
+    out += ",\"vent_flow\":";
+    model_rows ? AppendNumber(&out, d.VentFlow[f]) : AppendNumber(&out, a->vent_flow[i]);
     for (const AnalysisColumn& c : extra) {
       out += ",\"";
       out += c.name;
@@ -132,11 +126,12 @@ json DriverJson(const DesignState& d) {
 
 }  // namespace
 
-std::string SimulationText(const DesignState& d, const Analysis* a, const Enclosure* enclosure) {
+std::string SimulationText(const DesignState& d, const Analysis* a, bool xmax_peak, const Enclosure* enclosure) {
   std::string head = SimulationJson(d, a, enclosure).dump(-1, ' ', false, json::error_handler_t::replace);
   head.pop_back();  // the closing brace
+  if (a && xmax_peak) head += ",\"max_limits_xmax\":\"one-way peak\"";
   head += ",\"results\":";
-  head += ResultRows(d, a);
+  head += ResultRows(d, a, xmax_peak);
   head += "}\n";
   return head;
 }

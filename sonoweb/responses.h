@@ -24,9 +24,11 @@ nlohmann::ordered_json SingleJson(float value);
 // impedance_ohm and impedance_phase_deg, and at an input power spl_db,
 // driver_power_w and excursion_mm (vent_velocity_m_s for a vent diameter);
 // the figures add the true -3, -6 and -10 dB frequencies.
+// With `xmax_peak` the rows' max_spl_db and max_power_w are the analysis's
+// with Xmax as the one-way peak of each real cone, as sonosim --xmax-peak.
 // With `enclosure`, a box the design model does not have: its kind and
 // values in place of the order, box and equalizer, the rows the analysis's.
-std::string SimulationText(const DesignState& d, const Analysis* analysis = nullptr,
+std::string SimulationText(const DesignState& d, const Analysis* analysis = nullptr, bool xmax_peak = false,
                            const Enclosure* enclosure = nullptr);
 // All of it but the rows.
 nlohmann::ordered_json SimulationJson(const DesignState& d, const Analysis* analysis = nullptr,
