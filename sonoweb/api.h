@@ -46,6 +46,15 @@ ApiResponse StoreDriverRoute(const std::string& database, std::string_view body)
 // mounting) simulated on record N and saved as its alignment.
 ApiResponse SaveAlignmentRoute(const std::string& database, std::string_view number, std::string_view body);
 
+// POST /api/rank: the ranking's constraints and goal in (see the README's
+// API section); every driver of the database in its best box of each kind
+// allowed, ranked, out: at most `limit` (default kDefaultRankLimit, at most
+// kMaxRankLimit) from the `offset`th on, each box with the /api/simulate
+// body that opens it as a design.
+constexpr int kDefaultRankLimit = 100;
+constexpr int kMaxRankLimit = 1000;
+ApiResponse Rank(const std::string& database, std::string_view body);
+
 // GET /api/fields: every field a request may hold, as the page builds its
 // form from them: {"fields": [{"id", "name", "unit", "type", "min", "max",
 // "min_excluded", "absent", "enclosures", "choices"}, ...]}.

@@ -214,6 +214,29 @@ try {
   await page.waitForFunction(() => window.sonoweb.designs[3].design.fb_hz === 30);
   await settled(page);
 
+  // Every field of the server's table has its block on the page.
+  const table = (await (await page.request.get(base + '/api/fields')).json()).fields;
+  const names = table.map(f => f.name).filter(n => /^(design|drive|analysis)\./.test(n) && n !== 'design.order' &&
+                                                   !/_(l|cm)$/.test(n));
+  const missing = await page.evaluate(list => list.filter(n => !document.querySelector('[data-field="' + n + '"]')), names);
+  check(names.length > 5 && missing.length === 0, 'every field of the table on the page; missing: ' + missing);
+  // A drive field of the design: a high-pass changes its curves.
+  if (names.includes('drive.highpass_hz')) {
+    const flat = (await chartsOf(page)).response.data[4];
+    await page.click('#drive-section summary');
+    await page.fill('#r-highpass_hz', '40');
+    await page.press('#r-highpass_hz', 'Enter');
+    await page.waitForFunction(() => window.sonoweb.designs[3].drive.highpass_hz === 40);
+    await settled(page);
+    const sentDrive = batches.at(-1).requests[0].body.drive;
+    check(sentDrive && sentDrive.highpass_hz === 40, 'the high-pass sent: ' + JSON.stringify(sentDrive));
+    check(JSON.stringify((await chartsOf(page)).response.data[4]) !== JSON.stringify(flat), 'the high-pass drawn');
+    await page.fill('#r-highpass_hz', '');
+    await page.press('#r-highpass_hz', 'Enter');
+    await page.waitForFunction(() => window.sonoweb.designs[3].drive.highpass_hz === undefined);
+    await settled(page);
+  }
+
   // Pointing at a curve shows its values in the legend.
   await page.locator('#chart-response').scrollIntoViewIfNeeded();
   const box = await page.locator('#chart-response .u-over').boundingBox();

@@ -264,6 +264,7 @@ void WebServer::Routes() {
   s.Post("/api/batch", reads(Batch));
   s.Post("/api/ideal", reads(Ideal));
   s.Post("/api/vent-lengths", reads(VentLengths));
+  s.Post("/api/rank", reads(Rank));
   s.Get("/api/fields", Answer([](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); }));
   s.Get(R"(/[^/]*)", Answer([this](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
