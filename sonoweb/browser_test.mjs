@@ -391,6 +391,31 @@ try {
   const stored = (await (await page.request.get(base + '/api/drivers?q=BROWSER')).json()).drivers;
   check(stored.length === 1 && stored[0].record === count + 1 && stored[0].model === 'TYPED-1', 'the typed driver stored');
 
+  // Finding a driver: the ranked list for a 40-litre box, a box of it opened
+  // as a design with the request the ranking gave.
+  await page.click('#rank-section summary');
+  await page.fill('#rank-vb', '40');  // litres: the page is in metric units now
+  await page.fill('#rank-spl', '100');
+  await page.fill('#rank-at', '35');
+  await page.fill('#rank-power', '200');
+  await page.press('#rank-power', 'Enter');
+  await page.waitForSelector('#rank-results li');
+  const ranked = await (await page.request.post(base + '/api/rank', {data: {max_vb_l: 40, spl_db: 100, at_hz: 35,
+      input_power_w: 200, boxes: ['closed', 'vented'], by: 'f3', offset: 0, limit: 20}})).json();
+  check(await page.locator('#rank-results > li').count() === 20 &&
+        (await page.textContent('#rank-results > li:first-child')).includes(ranked.drivers[0].model),
+        'the ranked drivers listed: ' + await page.textContent('#rank-message'));
+  const opened = ranked.drivers[0].boxes.find(b => b.request);
+  const designCount = (await designsOf(page)).length;
+  await page.click('#rank-results > li:first-child button');
+  await page.waitForFunction(n => window.sonoweb.designs.length === n + 1, designCount);
+  await settled(page);
+  const added = (await designsOf(page)).at(-1);
+  check(JSON.stringify(added.driver) === JSON.stringify(opened.request.driver) &&
+        JSON.stringify(added.design) === JSON.stringify(opened.request.design), 'the ranked box opened as a design: ' +
+        JSON.stringify(added));
+  await page.click('#design-list li:last-child button:has-text("Remove")');
+
   // More than eight designs are kept, eight shown.
   for (let i = 0; i < 5; i++) await page.click('#design-list li:first-child button:has-text("Duplicate")');
   await settled(page);

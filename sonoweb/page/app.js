@@ -13,6 +13,7 @@ import {api, batch} from './api.js';
 import {DRIVER_FIELDS, fieldsOf, isVented, applies, unitOf, fieldBlock, setError, readNumber, readField,
         fillField, convertField} from './fields.js';
 import {renderCharts} from './charts.js';
+import {findDrivers, refreshRankUnits} from './rank.js';
 import {projectOf, readProject, saveToAddress, saveToBrowser, loadFromAddress, loadFromBrowser} from './project.js';
 
 const MAX_SHOWN = 8;
@@ -665,6 +666,7 @@ function setUnits(units) {
   renderDriverSummary();
   renderDesigns();
   renderVents();
+  refreshRankUnits(state, from);
   saveState();
 }
 
@@ -778,6 +780,15 @@ async function start() {
   $('save-project').addEventListener('click', saveProjectFile);
   $('open-project').addEventListener('change', e => { if (e.target.files[0]) openProjectFile(e.target.files[0]);
                                                       e.target.value = ''; });
+  const openRanked = (request, driverName, name) => {
+    remember('opening "' + name + '"');
+    addDesign(request.driver, request.design, driverName, name);
+    fillForm();
+    afterChange([selectedDesign()], true);
+  };
+  $('rank-find-button').addEventListener('click', () => findDrivers(state, openRanked));
+  $('rank-more').addEventListener('click', () => findDrivers(state, openRanked, true));
+  for (const input of document.querySelectorAll('#rank-fields input')) onEnter(input, () => findDrivers(state, openRanked));
   $('retry').addEventListener('click', () => { schedule(state.designs, true); runSearch(); });
   document.addEventListener('keydown', e => {
     const typing = e.target instanceof HTMLInputElement && e.target.type !== 'checkbox' && e.target.type !== 'radio';
