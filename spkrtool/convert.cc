@@ -205,7 +205,7 @@ Status RecordsFromCsv(std::string_view csv, std::vector<DriverRecord>* out, size
     for (const TextColumn& t : kTexts) {
       auto it = index.find(t.name);
       if (it == index.end()) continue;
-      const std::string& text = row.fields[it->second];
+      const std::string text = RecordTextOfCell(row.fields[it->second]);
       const size_t width = Span(t.field).width;
       if (text.size() > width) {
         return Status::Error(Where(row.line, t.name) + "\"" + text + "\" has " + std::to_string(text.size()) +
@@ -274,7 +274,7 @@ std::string CsvFromRecords(const std::vector<DriverRecord>& records) {
   auto text = [](const DriverRecord& r, TextField f) {
     std::string t = r.Text(f);
     t.erase(t.find_last_not_of(' ') + 1);  // the record's blank fill
-    return t;
+    return TextCell(t);
   };
   auto number = [](const DriverRecord& r, NumberField f) { return ExactNumber(r.Number(f)); };
   auto spare = [](const DriverRecord& r, FieldSpan span) {
