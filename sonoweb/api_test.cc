@@ -575,6 +575,7 @@ TEST_F(ApiTest, ThePageAndItsFilesAreServed) {
       {"/format.js", "text/javascript; charset=utf-8"},
       {"/project.js", "text/javascript; charset=utf-8"},
       {"/rank.js", "text/javascript; charset=utf-8"},
+      {"/measured.js", "text/javascript; charset=utf-8"},
       {"/style.css", "text/css; charset=utf-8"},
       {"/uPlot.iife.min.js", "text/javascript; charset=utf-8"},
       {"/uPlot.min.css", "text/css; charset=utf-8"},
