@@ -37,9 +37,22 @@ std::string Output(const std::string& args) {
   return out;
 }
 
-// CSV with a header line (after any "# " comment lines): one map per row.
+// The lines sonosim wrote on stderr, "sonosim: " taken off.
+std::vector<std::string> Notes(const std::string& args) {
+  std::string out, err;
+  EXPECT_EQ(0, RunSim(args, &out, &err)) << args << ": " << err;
+  std::vector<std::string> notes;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(line.starts_with("sonosim: ")) << line;
+    notes.push_back(line.substr(std::min(line.size(), std::string("sonosim: ").size())));
+  }
+  return notes;
+}
+
+// CSV as a CSV reader takes it: the first line is the header, every other
+// line a row; one map per row.
 struct Csv {
-  std::vector<std::string> comments;
   std::vector<std::string> header;
   std::vector<std::map<std::string, std::string>> rows;
   double At(size_t row, const std::string& column) const {
@@ -71,7 +84,8 @@ Csv ParseCsv(const std::string& text) {
   Csv csv;
   std::istringstream in(text);
   std::string line;
-  while (std::getline(in, line) && line.starts_with("# ")) csv.comments.push_back(line.substr(2));
+  std::getline(in, line);
+  EXPECT_FALSE(line.starts_with("#")) << "a comment in place of the header: " << line;
   csv.header = SplitCsvLine(line);
   while (std::getline(in, line)) {
     const std::vector<std::string> fields = SplitCsvLine(line);
@@ -143,8 +157,9 @@ TEST(AnalysisColumns, ClosedFormResultsThroughTheProgram) {
   // power half; where the thermal limit holds (75 W) nothing changes.
   const Csv model = ParseCsv(Output(kVented));
   const Csv peak_csv = ParseCsv(Output(kVented + "--xmax-peak"));
+  EXPECT_EQ(model.header, peak_csv.header);
   EXPECT_EQ(std::vector<std::string>{"max_spl_db and max_power_w with Xmax as the one-way peak excursion"},
-            peak_csv.comments);
+            Notes(kVented + "--xmax-peak"));
   for (size_t i : {0, 5, 10}) {
     ASSERT_LT(model.At(i, "max_power_w"), 75);
     EXPECT_NEAR(model.At(i, "max_spl_db") - 20 * std::log10(std::sqrt(2.0)), peak_csv.At(i, "max_spl_db"), 0.006);
@@ -454,17 +469,19 @@ TEST(Program, FrequencyStepsAreExactDecimals) {
   }
 }
 
-// Comment lines before the header hold the Linkwitz transform's circuit and
-// biquad, and what a builder should look at.
-TEST(Program, LinkwitzPartsAndWarningsPrecedeTheRows) {
-  const Csv lt = ParseCsv(Output(kDriver + "--order 2 --vb 2 --linkwitz 50,0.9,25,0.6 --sample-rate 44100"));
-  ASSERT_EQ(1u, lt.comments.size());
-  EXPECT_TRUE(lt.comments[0].starts_with("linkwitz k=0.5 r1_ohm=11789.")) << lt.comments[0];
-  EXPECT_NE(std::string::npos, lt.comments[0].find(" c1_uf=0.729")) << lt.comments[0];
-  EXPECT_NE(std::string::npos, lt.comments[0].find(" sample_rate_hz=44100 b0=")) << lt.comments[0];
-  const Csv noisy = ParseCsv(Output(kVented + "--input-power 75 --vent-diameter-cm 4"));
-  ASSERT_EQ(1u, noisy.comments.size());
-  EXPECT_TRUE(noisy.comments[0].starts_with("warning: the vent air speed reaches ")) << noisy.comments[0];
+// The Linkwitz transform's circuit and biquad, and what a builder should
+// look at, go to stderr beside a CSV that starts with its header.
+TEST(Program, LinkwitzPartsAndWarningsGoBesideTheRows) {
+  const std::string lt_args = kDriver + "--order 2 --vb 2 --linkwitz 50,0.9,25,0.6 --sample-rate 44100";
+  EXPECT_EQ("frequency_hz", ParseCsv(Output(lt_args)).header.at(0));
+  const std::vector<std::string> lt = Notes(lt_args);
+  ASSERT_EQ(1u, lt.size());
+  EXPECT_TRUE(lt[0].starts_with("linkwitz k=0.5 r1_ohm=11789.")) << lt[0];
+  EXPECT_NE(std::string::npos, lt[0].find(" c1_uf=0.729")) << lt[0];
+  EXPECT_NE(std::string::npos, lt[0].find(" sample_rate_hz=44100 b0=")) << lt[0];
+  const std::vector<std::string> noisy = Notes(kVented + "--input-power 75 --vent-diameter-cm 4");
+  ASSERT_EQ(1u, noisy.size());
+  EXPECT_TRUE(noisy[0].starts_with("warning: the vent air speed reaches ")) << noisy[0];
 }
 
 
@@ -497,13 +514,14 @@ TEST(Enclosures, PassiveRadiatorTunesTheBoxAsItsClosedFormSays) {
   // needs Fp' = 30 / sqrt(2.5).
   const double ws = 2 * std::numbers::pi * 25, cmp = 0.03 / (1.18 * 345 * 345 * 0.02 * 0.02);
   const double mmp = 1 / (ws * ws * cmp), ratio = 25 / (30 / std::sqrt(2.5));
-  const Csv tuned = ParseCsv(Output(kDriver + "--box passive-radiator --vb-l 40 --pr-count 2 " + kRadiator +
-                                    "--pr-fb 30"));
-  ASSERT_EQ(1u, tuned.comments.size());
-  EXPECT_NEAR(30, std::strtod(Between(tuned.comments[0], "fb_hz=", " ").c_str(), nullptr), 1e-9) << tuned.comments[0];
-  const double added_g = std::strtod(Between(tuned.comments[0] + " ", "added_mass_g=", " ").c_str(), nullptr);
+  const std::string tuned_args = kDriver + "--box passive-radiator --vb-l 40 --pr-count 2 " + kRadiator + "--pr-fb 30";
+  const std::vector<std::string> tuned = Notes(tuned_args);
+  ASSERT_EQ(1u, tuned.size());
+  EXPECT_NEAR(30, std::strtod(Between(tuned[0], "fb_hz=", " ").c_str(), nullptr), 1e-9) << tuned[0];
+  const double added_g = std::strtod(Between(tuned[0] + " ", "added_mass_g=", " ").c_str(), nullptr);
   EXPECT_NEAR(1000 * mmp * (ratio * ratio - 1), added_g, 1e-6);
-  EXPECT_EQ("", tuned.rows.front().at("vent_flow"));  // the design model's alone
+  // The design model's own column is empty.
+  EXPECT_EQ("", ParseCsv(Output(tuned_args)).rows.front().at("vent_flow"));
 }
 
 // The 4th-order bandpass of the published design for a flat passband from
@@ -527,10 +545,10 @@ TEST(Enclosures, BandpassesHaveTwoCutoffsAndTheirVents) {
   for (const char* name : {"f3_upper_hz", "max_rear_vent_velocity_m_s", "rear_vent_length_cm", "vent_length_cm"}) {
     EXPECT_GT(JsonNumber(bp6, name), 0) << name;
   }
-  const Csv rows = ParseCsv(Output(kDriver + "--box bandpass6 --vr-l 60 --vf 1 --fr 30 --ff 70 --input-power 10 "
-                                   "--vent-diameter-cm 7"));
-  EXPECT_EQ("rear_vent_velocity_m_s", rows.header.back());
-  EXPECT_EQ("box bandpass6 vr_l=60 vf_l=28.316846592 fr_hz=30 ff_hz=70", rows.comments.at(0));
+  const std::string bp6_args = kDriver + "--box bandpass6 --vr-l 60 --vf 1 --fr 30 --ff 70 --input-power 10 "
+                                         "--vent-diameter-cm 7";
+  EXPECT_EQ("rear_vent_velocity_m_s", ParseCsv(Output(bp6_args)).header.back());
+  EXPECT_EQ("box bandpass6 vr_l=60 vf_l=28.316846592 fr_hz=30 ff_hz=70", Notes(bp6_args).at(0));
 }
 
 TEST(Enclosures, BadValuesAreRefusedNamingTheField) {
@@ -580,17 +598,19 @@ TEST(Enclosures, BadValuesAreRefusedNamingTheField) {
 TEST(Enclosures, SeveralKindsCompareInOneRunAndPlot) {
   TempDir dir{"enclosures"};
   const std::string plot = dir.File("compare.png");
-  const Csv csv = ParseCsv(Output(kDriver + "--vb 3 --fb 30 --input-power 5 --design label=vented,order=4 "
-                                  "--design \"label=radiator,box=passive-radiator,pr-fs=25,pr-qms=6,pr-vas-l=30,"
-                                  "pr-sd-cm2=200,pr-xmax-mm=10,pr-fb=28\" "
-                                  "--design label=bandpass,box=bandpass6,vr=2,vf=1,fr=30,ff=60 --plot " + plot));
+  const std::string args = kDriver + "--vb 3 --fb 30 --input-power 5 --design label=vented,order=4 "
+                                     "--design \"label=radiator,box=passive-radiator,pr-fs=25,pr-qms=6,pr-vas-l=30,"
+                                     "pr-sd-cm2=200,pr-xmax-mm=10,pr-fb=28\" "
+                                     "--design label=bandpass,box=bandpass6,vr=2,vf=1,fr=30,ff=60 --plot " + plot;
+  const Csv csv = ParseCsv(Output(args));
   ASSERT_EQ(3 * 191u, csv.rows.size());
   EXPECT_EQ("vented", csv.rows.front().at("design"));
   EXPECT_EQ("bandpass", csv.rows.back().at("design"));
   EXPECT_EQ("", csv.rows.front().at("radiator_excursion_mm"));
   EXPECT_NE("", csv.rows.at(191).at("radiator_excursion_mm"));
   // The radiator's box is the command line's 3 ft^3.
-  EXPECT_TRUE(csv.comments.at(0).starts_with("radiator: box passive-radiator vb_l=84.95")) << csv.comments[0];
+  const std::string note = Notes(args).at(0);
+  EXPECT_TRUE(note.starts_with("radiator: box passive-radiator vb_l=84.95")) << note;
   EXPECT_EQ("\x89PNG", ReadBytes(plot).substr(0, 4));
 }
 
