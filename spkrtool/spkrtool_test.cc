@@ -726,5 +726,25 @@ TEST_F(Fit, RefusesInOneLineNamingTheFileAndStoresNothing) {
   EXPECT_FALSE(std::filesystem::exists(F("lib")));
 }
 
+// The README's example curves fit back to the woofer they were computed for.
+TEST(FitTheReadmesExample, TheWooferOfTheCurves) {
+  const std::string docs = std::string(SONO_SOURCE_DIR) + "/docs/";
+  const ToolRun run = RunTool("fit " + docs + "example-free-air.zma --added-mass 12 " + docs +
+                              "example-added-mass.zma --sd 200 --csv -");
+  ASSERT_EQ(0, run.status) << run.err;
+  std::vector<DriverRecord> records;
+  ASSERT_TRUE(RecordsFromCsv(run.out, &records).ok());
+  const Mechanical d;
+  const DriverRecord& r = records.at(0);
+  EXPECT_NEAR(d.fs(), r.Number(NumberField::kFs), d.fs() * 0.01);
+  EXPECT_NEAR(d.qes(), r.Number(NumberField::kQes), d.qes() * 0.01);
+  EXPECT_NEAR(d.qms(), r.Number(NumberField::kQms), d.qms() * 0.01);
+  EXPECT_NEAR(d.re, r.Number(NumberField::kRe), d.re * 0.01);
+  EXPECT_NEAR(d.vas() * 1000 / 28.316846, r.Number(NumberField::kVasFt3), d.vas() * 1000 / 28.316846 * 0.01);
+  for (const char* row : {"\nMms       24.97 g\n", "\nBl        7.496 T m\n", "\nVas       56.24 l\n"}) {
+    EXPECT_NE(std::string::npos, run.err.find(row)) << row;
+  }
+}
+
 }  // namespace
 }  // namespace sono
