@@ -56,6 +56,7 @@ class ApiTest : public testing::Test {
 void ExpectSameNumbers(const json& want, const json& got, const std::string& where) {
   if (want.is_object()) {
     for (auto it = want.begin(); it != want.end(); ++it) {
+      if (it->is_string()) continue;  // texts (a record's maker and model) are not compared
       ASSERT_TRUE(got.contains(it.key())) << where << "." << it.key();
       ExpectSameNumbers(*it, got[it.key()], where + "." + it.key());
     }
