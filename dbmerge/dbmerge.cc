@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -225,6 +226,32 @@ Status Merge(std::string_view current, std::string_view update, MergeMode mode,
 constexpr long kPausePerRecord = 4000;
 constexpr long kPausesInAll = 25000;
 
+// What the screen shows of one step of a merge: the record read, and where
+// it went or that it was skipped. `searched`: an append to a database that
+// holds records, which looks for the model first; `written_at` is the
+// record it appends at.
+void ShowMergeStep(Console& con, const MergeStep& step, bool searched, int written_at) {
+  con.Locate(11, 41);
+  con.PrintLine(std::string(41, ' '));
+  con.Locate(11, 20);
+  con.PrintLine("Reading NEW record # " + FormatNumber(step.source_record));
+  if (searched) {
+    // The search shows its position at every record it reads; only the
+    // last one searched stays on the screen, so only that one is printed.
+    con.Locate(5, 5);
+    con.PrintLine("Appending at Record # : " + FormatNumber(written_at));
+    con.Locate(6, 5);
+    con.PrintLine("Searching for identical model #'s in OLD file at " + FormatNumber(step.last_searched));
+    if (step.target_record == 0) {
+      con.Locate(13, 20);
+      con.PrintLine("The NEW Record " + FormatNumber(step.source_record) + " was skipped due to redundancy.");
+      return;
+    }
+  }
+  con.Locate(11, 46);
+  con.PrintLine("Writing to record # " + FormatNumber(step.target_record));
+}
+
 // The merge is one change of the database file, made under its lock on the
 // records it holds now; it reaches the file as a whole, or not at all, so a
 // merge that fails or is stopped leaves the database as it was. The screen
@@ -250,33 +277,35 @@ int MergeRecords(Console& con, const std::string& database_path, const std::stri
   }
   const long pause = added_count > 0 ? std::min(kPausePerRecord, kPausesInAll / added_count) : 0;
 
-  int next_target = database_count + 1;  // where an append writes next
-  for (const MergeStep& step : steps) {
-    con.Locate(11, 41);
-    con.PrintLine(std::string(41, ' '));
-    con.Locate(11, 20);
-    con.PrintLine("Reading NEW record # " + FormatNumber(step.source_record));
-    if (append && database_count > 0) {
-      // The search shows its position at every record it reads; only the
-      // last one searched stays on the screen, so only that one is printed.
-      con.Locate(5, 5);
-      con.PrintLine("Appending at Record # : " + FormatNumber(next_target));
-      con.Locate(6, 5);
-      con.PrintLine("Searching for identical model #'s in OLD file at " + FormatNumber(step.last_searched));
-      if (step.target_record == 0) {
-        con.Locate(13, 20);
-        con.PrintLine("The NEW Record " + FormatNumber(step.source_record) + " was skipped due to redundancy.");
-        continue;
-      }
-    }
-    con.Locate(11, 46);
-    con.PrintLine("Writing to record # " + FormatNumber(step.target_record));
-    if (append) con.Pause(pause);
-    con.Locate(11, 46);
-    con.PrintLine(std::string(25, ' '));
-    next_target = step.target_record + 1;
+  // The screen follows the merge at most every kShowEvery: a step between
+  // two updates is not shown. The last step is always shown, and so is the
+  // last one skipped (its line stays on the screen), so that the screen
+  // ends as it would after every step.
+  constexpr auto kShowEvery = std::chrono::milliseconds(50);
+  size_t last_skipped = steps.size();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (append && database_count > 0 && steps[i].target_record == 0) last_skipped = i;
   }
-
+  auto shown_at = std::chrono::steady_clock::now() - kShowEvery;
+  int next_target = database_count + 1;  // where an append writes next
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const MergeStep& step = steps[i];
+    const int written_at = next_target;
+    if (step.target_record > 0) next_target = step.target_record + 1;
+    const auto now = std::chrono::steady_clock::now();
+    const bool shown = i + 1 == steps.size() || i == last_skipped || now - shown_at >= kShowEvery;
+    if (shown) {
+      shown_at = now;
+      ShowMergeStep(con, step, append && database_count > 0, written_at);
+    }
+    if (step.target_record == 0) continue;
+    // Every record written pauses, shown or not: the pauses keep their sum.
+    if (append) con.Pause(pause);
+    if (shown) {
+      con.Locate(11, 46);
+      con.PrintLine(std::string(25, ' '));
+    }
+  }
   con.Locate(15, 1);
   con.PrintLine(std::string(61, ' '));
   con.Locate(15, 19);

@@ -351,5 +351,35 @@ TEST(DbmergeProgram, MergesThroughThePlainStream) {
   EXPECT_EQ(up, ReadBytes(dir.File("DATAUP.DAT")));
 }
 
+// A merge of many records shows its progress now and then, not record by
+// record: the plain stream gets a few steps and the last one, then the
+// counts, whatever the merge's length.
+TEST(DbmergeProgram, ProgressIsShownNowAndThenAndTheCountsAlways) {
+  TempDir dir{"dbmerge"};
+  constexpr int kNew = 5000;
+  std::string up;
+  for (int i = 1; i <= kNew; ++i) up += Record("NEW" + std::to_string(i), "new");
+  WriteBytes(dir.File("SPKRLIB"), Numbered(2, "db") + Record("NEW17", "old"));
+  WriteBytes(dir.File("DATAUP.DAT"), up);
+  const std::string command = "cd " + dir.path() + " && printf '\\nY\\n1\\n' | timeout 60 " +
+                              std::string(SONO_BIN_DIR) + "/dbmerge --plain 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  ASSERT_EQ(0, pclose(pipe)) << out;
+  size_t steps = 0;
+  for (size_t at = out.find("Reading NEW record #"); at != std::string::npos; at = out.find("Reading NEW", at + 1)) {
+    ++steps;
+  }
+  EXPECT_GE(steps, 2u);
+  EXPECT_LT(steps, static_cast<size_t>(kNew / 10)) << "one update per record or so";
+  EXPECT_NE(std::string::npos, out.find("Reading NEW record #  5000")) << out.substr(out.size() - 2000);
+  EXPECT_NE(std::string::npos, out.find("The NEW Record  17  was skipped due to redundancy.")) << out;
+  EXPECT_NE(std::string::npos, out.find("Appending at Record # :  5002")) << out;
+  EXPECT_NE(std::string::npos, out.find(" 4999  Records have been added to your SPKRLIB file.")) << out;
+}
+
 }  // namespace
 }  // namespace sono

@@ -1,5 +1,5 @@
 // The API's routes on arbitrary bodies: every answer is a status with a JSON
-// object, a refusal (400) names its error, and no body crashes a route. The
+// object (a curve file's text when it is made), a refusal (400) names its error, and no body crashes a route. The
 // first byte picks the route; the database is one typed driver, and writes
 // aim at a folder that does not exist, so nothing is written.
 #include <unistd.h>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& db = Database();
   const std::string nowhere = "/nonexistent-sono-fuzz/SPKRLIB";
   sono::ApiResponse r;
-  switch (data[0] % 7) {
+  switch (data[0] % 9) {
     case 0:
       r = sono::Simulate(db, body);
       break;
@@ -51,6 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 5:
       r = sono::GetDriver(db, body);
+      break;
+    case 6:
+      r = sono::FitRoute(body);
+      break;
+    case 7:
+      // A file's text, not JSON, when it is made.
+      r = sono::CurveFileRoute(db, body, sono::CurveKind::kImpedance);
+      if (r.status == 200) return r.body.starts_with("* ") ? 0 : (__builtin_trap(), 0);
       break;
     default:
       r = sono::ListDrivers(db, std::string(body));

@@ -1,5 +1,6 @@
 #include "model/design_curves.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "model/simulation.h"
@@ -10,6 +11,16 @@ namespace sono {
 std::string DesignName(const DesignState& d) {
   std::string name = "order " + NumberDigits(d.SystemOrder) + ", Vb " + NumberDigits(d.Vb) + " ft^3";
   if (!IsClosedBox(d.SystemOrder)) name += ", Fb " + NumberDigits(d.Fb) + " Hz";
+  return name;
+}
+
+std::string FileNamePart(const std::string& label) {
+  std::string name;
+  for (char c : label) {
+    const bool kept = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+    if (kept) name += c;
+    else if (!name.ends_with('_')) name += '_';
+  }
   return name;
 }
 

@@ -17,6 +17,10 @@ namespace sono {
 // ft^3, Fb 30 Hz".
 std::string DesignName(const DesignState& d);
 
+// A label as part of a file name: what is not a letter, digit, "-", "_" or
+// "." made "_" (one for a run of them): "closed, small" -> "closed_small".
+std::string FileNamePart(const std::string& label);
+
 // The response at 1 m: SPL at the analysis's input power when it has one,
 // otherwise the level of the response (0 dB in the passband), with its phase
 // within -180 to 180 degrees.

@@ -28,10 +28,6 @@ std::string Shown(std::string text) {
   return out;
 }
 
-Status Refuse(const std::string& what) { return Status::Error("cannot rank: " + what); }
-
-bool InRows(double hz) { return std::isfinite(hz) && hz >= 10 && hz <= 200; }
-
 RankedDriver DesignDriver(int record_number, const DriverRecord& record, const RankRequest& request) {
   RankedDriver r;
   r.record = record_number;
@@ -62,35 +58,6 @@ RankedDriver DesignDriver(int record_number, const DriverRecord& record, const R
 }
 
 }  // namespace
-
-Status CheckRankRequest(const RankRequest& q) {
-  const BoxGoal& g = q.goal;
-  if (!(std::isfinite(g.vb_ft3) && g.vb_ft3 > 0 && g.vb_ft3 <= kLargestBoxFt3)) {
-    return Refuse("the box volume must be above 0 and at most 20 ft^3 (566 litres); it is " +
-                  NumberDigits(g.vb_ft3) + " ft^3");
-  }
-  if (q.kinds.empty()) return Refuse("no kind of box is allowed");
-  if (g.f3_max_hz && !(std::isfinite(*g.f3_max_hz) && *g.f3_max_hz > 0)) {
-    return Refuse("the f3 wanted must be above 0 Hz (it is " + NumberDigits(*g.f3_max_hz) + ")");
-  }
-  if (g.spl_db && !g.at_hz) return Refuse("an SPL wanted needs the frequency it is wanted at");
-  if (g.spl_db && !std::isfinite(*g.spl_db)) return Refuse("the SPL wanted is not a number");
-  if (g.at_hz && !InRows(*g.at_hz)) {
-    return Refuse("the SPL's frequency must be from 10 to 200 Hz (it is " + NumberDigits(*g.at_hz) + ")");
-  }
-  if (g.input_power_w && !(std::isfinite(*g.input_power_w) && *g.input_power_w > 0)) {
-    return Refuse("the input power must be above 0 W");
-  }
-  if (g.vent_diameter_m && !(std::isfinite(*g.vent_diameter_m) && *g.vent_diameter_m > 0)) {
-    return Refuse("the vent diameter must be above 0");
-  }
-  if (g.by == RankOrder::kSpl && !g.at_hz) return Refuse("ranking by SPL needs the frequency of the SPL");
-  if (g.by == RankOrder::kSize && !g.f3_max_hz && !g.spl_db) {
-    return Refuse("ranking by size needs a goal the smallest box must meet: an f3 or an SPL wanted");
-  }
-  if (q.drivers != 1 && q.drivers != 2) return Refuse("the number of drivers must be 1 or 2");
-  return Status::Ok();
-}
 
 bool MatchesWords(const DriverRecord& record, const std::string& words) {
   const std::string text = Lower(record.Text(TextField::kManufacturer) + " " + record.Text(TextField::kModelNumber));

@@ -19,6 +19,7 @@
 
 namespace sono {
 
+// A ranking as MakeRankRequest (rank_request.h) checked it.
 struct RankRequest {
   BoxGoal goal;
   // The kinds of box allowed, each designed for every driver.
@@ -30,11 +31,6 @@ struct RankRequest {
   // Only drivers whose maker or model holds every word, case ignored.
   std::string words;
 };
-
-// Refuses a request that cannot be ranked, naming the value: a volume not
-// above 0 or beyond the largest box, no kind, a frequency outside the rows,
-// an SPL without its frequency, a size order without a goal to meet.
-Status CheckRankRequest(const RankRequest& request);
 
 struct RankedDriver {
   int record = 0;

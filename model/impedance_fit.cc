@@ -252,6 +252,11 @@ Status FitImpedance(const Curve& curve, double fixed_re, ImpedanceFit* out) {
   return Status::Ok();
 }
 
+double PistonAreaM2(double diameter_in) {
+  const double d = diameter_in * kMetresPerIn;
+  return std::numbers::pi * d * d / 4;
+}
+
 Status DeriveParameters(const ImpedanceModel& free_air, SecondMeasurement second, double amount,
                         const ImpedanceModel& loaded, double sd_m2, DriverParameters* out) {
   DriverParameters p;

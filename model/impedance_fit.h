@@ -61,6 +61,9 @@ constexpr size_t kMinFitPoints = 12;
 // converge to a resonance inside the range.
 Status FitImpedance(const Curve& curve, double fixed_re, ImpedanceFit* out);
 
+// The area of a piston of that diameter in inches, in m^2.
+double PistonAreaM2(double diameter_in);
+
 // What the second measurement was.
 enum class SecondMeasurement { kNone, kAddedMass, kBox };
 

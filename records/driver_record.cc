@@ -127,6 +127,25 @@ Status RecordFile::Read(int r, DriverRecord* record) const {
   return Status::Ok();
 }
 
+Status RecordFile::ReadAll(std::vector<DriverRecord>* records) const {
+  if (!open_) return Status::Error("the driver file is not open");
+  std::vector<uint8_t> bytes(static_cast<size_t>(RecordCount()) * kRecordSize);
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0) return Status::Error(SystemError("could not read " + path_));
+    if (n == 0) return Status::Error(path_ + " ended while it was read");
+    done += static_cast<size_t>(n);
+  }
+  records->clear();
+  records->reserve(bytes.size() / kRecordSize);
+  std::array<uint8_t, kRecordSize> record;
+  for (size_t at = 0; at < bytes.size(); at += kRecordSize) {
+    std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(at), kRecordSize, record.begin());
+    records->emplace_back(record);
+  }
+  return Status::Ok();
+}
+
 Status RecordFile::Append(const DriverRecord& record, int* stored_as, int max_records) {
   if (!open_) return Status::Error("the driver file is not open");
   int number = 0;

@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/status.h"
 
@@ -130,6 +131,8 @@ class RecordFile {
   std::optional<std::string> PartialRecord() const;
   // Record r, 1 <= r <= RecordCount(); an error names the record otherwise.
   Status Read(int r, DriverRecord* record) const;
+  // Every whole record, record r as (*records)[r - 1], in one read.
+  Status ReadAll(std::vector<DriverRecord>* records) const;
 
   // Adds the record after the last whole record the file holds now (other
   // programs may have added some since Open); *stored_as gets its number.

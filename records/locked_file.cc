@@ -134,6 +134,17 @@ class Buffer {
   size_t size_ = 0;
 };
 
+thread_local LockWaitUntil* lock_wait_until = nullptr;
+
+}  // namespace
+
+LockWaitUntil::LockWaitUntil(std::chrono::steady_clock::time_point deadline)
+    : outer_(lock_wait_until), deadline_(deadline) {
+  lock_wait_until = this;
+}
+
+LockWaitUntil::~LockWaitUntil() { lock_wait_until = outer_; }
+
 // Holds the exclusive lock of one file until it goes out of scope. The lock
 // file exists only while it is held: the holder removes it before letting
 // go, and a program that got the lock on a file already removed (or
@@ -148,7 +159,7 @@ class WriteLock {
   WriteLock& operator=(const WriteLock&) = delete;
 
   Status Take(const std::string& real, const std::string& shown) {
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    const auto deadline = lock_wait_until ? lock_wait_until->deadline_ : std::chrono::steady_clock::now() + kLockWait;
     for (;;) {
       lock_path_ = LockFilePath(real);
       fd_.Reset(::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
@@ -194,6 +205,7 @@ class WriteLock {
       }
       struct stat now;
       if (::stat(lock_path_.c_str(), &now) == 0 && held.st_ino == now.st_ino && held.st_dev == now.st_dev) {
+        if (lock_wait_until) lock_wait_until->took_lock_ = true;
         return Status::Ok();
       }
       fd_.Reset();  // the lock file of a writer that has finished: again
@@ -231,6 +243,8 @@ class WriteLock {
   Fd fd_;  // closing it releases the lock
   std::string lock_path_;
 };
+
+namespace {
 
 // What this suite leaves beside a file, and nothing a user would name so:
 // ".NAME.sonobuilder-copy-XXXXXX", the copy that takes the file's place, and

@@ -77,6 +77,25 @@ namespace sono {
 
 constexpr std::chrono::milliseconds kLockWait{5000};
 
+// For a program whose writers take turns (sonoweb's threads): while it
+// lives, the writes of this thread wait for the lock until `deadline`
+// instead of kLockWait from their start, and took_lock() tells whether one
+// of them got it.
+class LockWaitUntil {
+ public:
+  explicit LockWaitUntil(std::chrono::steady_clock::time_point deadline);
+  ~LockWaitUntil();
+  LockWaitUntil(const LockWaitUntil&) = delete;
+  LockWaitUntil& operator=(const LockWaitUntil&) = delete;
+  bool took_lock() const { return took_lock_; }
+
+ private:
+  LockWaitUntil* outer_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool took_lock_ = false;
+  friend class WriteLock;
+};
+
 // Changes the file's current bytes into the new ones; an error leaves the
 // file unchanged and is returned by ChangeFile as it is.
 using FileChange = std::function<Status(std::string* bytes)>;

@@ -1,6 +1,5 @@
 #include "sonosim/curve_output.h"
 
-#include <cctype>
 #include <set>
 
 #include "model/design_curves.h"
@@ -11,12 +10,7 @@ namespace sono {
 
 std::string DesignFilePath(const std::string& path, const std::string& label, size_t designs) {
   if (designs <= 1) return path;
-  std::string name;
-  for (char c : label) {
-    const bool kept = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-    if (kept) name += c;
-    else if (!name.ends_with('_')) name += '_';
-  }
+  const std::string name = FileNamePart(label);
   const size_t slash = path.rfind('/');
   const size_t dot = path.rfind('.');
   const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);

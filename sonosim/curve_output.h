@@ -14,8 +14,7 @@ namespace sono {
 
 // The file of a run's design: `path` itself for a run of one design, else
 // the design's label joined to its stem ("out.frd", "vented" ->
-// "out-vented.frd"), with what is not a letter, digit, "-", "_" or "." in
-// the label made "_".
+// "out-vented.frd"), the label made a file name's part (FileNamePart).
 std::string DesignFilePath(const std::string& path, const std::string& label, size_t designs);
 
 // The files of --frd and --zma through the safe write path. Refused before

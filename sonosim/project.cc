@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -23,25 +24,50 @@ const FieldInfo* FieldOfJsonName(const std::string& name) {
   return nullptr;
 }
 
-// The options of one part ("driver", "design", "analysis") of a design.
+// The options of one part ("driver", "design", "drive", "analysis") of a
+// design; the fields `kind` does not use are left out. Fields that share an
+// option (--highpass FC,Q) join their values in the table's order, where
+// only the last ones may be left out.
 Status AddPart(const json& part, const std::string& group, const std::string& where, KindSet kind,
                std::vector<std::string>* args) {
   if (!part.is_object()) return Status::Error(where + " must be an object");
   for (auto it = part.begin(); it != part.end(); ++it) {
-    const std::string name = group + "." + it.key();
-    const FieldInfo* info = FieldOfJsonName(name);
+    const FieldInfo* info = FieldOfJsonName(group + "." + it.key());
     if (!info || !*info->sonosim) return Status::Error(where + "." + it.key() + " is not a field sonosim knows");
-    if (!(info->kinds & kind)) continue;
+  }
+  std::map<std::string, std::string> missing;  // option: its first field left out
+  for (const FieldInfo& info : FieldTable()) {
+    const std::string name = info.sonoweb;
+    if (!name.starts_with(group + ".") || !*info.sonosim) continue;
+    const std::string key = name.substr(group.size() + 1);
+    const auto it = part.find(key);
+    if (it == part.end() || it->is_null() || !(info.kinds & kind)) {
+      missing.emplace(info.sonosim, key);
+      continue;
+    }
+    if (info.type == FieldType::kFlag) {
+      if (!it->is_boolean()) return Status::Error(where + "." + key + " must be true or false");
+      if (it->get<bool>()) args->push_back(info.sonosim);
+      continue;
+    }
     std::string value;
     if (it->is_number()) {
       value = it->dump();
     } else if (it->is_string()) {
       value = it->get<std::string>();
     } else {
-      return Status::Error(where + "." + it.key() + " must be a number or a text");
+      return Status::Error(where + "." + key + " must be a number or a text");
     }
-    args->push_back(info->sonosim);
-    args->push_back(value);
+    const bool joins = args->size() >= 2 && (*args)[args->size() - 2] == info.sonosim;
+    if (!joins && missing.count(info.sonosim)) {
+      return Status::Error(where + "." + key + " needs " + group + "." + missing[info.sonosim] + " beside it");
+    }
+    if (joins) {
+      args->back() += "," + value;
+    } else {
+      args->push_back(info.sonosim);
+      args->push_back(value);
+    }
   }
   return Status::Ok();
 }
@@ -82,6 +108,9 @@ Status ReadProject(const std::string& path, std::vector<ProjectDesign>* designs)
         order.is_number() && IsClosedBox(order.get<float>()) ? Kinds(EnclosureKind::kClosed) : Kinds(EnclosureKind::kVented);
     if (Status s = AddPart(d["driver"], "driver", where + ".driver", kAllKinds, &design.args); !s.ok()) return s;
     if (Status s = AddPart(box, "design", where + ".design", kAllKinds, &design.args); !s.ok()) return s;
+    if (d.contains("drive")) {
+      if (Status s = AddPart(d["drive"], "drive", where + ".drive", kind, &design.args); !s.ok()) return s;
+    }
     if (Status s = AddPart(analysis, "analysis", file + ": analysis", kind, &design.args); !s.ok()) return s;
     designs->push_back(std::move(design));
   }

@@ -1,5 +1,5 @@
 // A project saved by sonoweb's page (its "Save the project" file): every
-// design with its driver and box, and the curves' settings, as JSON. Each
+// design with its driver, box and drive, and the curves' settings, as JSON. Each
 // design becomes sonosim's own options, found by the JSON names of the
 // model's field table, so that sonosim checks and words it as it does a
 // command line.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/rank_columns.h"
+#include "model/rank_request.h"
 #include "model/units.h"
 #include "records/driver_record.h"
 #include "records/number_format.h"
@@ -45,18 +46,14 @@ Status CheckNoDesignOptions(const SimOptions& o) {
   return Status::Ok();
 }
 
-Status ParseBoxes(const std::string& text, std::vector<EnclosureKind>* kinds) {
-  kinds->clear();
+// The kinds of --boxes, separated by commas.
+std::vector<std::string> BoxNames(const std::string& text) {
+  std::vector<std::string> names;
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(',', start);
-    const std::string name = Trim(text.substr(start, comma == std::string::npos ? comma : comma - start));
-    const std::optional<EnclosureKind> kind = EnclosureKindNamed(name);
-    if (!kind) return Status::Error("--boxes " + text + ": kinds from closed, vented, separated by commas");
-    bool seen = false;
-    for (EnclosureKind k : *kinds) seen = seen || k == *kind;
-    if (!seen) kinds->push_back(*kind);
-    if (comma == std::string::npos) return Status::Ok();
+    names.push_back(Trim(text.substr(start, comma == std::string::npos ? comma : comma - start)));
+    if (comma == std::string::npos) return names;
     start = comma + 1;
   }
 }
@@ -144,51 +141,24 @@ std::string RankJson(const RankRequest& q, const std::vector<RankedDriver>& rank
 
 Status RankRequestOf(const SimOptions& o, RankRequest* request) {
   if (Status s = CheckNoDesignOptions(o); !s.ok()) return s;
-  RankRequest q;
-  const int volumes = o.vb_ft3.has_value() + o.vb_l.has_value() + o.max_vb_ft3.has_value() + o.max_vb_l.has_value();
-  if (volumes > 1) return Status::Error("give the box volume once: --max-vb, --max-vb-l, --vb or --vb-l");
-  q.goal.exact_vb = o.vb_ft3 || o.vb_l;
-  q.goal.litres = o.vb_l || o.max_vb_l;
-  const char* name = o.vb_ft3 ? "--vb" : o.vb_l ? "--vb-l" : o.max_vb_ft3 ? "--max-vb" : "--max-vb-l";
-  if (o.vb_ft3 || o.max_vb_ft3) q.goal.vb_ft3 = o.vb_ft3 ? *o.vb_ft3 : *o.max_vb_ft3;
-  if (o.vb_l || o.max_vb_l) q.goal.vb_ft3 = (o.vb_l ? *o.vb_l : *o.max_vb_l) * kLitresToFt3;
-  if (volumes && !(q.goal.vb_ft3 > 0 && q.goal.vb_ft3 <= kLargestBoxFt3)) {
-    const float typed = o.vb_ft3 ? *o.vb_ft3 : o.vb_l ? *o.vb_l : o.max_vb_ft3 ? *o.max_vb_ft3 : *o.max_vb_l;
-    return Status::Error(std::string(name) + " " + NumberDigits(typed) + " is outside the boxes the design takes: " +
-                         "above 0 to 20 ft^3 (" + NumberDigits(std::floor(20 / kLitresToFt3)) + " litres)");
-  }
-  if (o.boxes) {
-    if (Status s = ParseBoxes(*o.boxes, &q.kinds); !s.ok()) return s;
-  }
-  if (o.by) {
-    const std::optional<RankOrder> by = RankOrderNamed(*o.by);
-    if (!by) return Status::Error("--by " + *o.by + ": f3, spl, size or flat");
-    q.goal.by = *by;
-  }
-  q.goal.f3_max_hz = o.f3_max_hz;
-  q.goal.spl_db = o.spl_db;
-  q.goal.at_hz = o.at_hz;
-  if (o.spl_db && !o.at_hz) return Status::Error("--spl-db needs --at-hz HZ (the frequency the SPL is wanted at)");
-  if (o.at_hz && !(*o.at_hz >= 10 && *o.at_hz <= 200)) {
-    return Status::Error("--at-hz " + NumberDigits(*o.at_hz) + " is outside 10 to 200 Hz");
-  }
-  if (q.goal.by == RankOrder::kSpl && !o.at_hz) return Status::Error("--by spl needs --at-hz HZ");
-  if (q.goal.by == RankOrder::kSize && !o.f3_max_hz && !o.spl_db) {
-    return Status::Error("--by size needs a goal the smallest box must meet: --f3-max or --spl-db");
-  }
-  q.goal.input_power_w = o.input_power_w;
-  if (o.vent_diameter_in && o.vent_diameter_cm) {
-    return Status::Error("give the vent diameter once: --vent-diameter-in or --vent-diameter-cm");
-  }
-  if (o.vent_diameter_in) q.goal.vent_diameter_m = *o.vent_diameter_in * kMetresPerIn;
-  if (o.vent_diameter_cm) q.goal.vent_diameter_m = *o.vent_diameter_cm / 100;
-  if (o.drivers == 1 && (o.mounting || o.wiring)) return Status::Error("--mounting and --wiring need --drivers 2");
-  q.drivers = o.drivers;
-  q.mounting = o.mounting;
-  q.wiring = o.wiring;
-  q.words = o.find.value_or("");
-  if (Status s = CheckRankRequest(q); !s.ok()) return s;
-  *request = q;
+  RankInput in;
+  in.max_vb_ft3 = o.max_vb_ft3;
+  in.max_vb_l = o.max_vb_l;
+  in.vb_ft3 = o.vb_ft3;
+  in.vb_l = o.vb_l;
+  if (o.boxes) in.boxes = BoxNames(*o.boxes);
+  in.f3_max_hz = o.f3_max_hz;
+  in.spl_db = o.spl_db;
+  in.at_hz = o.at_hz;
+  in.input_power_w = o.input_power_w;
+  in.vent_diameter_in = o.vent_diameter_in;
+  in.vent_diameter_cm = o.vent_diameter_cm;
+  in.by = o.by;
+  in.find = o.find.value_or("");
+  in.drivers = o.drivers;
+  in.mounting = o.mounting;
+  in.wiring = o.wiring;
+  if (std::optional<RankRefusal> r = MakeRankRequest(in, Face::kSonosim, request)) return Status::Error(r->message);
   return Status::Ok();
 }
 
@@ -198,10 +168,8 @@ Status RunRank(const SimOptions& o, std::string* out) {
   if (!std::filesystem::exists(o.database)) return Status::Error("cannot read the driver file " + o.database);
   RecordFile file;
   if (Status s = file.Open(o.database); !s.ok()) return s;
-  std::vector<DriverRecord> records(file.RecordCount());
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (Status s = file.Read(static_cast<int>(i) + 1, &records[i]); !s.ok()) return s;
-  }
+  std::vector<DriverRecord> records;
+  if (Status s = file.ReadAll(&records); !s.ok()) return s;
   const std::vector<RankedDriver> ranked = RankDrivers(records, q);
   *out = o.json ? RankJson(q, ranked) : RankCsv(ranked);
   return Status::Ok();

@@ -291,11 +291,11 @@ TEST(Rank, Refusals) {
     std::string args;
     std::string err;
   } kCases[] = {
-      {db + "--spl-db 100", "--spl-db needs --at-hz HZ (the frequency the SPL is wanted at)"},
-      {db + "--by spl", "--by spl needs --at-hz HZ"},
+      {db + "--spl-db 100", "--spl-db needs --at-hz (the frequency the SPL is wanted at)"},
+      {db + "--by spl", "--by spl needs --at-hz"},
       {db + "--by size", "--by size needs a goal the smallest box must meet: --f3-max or --spl-db"},
       {db + "--by loud", "--by loud: f3, spl, size or flat"},
-      {db + "--boxes closed,horn", "--boxes closed,horn: kinds from closed, vented, separated by commas"},
+      {db + "--boxes closed,horn", "--boxes holds \"horn\": the kinds are closed, vented"},
       {db + "--at-hz 300", "--at-hz 300 is outside 10 to 200 Hz"},
       {db + "--max-vb 25", "--max-vb 25 is outside the boxes the design takes: above 0 to 20 ft^3 (566 litres)"},
       {db + "--max-vb 1 --vb-l 20", "give the box volume once: --max-vb, --max-vb-l, --vb or --vb-l"},

@@ -208,6 +208,21 @@ TEST(Sonosim, JsonHoldsTheDesignAndEveryRow) {
   EXPECT_EQ("}\n", out.substr(out.size() - 2));
 }
 
+// A driver from the database is named in the JSON by its maker and model.
+TEST(Sonosim, RecordJsonNamesItsMakerAndModel) {
+  std::string out, err;
+  const std::string starter = std::string(SONO_BIN_DIR) + "/../SPKRLIB";
+  ASSERT_EQ(0, RunSonosim({"--database", starter, "--record", "297", "--order", "4", "--json"}, &out, &err)) << err;
+  EXPECT_TRUE(out.starts_with("{\n  \"driver\": {\"manufacturer\": \"B&C Speakers\", \"model\": \"5FG44-8\", "
+                              "\"fs_hz\": 63, "))
+      << out.substr(0, 200);
+  ASSERT_EQ(0, RunSonosim({"--database", starter, "--record", "297", "--order", "4", "--curves", "--json"}, &out,
+                          &err))
+      << err;
+  EXPECT_TRUE(out.starts_with("{\n  \"driver\": {\"manufacturer\": \"B&C Speakers\", \"model\": \"5FG44-8\", "))
+      << out.substr(0, 200);
+}
+
 int RunProgram(const std::string& args, std::string* out, std::string* err) {
   TempDir dir{"sonosim"};
   const std::string command = std::string(SONO_BIN_DIR) + "/sonosim " + args + " >" + dir.File("out") + " 2>" +
@@ -271,11 +286,11 @@ TEST(Program, ProjectRunsEachDesignAsItsOptions) {
        "driver": {"record": 1}, "design": {"order": 4, "vb_ft3": 0.8, "fb_hz": 45}},
       {"name": "closed, typed", "visible": false,
        "driver": {"fs_hz": 30, "qts": 0.4, "vas_l": 85, "xmax_mm": 5, "drivers": 2, "mounting": "isobaric"},
-       "design": {"order": 2, "vb_l": 40}}]})";
+       "design": {"order": 2, "vb_l": 40}, "drive": {"rg_ohm": 0.5, "highpass_q": 0.6, "highpass_hz": 15}}]})";
   const std::string alone[] = {
       "--database " + db + " --record 1 --order 4 --vb 0.8 --fb 45 --input-power 10 --vent-diameter-in 3 --curves",
       "--fs 30 --qts 0.4 --vas-l 85 --xmax-mm 5 --drivers 2 --mounting isobaric --order 2 --vb-l 40 "
-      "--input-power 10 --curves"};
+      "--rg 0.5 --highpass 15,0.6 --input-power 10 --curves"};
   std::string out, err, one, one_err;
   ASSERT_EQ(0, RunProgram("--project " + project + " --database " + db + " --json", &out, &err)) << err;
   const nlohmann::json designs = nlohmann::json::parse(out, nullptr, false)["designs"];
@@ -314,6 +329,8 @@ TEST(Program, ProjectRunsEachDesignAsItsOptions) {
        ": designs[0].design.colour is not a field sonosim knows"},
       {R"({"sonoweb_project": 1, "designs": [{"driver": {"fs_hz": true}, "design": {}}]})",
        ": designs[0].driver.fs_hz must be a number or a text"},
+      {R"({"sonoweb_project": 1, "designs": [{"driver": {"record": 1}, "design": {}, "drive": {"highpass_q": 1}}]})",
+       ": designs[0].drive.highpass_q needs drive.highpass_hz beside it"},
       {R"({"sonoweb_project": 1, "designs": [{"name": "big", "driver": {"record": 1}, "design": {"vb_ft3": 25}}]})",
        "design \"big\": --vb 25 is outside 0 to 20 ft^3; give --vb"},
   };

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "model/design_curves.h"
 #include "model/design_request.h"
 #include "model/vent_table.h"
 #include "sonoweb/driver_files.h"
@@ -275,6 +276,21 @@ ApiResponse SaveAlignmentRoute(const std::string& database, std::string_view num
     return ErrorResponse(500, status.message());
   }
   return Ok(RecordJson(*n, record));
+}
+
+ApiResponse CurveFileRoute(const std::string& database, std::string_view body, CurveKind kind) {
+  DesignRequest request;
+  if (auto e = RequestOfBody(database, body, {"driver", "design", "analysis"}, &request)) return Refused(*e);
+  // The whole range a crossover tool works on.
+  request.analysis.grid = FrequencyGrid::PerOctave(10, 20000, 24);
+  Design design;
+  if (auto r = MakeDesign(request, &design)) return Refused(WebRefusal(*r));
+  const Curve curve = kind == CurveKind::kImpedance ? ImpedanceCurve(design.analysis) : ResponseCurve(design.analysis);
+  const double power = request.analysis.input_power_w.value_or(0);
+  ApiResponse answer{200, CurveText(curve, kind, DesignCurveHeader(design.d, "", design.analysis, kind, power))};
+  answer.content_type = "text/plain; charset=utf-8";
+  answer.attachment = FileNamePart(DesignName(design.d)) + (kind == CurveKind::kImpedance ? ".zma" : ".frd");
+  return answer;
 }
 
 }  // namespace sono

@@ -6,12 +6,20 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "records/curve_file.h"
 
 namespace sono {
 
 struct ApiResponse {
+  ApiResponse() = default;
+  ApiResponse(int status_code, std::string json) : status(status_code), body(std::move(json)) {}
+
   int status = 200;
-  std::string body;  // JSON
+  std::string body;  // JSON unless content_type says otherwise
+  const char* content_type = "application/json";
+  std::string attachment;  // a file name: the body is a file to save under it
 };
 
 // GET /api/drivers?q=TEXT&offset=N&limit=M: {"drivers": [record, ...],
@@ -45,6 +53,26 @@ ApiResponse StoreDriverRoute(const std::string& database, std::string_view body)
 // PUT /api/drivers/N/alignment: {"design": {...}} (and the driver's dual
 // mounting) simulated on record N and saved as its alignment.
 ApiResponse SaveAlignmentRoute(const std::string& database, std::string_view number, std::string_view body);
+
+// POST /api/fit: one or two impedance curves (ZMA texts) of a measured
+// driver, with the added mass or the box of the second, in; the fitted
+// parameters, the driver as /api/simulate takes it, and each curve measured
+// and as the fit's model has it, out (see the README's API section).
+ApiResponse FitRoute(std::string_view body);
+
+// POST /api/frd and /api/zma (or GET with the body as ?request=JSON): the
+// request of /api/simulate; the design's response or impedance file on 10
+// Hz to 20 kHz at 24 points an octave, as text/plain to save.
+ApiResponse CurveFileRoute(const std::string& database, std::string_view body, CurveKind kind);
+
+// POST /api/rank: the ranking's constraints and goal in (see the README's
+// API section); every driver of the database in its best box of each kind
+// allowed, ranked, out: at most `limit` (default kDefaultRankLimit, at most
+// kMaxRankLimit) from the `offset`th on, each box with the /api/simulate
+// body that opens it as a design.
+constexpr int kDefaultRankLimit = 100;
+constexpr int kMaxRankLimit = 1000;
+ApiResponse Rank(const std::string& database, std::string_view body);
 
 // GET /api/fields: every field a request may hold, as the page builds its
 // form from them: {"fields": [{"id", "name", "unit", "type", "min", "max",

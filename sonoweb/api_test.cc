@@ -5,7 +5,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "records/curve_file.h"
 #include "records/driver_record.h"
+#include "testing/impedance_sweep.h"
 #include "sonoweb/test_server.h"
 
 namespace sono {
@@ -54,6 +56,7 @@ class ApiTest : public testing::Test {
 void ExpectSameNumbers(const json& want, const json& got, const std::string& where) {
   if (want.is_object()) {
     for (auto it = want.begin(); it != want.end(); ++it) {
+      if (it->is_string()) continue;  // texts (a record's maker and model) are not compared
       ASSERT_TRUE(got.contains(it.key())) << where << "." << it.key();
       ExpectSameNumbers(*it, got[it.key()], where + "." + it.key());
     }
@@ -572,6 +575,8 @@ TEST_F(ApiTest, ThePageAndItsFilesAreServed) {
       {"/fields.js", "text/javascript; charset=utf-8"},
       {"/format.js", "text/javascript; charset=utf-8"},
       {"/project.js", "text/javascript; charset=utf-8"},
+      {"/rank.js", "text/javascript; charset=utf-8"},
+      {"/measured.js", "text/javascript; charset=utf-8"},
       {"/style.css", "text/css; charset=utf-8"},
       {"/uPlot.iife.min.js", "text/javascript; charset=utf-8"},
       {"/uPlot.min.css", "text/css; charset=utf-8"},
@@ -697,6 +702,124 @@ TEST_F(ApiTest, FieldsAreTheOnesTheRequestsRead) {
       EXPECT_EQ(name, got["field"]) << body << "\n" << answer->body;
     }
   }
+}
+
+// POST /api/fit on the impedance files of a driver of known mechanical
+// elements, as a measurement program writes them.
+class FitTest : public ApiTest {
+ protected:
+  static std::string Zma(const Curve& c) { return CurveText(c, CurveKind::kImpedance, {"impedance jig"}); }
+  const Mechanical d_;
+  const std::string free_ = Zma(Sweep(d_, PlainLe(0.5e-3), 0.005));
+  const std::string mass_ = Zma(Sweep(d_, PlainLe(0.5e-3), 0.005, 0.012));
+  std::string Body(const std::string& more) const {
+    return json({{"free_air", free_}, {"second", mass_}}).dump().insert(1, more);
+  }
+};
+
+TEST_F(FitTest, TheDriverAndBothCurvesMeasuredAndFitted) {
+  const json answer = PostJson("/api/fit", Body(R"("added_mass_g": 12, "sd_cm2": 200, "xmax_mm": 6, )"), 200);
+  const json& p = answer["parameters"];
+  const std::pair<const char*, double> kWant[] = {
+      {"re_ohm", d_.re}, {"fs_hz", d_.fs()}, {"qms", d_.qms()}, {"qes", d_.qes()}, {"mms_g", d_.mms * 1000},
+      {"cms_mm_per_n", d_.cms * 1000}, {"bl_tm", d_.bl}, {"vas_l", d_.vas() * 1000}, {"sd_cm2", 200}};
+  for (const auto& [name, want] : kWant) EXPECT_NEAR(want, p[name].get<double>(), want * 0.01) << name;
+  // The numbers are spkrtool fit's: its CSV row holds the same singles.
+  TempDir dir{"sonoweb-fit"};
+  WriteBytes(dir.File("free.zma"), free_);
+  WriteBytes(dir.File("mass.zma"), mass_);
+  int status = -1;
+  const std::string csv = RunToEnd({SONO_BIN_DIR "/spkrtool", "fit", dir.File("free.zma"), "--added-mass", "12",
+                                    dir.File("mass.zma"), "--sd", "200", "--csv", "-"},
+                                   &status);
+  ASSERT_EQ(0, status);
+  const json& driver = answer["driver"];
+  std::string row = csv.substr(csv.find('\n') + 1);
+  row = row.substr(0, row.find(",0,200,"));
+  EXPECT_EQ(",free," + driver["fs_hz"].dump() + "," + driver["vas_l"].dump() + "," + driver["qes"].dump() + "," +
+                driver["qms"].dump() + "," + p["qts"].dump() + "," + driver["re_ohm"].dump(),
+            row);
+  // The driver goes to the designer as it is.
+  json simulate = {{"driver", driver}};
+  const json design = PostJson("/api/simulate", simulate.dump(), 200);
+  EXPECT_EQ(driver["fs_hz"], design["driver"]["fs_hz"]);
+  // Each curve as measured and as fitted, on the measured frequencies.
+  ASSERT_EQ(2u, answer["fits"].size());
+  for (const json& fit : answer["fits"]) {
+    SCOPED_TRACE(fit["curve"].dump());
+    EXPECT_EQ(200, fit["points"]);
+    for (const char* column : {"frequency_hz", "measured_ohm", "measured_phase_deg", "model_ohm", "model_phase_deg"}) {
+      EXPECT_EQ(200u, fit[column].size()) << column;
+    }
+    EXPECT_NEAR(0.7, fit["rms_percent"].get<double>(), 0.2);
+    // The resonance peak, below the inductance's rise.
+    const auto& z = fit["model_ohm"];
+    const size_t peak = std::max_element(z.begin(), z.begin() + 100) - z.begin();
+    EXPECT_NEAR(fit["fs_hz"].get<double>(), fit["frequency_hz"][peak].get<double>(), 1);
+  }
+  EXPECT_EQ("free_air", answer["fits"][0]["curve"]);
+  EXPECT_NEAR(d_.fs() * std::sqrt(25.0 / 37), answer["fits"][1]["fs_hz"].get<double>(), 0.1);
+  // One curve alone: no Mms, Cms, Bl or Vas, and a driver without Vas.
+  const json alone = PostJson("/api/fit", json({{"free_air", free_}}).dump(), 200);
+  EXPECT_TRUE(alone["parameters"]["vas_l"].is_null());
+  EXPECT_FALSE(alone["driver"].contains("vas_l"));
+  EXPECT_EQ(1u, alone["fits"].size());
+}
+
+TEST_F(FitTest, RefusalsNameTheirField) {
+  struct Case {
+    std::string body, field, error;
+  };
+  const Case kCases[] = {
+      {"[1]", "", "the request body must be a JSON object"},
+      {"{}", "free_air", "free_air is missing: the text of a ZMA file"},
+      {R"({"free_air": 5})", "free_air", "free_air must be the text of a ZMA file"},
+      {R"({"free_air": "* jig\n10 6 1\n20 x 1\n"})", "free_air", "free_air line 3: \"x\" is not a number"},
+      {R"({"free_air": "10 6 1\n20 7 1\n"})", "free_air", "free_air: too few points: 2, at least 12 are needed"},
+      {Body(R"("added_mass_g": 12, "box_l": 40, )"), "box_l", "give added_mass_g or box_l, not both"},
+      {Body(""), "second", "second needs added_mass_g or box_l"},
+      {json({{"free_air", free_}, {"box_l", 40}}).dump(), "second", "second is missing: the text of a ZMA file"},
+      {Body(R"("added_mass_g": -3, )"), "added_mass_g", "added_mass_g must be above 0"},
+      {Body(R"("added_mass_g": 12, "sd_cm2": 200, "piston_diameter_in": 8, )"), "piston_diameter_in",
+       "give sd_cm2 or piston_diameter_in, not both"},
+      {Body(R"("box_l": 40, )"), "second",
+       "second: the resonance did not move up in the box: 26.16 Hz, in free air 31.83 Hz"},
+      {Body(R"("grams": 12, )"), "grams", "grams is not a known field"},
+  };
+  for (const Case& c : kCases) {
+    const json answer = PostJson("/api/fit", c.body, 400);
+    EXPECT_EQ(c.error, answer["error"]) << c.body.substr(0, 80);
+    EXPECT_EQ(c.field.empty() ? json(nullptr) : json(c.field), answer["field"]) << c.body.substr(0, 80);
+  }
+}
+
+// The design's files for crossover tools: sonosim's --frd and --zma files
+// of the same design, byte for byte.
+TEST_F(ApiTest, FrdAndZmaOfADesignAreSonosims) {
+  TempDir dir{"sonoweb-curves"};
+  std::vector<std::string> args = kTypedArgs;
+  for (const char* a : {"--vb", "2", "--fb", "35", "--input-power", "2", "--le-mh", "0.7", "--per-octave", "24",
+                        "--from", "10", "--to", "20000"}) {
+    args.push_back(a);
+  }
+  args.insert(args.end(), {"--frd", dir.File("d.frd"), "--zma", dir.File("d.zma")});
+  Sonosim(args);
+  const std::string body = std::string("{\"driver\": {") + kTypedDriver +
+                           R"(}, "design": {"vb_ft3": 2, "fb_hz": 35}, "analysis": {"input_power_w": 2, "le_mh": 0.7}})";
+  httplib::Result frd = Post("/api/frd", body);
+  ASSERT_TRUE(frd);
+  EXPECT_EQ(200, frd->status);
+  EXPECT_EQ("text/plain; charset=utf-8", frd->get_header_value("Content-Type"));
+  EXPECT_EQ("attachment; filename=\"order_4_Vb_2_ft_3_Fb_35_Hz.frd\"", frd->get_header_value("Content-Disposition"));
+  EXPECT_EQ(ReadBytes(dir.File("d.frd")), frd->body);
+  // GET takes the same request as ?request=JSON, for a plain link.
+  httplib::Result zma = client_->Get("/api/zma?request=" + httplib::detail::encode_query_param(body));
+  ASSERT_TRUE(zma);
+  EXPECT_EQ(200, zma->status);
+  EXPECT_EQ(ReadBytes(dir.File("d.zma")), zma->body);
+  // A refusal is the API's JSON.
+  const json refused = PostJson("/api/zma", std::string("{\"driver\": {") + kTypedDriver + R"(}, "design": {"fb_hz": 500}})", 400);
+  EXPECT_EQ("design.fb_hz", refused["field"]);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,7 @@
 
 #include "model/driver_values.h"
 #include "records/driver_search.h"
+#include "records/locked_file.h"
 #include "model/simulation.h"
 #include "model/units.h"
 #include "records/number_format.h"
@@ -23,6 +26,32 @@ namespace sono {
 
 namespace {
 
+// The server's own writers take turns, so that a burst of them does not
+// poll the file lock against other programs. Each waits for the lock at
+// most kLockWait from its start, or from the last time one of the server's
+// writers got the lock, whichever is later: behind writers that get through
+// it waits its turn, behind a lock that another program holds all of them
+// give up within the same five seconds.
+std::mutex write_mutex;
+std::chrono::steady_clock::time_point last_lock_taken;  // under write_mutex
+
+class WriteTurn {
+ public:
+  WriteTurn()
+      : start_(std::chrono::steady_clock::now()),
+        turn_(write_mutex),
+        until_(std::max(start_, last_lock_taken) + kLockWait) {}
+  ~WriteTurn() {
+    if (until_.took_lock()) last_lock_taken = std::chrono::steady_clock::now();
+  }
+  WriteTurn(const WriteTurn&) = delete;
+  WriteTurn& operator=(const WriteTurn&) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::unique_lock<std::mutex> turn_;
+  LockWaitUntil until_;
+};
 
 // sonomain reaches records 1 to 998 (999 is its quit answer).
 constexpr int kMaxDatabaseDrivers = 998;
@@ -222,6 +251,7 @@ std::optional<RequestError> StoreDriver(const std::string& database, const Drive
   for (const FieldValue& v : kNewRecordAlignment) {
     if (!record.SetNumber(v.field, v.value).ok()) return RequestError{"", "the new record's alignment cannot be set"};
   }
+  WriteTurn turn;
   RecordFile file;
   if (Status status = file.Open(database); !status.ok()) return RequestError{"", status.message()};
   // At the real end of the file as it is under its lock.
@@ -242,6 +272,7 @@ std::optional<RequestError> SaveAlignment(const std::string& database, int n, co
       {NumberField::kEqFrequency, d.EqFrequency},
       {NumberField::kEqDamping, d.EqDamping},
   };
+  WriteTurn turn;
   RecordFile file;
   if (Status status = OpenExisting(database, &file); !status.ok()) return RequestError{"", status.message()};
   if (n < 1 || n > file.RecordCount()) return RequestError{"record", "there is no record " + std::to_string(n)};

@@ -17,20 +17,6 @@ constexpr double kLargestSingle = std::numeric_limits<float>::max();
 
 RequestError Refuse(std::string field, std::string message) { return {field, field + " " + message}; }
 
-// A number field of `object`: absent or null leaves *out empty; otherwise a
-// finite number a single holds.
-std::optional<RequestError> ReadNumber(const json& object, const std::string& prefix, const char* name,
-                                       std::optional<double>* out) {
-  const std::string field = prefix + name;
-  auto it = object.find(name);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number()) return Refuse(field, "must be a number");
-  const double value = it->get<double>();
-  if (!std::isfinite(value) || std::fabs(value) > kLargestSingle) return Refuse(field, "is too large");
-  *out = value;
-  return std::nullopt;
-}
-
 // The numbers of the model's field table under `group` ("design"), and
 // every key of the group known to it or in `more`.
 std::optional<RequestError> ReadNumbers(const json& object, const std::string& group,
@@ -104,6 +90,18 @@ int Decimals(double value) {
 
 }  // namespace
 
+std::optional<RequestError> ReadNumber(const json& object, const std::string& prefix, const char* name,
+                                       std::optional<double>* out) {
+  const std::string field = prefix + name;
+  auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return std::nullopt;
+  if (!it->is_number()) return Refuse(field, "must be a number");
+  const double value = it->get<double>();
+  if (!std::isfinite(value) || std::fabs(value) > kLargestSingle) return Refuse(field, "is too large");
+  *out = value;
+  return std::nullopt;
+}
+
 std::optional<RequestError> CheckKeys(const json& object, const std::string& prefix,
                                       std::initializer_list<const char*> known) {
   for (auto it = object.begin(); it != object.end(); ++it) {
@@ -119,6 +117,11 @@ std::optional<RequestError> ParseBody(std::string_view body, json* out) {
   if (out->is_discarded()) return RequestError{"", "the request body is not valid JSON"};
   if (!out->is_object()) return RequestError{"", "the request body must be a JSON object"};
   return std::nullopt;
+}
+
+std::optional<RequestError> ReadNumberField(const json& object, const std::string& prefix, const char* name,
+                                            std::optional<double>* out) {
+  return ReadNumber(object, prefix, name, out);
 }
 
 std::optional<RequestError> ReadDriver(const json& body, bool typed_only, DesignRequest* request) {

@@ -29,6 +29,11 @@ std::optional<RequestError> ParseBody(std::string_view body, nlohmann::json* out
 std::optional<RequestError> CheckKeys(const nlohmann::json& object, const std::string& prefix,
                                       std::initializer_list<const char*> known);
 
+// A number field of `object`: absent or null leaves *out empty; otherwise a
+// finite number a single holds. The error names the field after `prefix`.
+std::optional<RequestError> ReadNumber(const nlohmann::json& object, const std::string& prefix, const char* name,
+                                       std::optional<double>* out);
+
 // The parts of a body into the design request, each field by its JSON name
 // in the model's field table; only the JSON's own form (a number, a whole
 // number, a known name, printable text of the record's width) is checked
@@ -42,6 +47,11 @@ std::optional<RequestError> ReadDesign(const nlohmann::json& body, DesignRequest
 std::optional<RequestError> ReadAnalysis(const nlohmann::json& body, DesignRequest* request);
 // {"drive": {...}}: source resistance and filters; absent takes none.
 std::optional<RequestError> ReadDrive(const nlohmann::json& body, DesignRequest* request);
+
+// The number `name` of `object`, named `prefix` + `name` in an error: absent
+// or null leaves *out empty; otherwise a finite number a single holds.
+std::optional<RequestError> ReadNumberField(const nlohmann::json& object, const std::string& prefix, const char* name,
+                                            std::optional<double>* out);
 
 // The model's refusal in sonoweb's words, its message starting with the
 // field it names so the page can show it beside that field.

@@ -24,7 +24,8 @@ constexpr time_t kReadTimeoutSeconds = 5;
 
 void Send(const httplib::Request& req, httplib::Response& res, ApiResponse api) {
   res.status = api.status;
-  SetBody(req, res, std::move(api.body), "application/json");
+  if (!api.attachment.empty()) res.set_header("Content-Disposition", "attachment; filename=\"" + api.attachment + "\"");
+  SetBody(req, res, std::move(api.body), api.content_type);
 }
 
 bool IsWrite(const httplib::Request& req) { return req.method != "GET" && req.method != "HEAD"; }
@@ -264,7 +265,24 @@ void WebServer::Routes() {
   s.Post("/api/batch", reads(Batch));
   s.Post("/api/ideal", reads(Ideal));
   s.Post("/api/vent-lengths", reads(VentLengths));
+  s.Post("/api/rank", reads(Rank));
   s.Get("/api/fields", Answer([](const httplib::Request& req, httplib::Response& res) { Send(req, res, Fields()); }));
+  s.Post("/api/fit", WithBody([](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+    Send(req, res, FitRoute(body));
+  }));
+  const struct {
+    const char* path;
+    CurveKind kind;
+  } kCurveFiles[] = {{"/api/frd", CurveKind::kResponse}, {"/api/zma", CurveKind::kImpedance}};
+  for (const auto& file : kCurveFiles) {
+    const CurveKind kind = file.kind;
+    s.Post(file.path, WithBody([this, kind](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+      Send(req, res, CurveFileRoute(ReadableDatabase(), body, kind));
+    }));
+    s.Get(file.path, Answer([this, kind](const httplib::Request& req, httplib::Response& res) {
+      Send(req, res, CurveFileRoute(ReadableDatabase(), req.get_param_value("request"), kind));
+    }));
+  }
   s.Get(R"(/[^/]*)", Answer([this](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = IsApi(req) ? nullptr : FindAsset(req.path);
     if (!asset) {

@@ -145,10 +145,12 @@ std::string ExactNumber(float value) {
   return buf;
 }
 
-Status RecordsFromCsv(std::string_view csv, std::vector<DriverRecord>* out) {
+Status RecordsFromCsv(std::string_view csv, std::vector<DriverRecord>* out, size_t room, const std::string& full) {
   out->clear();
   std::vector<CsvRow> rows;
-  if (Status status = ParseCsv(csv, &rows); !status.ok()) return status;
+  // The header, the rows there is room for, and one more to tell that the
+  // file holds too many.
+  if (Status status = ParseCsv(csv, &rows, room + 2); !status.ok()) return status;
   if (rows.empty()) return Status::Error("line 1: no header line naming the columns");
   const CsvRow& header = rows[0];
   std::map<std::string, size_t> index;
@@ -184,10 +186,12 @@ Status RecordsFromCsv(std::string_view csv, std::vector<DriverRecord>* out) {
     if (t.required && !index.count(t.name)) return Status::Error(at_header + "no column " + t.name);
   }
 
-  if (rows.size() - 1 > kMaxCsvDrivers) {
-    return Status::Error("line " + std::to_string(rows[kMaxCsvDrivers + 1].line) + ": more than " +
-                         std::to_string(kMaxCsvDrivers) + " drivers; the main program reaches records 1 to " +
-                         std::to_string(kMaxCsvDrivers) + " only");
+  if (rows.size() - 1 > room) {
+    const std::string reason = !full.empty() ? full
+                                             : "more than " + std::to_string(kMaxCsvDrivers) +
+                                                   " drivers; the main program reaches records 1 to " +
+                                                   std::to_string(kMaxCsvDrivers) + " only";
+    return Status::Error("line " + std::to_string(rows[room + 1].line) + ": " + reason);
   }
 
   std::vector<DriverRecord> records;
@@ -201,7 +205,7 @@ Status RecordsFromCsv(std::string_view csv, std::vector<DriverRecord>* out) {
     for (const TextColumn& t : kTexts) {
       auto it = index.find(t.name);
       if (it == index.end()) continue;
-      const std::string& text = row.fields[it->second];
+      const std::string text = RecordTextOfCell(row.fields[it->second]);
       const size_t width = Span(t.field).width;
       if (text.size() > width) {
         return Status::Error(Where(row.line, t.name) + "\"" + text + "\" has " + std::to_string(text.size()) +
@@ -270,7 +274,7 @@ std::string CsvFromRecords(const std::vector<DriverRecord>& records) {
   auto text = [](const DriverRecord& r, TextField f) {
     std::string t = r.Text(f);
     t.erase(t.find_last_not_of(' ') + 1);  // the record's blank fill
-    return t;
+    return TextCell(t);
   };
   auto number = [](const DriverRecord& r, NumberField f) { return ExactNumber(r.Number(f)); };
   auto spare = [](const DriverRecord& r, FieldSpan span) {
@@ -357,20 +361,34 @@ Status ImportCsv(const std::string& csv_path, const std::string& lib_path, size_
 
 Status ImportCsv(const std::vector<std::string>& csv_paths, const std::string& lib_path, size_t* count,
                  ImportMode mode, size_t* total) {
+  // The drivers the database holds now, so that a file of too many is
+  // refused at its first row too many; the count is checked again under the
+  // file's lock when the drivers are added.
+  size_t held = 0;
+  struct stat st;
+  if (mode == ImportMode::kAppend && ::stat(lib_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    held = static_cast<size_t>(st.st_size) / kRecordSize;
+  }
+  const std::string reaches =
+      " drivers; the main program reaches records 1 to " + std::to_string(kMaxCsvDrivers) + " only";
   std::vector<DriverRecord> all;
   for (const std::string& csv_path : csv_paths) {
     std::string csv;
     if (Status status = ReadFileBytes(csv_path, &csv); !status.ok()) return status;
+    const size_t taken = held + all.size();
+    const size_t room = taken < kMaxCsvDrivers ? kMaxCsvDrivers - taken : 0;
+    std::string full;
+    if (held > 0) {
+      full = "with it " + lib_path + ", which holds " + std::to_string(held) + " drivers, would hold more than " +
+             std::to_string(kMaxCsvDrivers) + reaches;
+    } else if (!all.empty()) {
+      full = "with it the CSV files hold more than " + std::to_string(kMaxCsvDrivers) + reaches;
+    }
     std::vector<DriverRecord> records;
-    if (Status status = RecordsFromCsv(csv, &records); !status.ok()) {
+    if (Status status = RecordsFromCsv(csv, &records, room, full); !status.ok()) {
       return Status::Error(csv_path + " " + status.message());
     }
     all.insert(all.end(), records.begin(), records.end());
-    if (all.size() > kMaxCsvDrivers) {
-      return Status::Error(csv_path + ": with it the CSV files hold " + std::to_string(all.size()) +
-                           " drivers; the main program reaches records 1 to " + std::to_string(kMaxCsvDrivers) +
-                           " only");
-    }
   }
   if (Status status = AddToLibrary(lib_path, all, mode, total); !status.ok()) return status;
   *count = all.size();

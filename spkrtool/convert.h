@@ -37,8 +37,10 @@ namespace sono {
 constexpr size_t kMaxCsvDrivers = 998;
 
 // Records of a CSV text. An error names the line and the field; `out` is
-// then left empty.
-Status RecordsFromCsv(std::string_view csv, std::vector<DriverRecord>* out);
+// then left empty. More than `room` drivers are refused at the first row
+// too many, with `full` as the reason (the rows after it are not read).
+Status RecordsFromCsv(std::string_view csv, std::vector<DriverRecord>* out, size_t room = kMaxCsvDrivers,
+                      const std::string& full = "");
 
 // The CSV text of records, header line first.
 std::string CsvFromRecords(const std::vector<DriverRecord>& records);

@@ -1,13 +1,15 @@
 #include "spkrtool/csv.h"
 
+#include "records/code_page.h"
+
 namespace sono {
 
-Status ParseCsv(std::string_view text, std::vector<CsvRow>* rows) {
+Status ParseCsv(std::string_view text, std::vector<CsvRow>* rows, size_t max_rows) {
   rows->clear();
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark
   size_t i = 0;
   int line = 1;
-  while (i < text.size()) {
+  while (i < text.size() && rows->size() < max_rows) {
     CsvRow row;
     row.line = line;
     std::string field;
@@ -77,6 +79,59 @@ std::string CsvLine(const std::vector<std::string>& fields) {
     out += CsvField(fields[i]);
   }
   out += "\n";
+  return out;
+}
+
+namespace {
+
+bool StartsFormula(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\''; }
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// The control byte whose symbol u is, or 0 (NUL's symbol is the blank).
+int ControlOfSymbol(char32_t u) {
+  if (u < 0x80) return 0;
+  for (int c = 1; c < 0x20; ++c) {
+    if (ConsoleCharToUnicode(static_cast<uint8_t>(c)) == u) return c;
+  }
+  return ConsoleCharToUnicode(0x7F) == u ? 0x7F : 0;
+}
+
+}  // namespace
+
+std::string TextCell(std::string_view record_text) {
+  std::string out;
+  if (!record_text.empty() && StartsFormula(record_text.front())) out += '\'';
+  for (char byte : record_text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (IsControl(c)) {
+      AppendUtf8(ConsoleCharToUnicode(c), out);
+    } else {
+      out += byte;
+    }
+  }
+  return out;
+}
+
+std::string RecordTextOfCell(std::string_view cell) {
+  if (cell.size() >= 2 && cell[0] == '\'' && StartsFormula(cell[1])) cell.remove_prefix(1);
+  std::string out;
+  for (size_t i = 0; i < cell.size(); ++i) {
+    // A three-byte UTF-8 sequence of the symbol of a control byte.
+    const auto b0 = static_cast<unsigned char>(cell[i]);
+    if ((b0 & 0xF0) == 0xE0 && i + 2 < cell.size()) {
+      const auto b1 = static_cast<unsigned char>(cell[i + 1]), b2 = static_cast<unsigned char>(cell[i + 2]);
+      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+        const char32_t u = (char32_t{b0 & 0x0Fu} << 12) | (char32_t{b1 & 0x3Fu} << 6) | char32_t{b2 & 0x3Fu};
+        if (const int c = ControlOfSymbol(u); c > 0) {
+          out += static_cast<char>(c);
+          i += 2;
+          continue;
+        }
+      }
+    }
+    out += cell[i];
+  }
   return out;
 }
 

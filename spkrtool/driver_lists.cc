@@ -13,6 +13,7 @@
 #include <set>
 
 #include "spkrtool/convert.h"
+#include "spkrtool/csv.h"
 #include "spkrtool/units.h"
 
 namespace sono {
@@ -222,10 +223,15 @@ Status RecordsFromTsv(std::string_view text, std::vector<DriverRecord>* out) {
     const std::string where = "line " + std::to_string(lines[r]) + ", column ";
     auto field = [&fields](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
     DriverRecord record = NewRecord();
-    if (Status s = SetName(&record, TextField::kManufacturer, field(maker_col), where + "Manufacturer: "); !s.ok()) {
+    if (Status s = SetName(&record, TextField::kManufacturer, RecordTextOfCell(field(maker_col)),
+                           where + "Manufacturer: ");
+        !s.ok()) {
       return s;
     }
-    if (Status s = SetName(&record, TextField::kModelNumber, field(model_col), where + "Model: "); !s.ok()) return s;
+    if (Status s = SetName(&record, TextField::kModelNumber, RecordTextOfCell(field(model_col)), where + "Model: ");
+        !s.ok()) {
+      return s;
+    }
     for (size_t k = 0; k < std::size(kTsvNumbers); ++k) {
       const NumberKey& key = kTsvNumbers[k];
       if (Status s = SetValue(&record, key, field(number_cols[k]), where + key.name + ": "); !s.ok()) return s;
@@ -237,12 +243,9 @@ Status RecordsFromTsv(std::string_view text, std::vector<DriverRecord>* out) {
 }
 
 std::string TsvFromRecords(const std::vector<DriverRecord>& records) {
-  // Tabs and line ends would split the row.
-  auto name = [](const DriverRecord& r, TextField f) {
-    std::string t = RecordText(r, f);
-    std::replace_if(t.begin(), t.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    return t;
-  };
+  // Tabs and line ends, which would split the row, are written as their
+  // symbols, as every control byte is.
+  auto name = [](const DriverRecord& r, TextField f) { return TextCell(RecordText(r, f)); };
   std::string out = "Manufacturer\tModel";
   for (const NumberKey& key : kTsvNumbers) out += std::string("\t") + key.name;
   out += "\n";

@@ -3,11 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <numbers>
 #include <optional>
 
 #include "model/impedance_fit.h"
-#include "model/units.h"
 #include "records/curve_file.h"
 #include "spkrtool/convert.h"
 #include "spkrtool/csv.h"
@@ -60,8 +58,7 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Fi
       if (!value(1)) return a + " needs a number";
       double v = 0;
       if (auto e = PositiveNumber(a, args[++i], &v)) return e;
-      // The piston's area in cm^2 from its diameter in inches.
-      o->sd_cm2 = a == "--sd" ? v : std::numbers::pi * v * v / 4 * kMmPerIn * kMmPerIn / 100;
+      o->sd_cm2 = a == "--sd" ? v : PistonAreaM2(v) * 1e4;
       have_sd = true;
       continue;
     }

@@ -224,6 +224,79 @@ TEST(Program, ImportExportAndItsErrors) {
   EXPECT_EQ(before, ReadBytes(dir.File("SPKRLIB")));
 }
 
+// What a terminal or a spreadsheet would run is exported as text: control
+// bytes as the record's symbols of them, formula cells behind an apostrophe.
+// The built program's own import reads every field back byte for byte.
+TEST(Program, ExportsNeutraliseFormulasAndControlBytesAndImportReadsThemBack) {
+  const struct {
+    std::string text, cell;  // the record's text, the CSV and TSV cell it becomes
+  } kCases[] = {
+      {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
+      {"@SUM(1+1)", "'@SUM(1+1)"},
+      {"+cmd|/c calc!A0", "'+cmd|/c calc!A0"},
+      {"-2+3", "'-2+3"},
+      {"'kept", "''kept"},
+      {"''=two", "'''=two"},
+      {"a=b+c", "a=b+c"},
+      {"\x1b[31mred\x1b[0m", "\u2190[31mred\u2190[0m"},
+      {"bell\x07", "bell\u2022"},
+      {"\x1b]0;title\x07", "\u2190]0;title\u2022"},
+      {"tab\there", "tab\u25cbhere"},
+      {"line\r\nend", "line\u266a\u25d9end"},
+      {"del\x7f", "del\u2302"},
+      {"\x01\x1f", "\u263a\u25bc"},
+  };
+  TempDir dir{"spkrtool"};
+  std::string lib;
+  for (const auto& c : kCases) {
+    DriverRecord r;
+    r.SetText(TextField::kManufacturer, c.text);
+    r.SetText(TextField::kModelNumber, c.text);
+    r.SetText(TextField::kComment, c.text);
+    for (int f = 0; f <= static_cast<int>(NumberField::kEqDamping); ++f) {
+      ASSERT_TRUE(r.SetNumber(static_cast<NumberField>(f), 1).ok());
+    }
+    lib += std::string(r.bytes().begin(), r.bytes().end());
+  }
+  WriteBytes(dir.File("SPKRLIB"), lib);
+  ToolRun run = RunTool("export " + dir.File("SPKRLIB") + " " + dir.File("out.csv"));
+  ASSERT_EQ(0, run.status) << run.err;
+  run = RunTool("export-tsv " + dir.File("SPKRLIB") + " " + dir.File("out.tsv"));
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::string csv = ReadBytes(dir.File("out.csv")), tsv = ReadBytes(dir.File("out.tsv"));
+  // No control byte but the line ends of the rows (and the TSV's tabs).
+  for (const std::string* text : {&csv, &tsv}) {
+    EXPECT_EQ(std::string::npos, text->find_first_of(std::string("\x01\x07\x1b\x1f\x7f\r", 6)));
+  }
+  std::vector<CsvRow> rows;
+  ASSERT_TRUE(ParseCsv(csv, &rows).ok());
+  ASSERT_EQ(std::size(kCases) + 1, rows.size());
+  std::istringstream tsv_rows(tsv);
+  std::string tsv_row;
+  std::getline(tsv_rows, tsv_row);  // the header
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(kCases[i].cell);
+    EXPECT_EQ(kCases[i].cell, rows[i + 1].fields[0]);
+    EXPECT_EQ(kCases[i].cell, rows[i + 1].fields[11]);  // the comment
+    ASSERT_TRUE(std::getline(tsv_rows, tsv_row));
+    EXPECT_EQ(kCases[i].cell + "\t" + kCases[i].cell + "\t", tsv_row.substr(0, 2 * kCases[i].cell.size() + 2));
+  }
+  // Standard output (a terminal) gets the same bytes as the file.
+  run = RunTool("export " + dir.File("SPKRLIB") + " -");
+  EXPECT_EQ(csv, run.out);
+
+  run = RunTool("import --replace " + dir.File("out.csv") + " " + dir.File("back"));
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(lib, ReadBytes(dir.File("back")));
+  run = RunTool("import-tsv " + dir.File("from-tsv") + " " + dir.File("out.tsv"));
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::string from_tsv = ReadBytes(dir.File("from-tsv"));
+  ASSERT_EQ(lib.size(), from_tsv.size());
+  for (size_t at = 0; at < lib.size(); at += kRecordSize) {
+    EXPECT_EQ(lib.substr(at, 40), from_tsv.substr(at, 40)) << "model and maker of record " << at / kRecordSize + 1;
+  }
+}
+
 // Several CSV files make one driver file, in their order, or nothing.
 TEST(Program, ImportOfSeveralCsvFiles) {
   TempDir dir{"spkrtool"};
@@ -245,22 +318,38 @@ TEST(Program, ImportOfSeveralCsvFiles) {
   WriteBytes(dir.File("500.csv"), many);
   WriteBytes(dir.File("bad.csv"), kHeader + "M,W,30,40,0.5,2,0.4,6,five,200,50,c,s\n");
   const std::string before = ReadBytes(dir.File("lib"));
+  std::string too_many = kHeader;
+  for (int i = 0; i < 999; ++i) too_many += "M,W" + std::to_string(i) + ",30,40,0.5,2,0.4,6,5,200,50,c,s\n";
+  WriteBytes(dir.File("toomany.csv"), too_many + "M,\"W,30\n");
   const struct {
-    std::string files, message;
+    std::string files, message, lib = "";
   } kCases[] = {
       {dir.File("a.csv") + " " + dir.File("bad.csv"),
        "spkrtool: " + dir.File("bad.csv") + " line 2, field xmax_mm: \"five\" is not a number; nothing was written\n"},
       {dir.File("500.csv") + " " + dir.File("a.csv") + " " + dir.File("500.csv"),
+       "spkrtool: " + dir.File("500.csv") + " line 496: with it " + dir.File("lib") +
+           ", which holds 3 drivers, would hold more than 998 drivers; the main program reaches records 1 to 998 "
+           "only; nothing was written\n"},
+      {dir.File("500.csv") + " " + dir.File("500.csv"),
        "spkrtool: " + dir.File("500.csv") +
-           ": with it the CSV files hold 1001 drivers; the main program reaches records 1 to 998 only; "
-           "nothing was written\n"},
+           " line 500: with it the CSV files hold more than 998 drivers; the main program reaches records 1 to 998 "
+           "only; nothing was written\n",
+       dir.File("new")},
+      // Reading stops at the first row too many: the quoted field left open
+      // after it is never looked at.
+      {dir.File("toomany.csv"),
+       "spkrtool: " + dir.File("toomany.csv") +
+           " line 1000: more than 998 drivers; the main program reaches records 1 to 998 only; nothing was written\n",
+       dir.File("new")},
   };
   for (const auto& c : kCases) {
-    run = RunTool("import " + c.files + " " + dir.File("lib"));
+    const std::string lib = c.lib.empty() ? dir.File("lib") : c.lib;
+    run = RunTool("import " + c.files + " " + lib);
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(c.message, run.err);
     EXPECT_EQ("", run.out);
     EXPECT_EQ(before, ReadBytes(dir.File("lib")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new")));
   }
 }
 
@@ -635,6 +724,26 @@ TEST_F(Fit, RefusesInOneLineNamingTheFileAndStoresNothing) {
     EXPECT_EQ("spkrtool: fit: " + c.message + " (see --help)\n", run.err);
   }
   EXPECT_FALSE(std::filesystem::exists(F("lib")));
+}
+
+// The README's example curves fit back to the woofer they were computed for.
+TEST(FitTheReadmesExample, TheWooferOfTheCurves) {
+  const std::string docs = std::string(SONO_SOURCE_DIR) + "/docs/";
+  const ToolRun run = RunTool("fit " + docs + "example-free-air.zma --added-mass 12 " + docs +
+                              "example-added-mass.zma --sd 200 --csv -");
+  ASSERT_EQ(0, run.status) << run.err;
+  std::vector<DriverRecord> records;
+  ASSERT_TRUE(RecordsFromCsv(run.out, &records).ok());
+  const Mechanical d;
+  const DriverRecord& r = records.at(0);
+  EXPECT_NEAR(d.fs(), r.Number(NumberField::kFs), d.fs() * 0.01);
+  EXPECT_NEAR(d.qes(), r.Number(NumberField::kQes), d.qes() * 0.01);
+  EXPECT_NEAR(d.qms(), r.Number(NumberField::kQms), d.qms() * 0.01);
+  EXPECT_NEAR(d.re, r.Number(NumberField::kRe), d.re * 0.01);
+  EXPECT_NEAR(d.vas() * 1000 / 28.316846, r.Number(NumberField::kVasFt3), d.vas() * 1000 / 28.316846 * 0.01);
+  for (const char* row : {"\nMms       24.97 g\n", "\nBl        7.496 T m\n", "\nVas       56.24 l\n"}) {
+    EXPECT_NE(std::string::npos, run.err.find(row)) << row;
+  }
 }
 
 }  // namespace

@@ -303,8 +303,9 @@ TEST(TwoWriters, EveryReportedWriteIsKeptWhateverIsInTheWayOfTheLock) {
     c.make(dir.path());
     const std::vector<std::string> a = Names("FIRST-", kImports), b = Names("SECOND-", kImports);
     std::vector<std::string> done_a, done_b;
-    std::string refusals;
-    auto loop = [&](const std::vector<std::string>& models, const Account* account, std::vector<std::string>* done) {
+    std::string refusals_a, refusals_b;
+    auto loop = [&](const std::vector<std::string>& models, const Account* account, std::vector<std::string>* done,
+                    std::string* refusals) {
       ScratchDir inputs;
       ASSERT_EQ(0, chmod(inputs.path().c_str(), 0755));
       for (const std::string& model : models) {
@@ -313,13 +314,14 @@ TEST(TwoWriters, EveryReportedWriteIsKeptWhateverIsInTheWayOfTheLock) {
         const RunResult run = RunProgram(dir.path(), {ProgramPath("spkrtool"), "import", csv, "SPKRLIB"}, "",
                                          kTimeout, 0, account);
         if (run.exit_code == 0) done->push_back(model);
-        else refusals += run.err;
+        else *refusals += run.err;
       }
     };
-    std::thread first([&] { loop(a, c.first_as_nobody ? &*nobody : nullptr, &done_a); });
-    std::thread second([&] { loop(b, c.second_as_nobody ? &*nobody : nullptr, &done_b); });
+    std::thread first([&] { loop(a, c.first_as_nobody ? &*nobody : nullptr, &done_a, &refusals_a); });
+    std::thread second([&] { loop(b, c.second_as_nobody ? &*nobody : nullptr, &done_b, &refusals_b); });
     first.join();
     second.join();
+    const std::string refusals = refusals_a + refusals_b;
 
     const std::string file = ReadFileBytes(dir.File("SPKRLIB"));
     const int lost = Lost(file, done_a) + Lost(file, done_b);

@@ -11,8 +11,10 @@
 import {$, el, show, toDisplay, fromDisplay, unitName, download, fileName, csvCell, FT3_PER_LITRE} from './format.js';
 import {api, batch} from './api.js';
 import {DRIVER_FIELDS, fieldsOf, isVented, applies, unitOf, fieldBlock, setError, readNumber, readField,
-        convertField} from './fields.js';
+        fillField, convertField} from './fields.js';
 import {renderCharts} from './charts.js';
+import {findDrivers, refreshRankUnits} from './rank.js';
+import {fitDriver, designFile} from './measured.js';
 import {projectOf, readProject, saveToAddress, saveToBrowser, loadFromAddress, loadFromBrowser} from './project.js';
 
 const MAX_SHOWN = 8;
@@ -52,7 +54,9 @@ function analysisOf(d) {
 
 function requestsOf(d) {
   const body = {driver: d.driver, design: d.design};
-  const out = [{route: 'simulate', body: Object.assign({analysis: analysisOf(d)}, body)}];
+  const simulate = Object.assign({analysis: analysisOf(d)}, body);
+  if (d.drive && Object.keys(d.drive).length) simulate.drive = d.drive;
+  const out = [{route: 'simulate', body: simulate}];
   if (isVented(d.design.order)) {
     const vents = Object.assign({}, body);
     if (state.settings.vent_diameter_in) vents.vent_diameter_in = state.settings.vent_diameter_in;
@@ -99,12 +103,15 @@ function schedule(designs, now = false) {
 }
 
 function showDesignError(d) {
-  for (const f of state.fields.design) setError('d-', f.id, '');
+  for (const [prefix, f] of formFields()) setError(prefix, f.id, '');
   $('design-message').textContent = '';
   if (!d.error) return;
   const field = d.error.field || '';
   const id = field.startsWith('design.') ? (field === 'design.vb_l' ? 'vb_ft3' : field.slice(7)) : null;
-  if (!(id && setError('d-', id, d.error.error))) say($('design-message'), d.error.error, true);
+  const drive = field.startsWith('drive.') ? field.slice(6) : null;
+  if (!(id && setError('d-', id, d.error.error)) && !(drive && setError('r-', drive, d.error.error))) {
+    say($('design-message'), d.error.error, true);
+  }
 }
 
 function say(target, message, error = false) {
@@ -115,7 +122,7 @@ function say(target, message, error = false) {
 // ---- Undo -------------------------------------------------------------------
 
 const kept = d => ({id: d.id, name: d.name, colour: d.colour, visible: d.visible, driverName: d.driverName,
-                    driver: d.driver, design: d.design});
+                    driver: d.driver, design: d.design, drive: d.drive || {}});
 
 // Remembers the designs as they are before a change; edits of one design in
 // a row are one step.
@@ -135,7 +142,7 @@ function undo() {
   const changed = [];
   state.designs = step.designs.map(k => {
     const d = now.get(k.id);
-    const same = d && JSON.stringify([d.driver, d.design]) === JSON.stringify([k.driver, k.design]);
+    const same = d && JSON.stringify([d.driver, d.design, d.drive]) === JSON.stringify([k.driver, k.design, k.drive]);
     const back = Object.assign({}, d && same ? d : {result: d && d.result, vents: d && d.vents}, k);
     if (!same) changed.push(back);
     return back;
@@ -167,9 +174,9 @@ function showDesign(d) {
   }
 }
 
-function addDesign(driver, design, driverName, name) {
+function addDesign(driver, design, driverName, name, drive = {}) {
   const d = {id: nextId++, name: name || 'design ' + (state.designs.length + 1), colour: freeColour(), visible: true,
-             driverName, driver, design, result: null, vents: null, error: null};
+             driverName, driver, design, drive, result: null, vents: null, error: null};
   state.designs.push(d);
   showDesign(d);
   state.selected = d.id;
@@ -181,14 +188,15 @@ function newDesign() {
   if (!driver) { say($('design-message'), 'Pick or type a driver first.', true); return; }
   remember('the new design');
   const design = readDesignForm() || {order: Number($('order').value)};
-  addDesign(driver.request, design, driver.name, null);
+  addDesign(driver.request, design, driver.name, null, readDriveForm() || {});
   fillForm();
   afterChange([selectedDesign()]);
 }
 
 function duplicate(d) {
   remember('the duplicate of "' + d.name + '"');
-  const copy = addDesign(d.driver, Object.assign({}, d.design), d.driverName, d.name + ' (copy)');
+  const copy = addDesign(d.driver, Object.assign({}, d.design), d.driverName, d.name + ' (copy)',
+                         Object.assign({}, d.drive));
   copy.result = d.result;
   copy.vents = d.vents;
   fillForm();
@@ -277,7 +285,7 @@ function useDriver() {
   if (!d) {
     remember('the first design');
     d = addDesign(driver.request, readDesignForm() || {order: Number($('order').value)}, driver.name,
-                  $('design-name').value.trim() || null);
+                  $('design-name').value.trim() || null, readDriveForm() || {});
     fillForm();
   } else {
     if (JSON.stringify(d.driver) === JSON.stringify(driver.request)) return;
@@ -389,11 +397,12 @@ function pick(record) {
 function refreshDesignFields() {
   const order = Number($('order').value);
   const unused = [];
-  for (const f of state.fields.design) {
+  for (const [prefix, f] of formFields()) {
     const use = applies(f, order);
-    $('d-' + f.id + '-block').hidden = !use;
-    if (!use && $('d-' + f.id).value.trim()) {
-      unused.push(f.label + ' ' + $('d-' + f.id).value.trim() + (unitOf(f, state.units) ? ' ' + unitOf(f, state.units) : ''));
+    $(prefix + f.id + '-block').hidden = !use;
+    if (!use && (f.flag ? $(prefix + f.id).checked : $(prefix + f.id).value.trim())) {
+      unused.push(f.label + (f.flag ? '' : ' ' + $(prefix + f.id).value.trim() +
+                                     (unitOf(f, state.units) ? ' ' + unitOf(f, state.units) : '')));
     }
   }
   $('unused-fields').textContent = unused.length
@@ -411,7 +420,7 @@ function readDesignForm() {
     if (!applies(f, order)) continue;
     const r = readField(f, 'd-', state.units);
     if (r === null) continue;
-    if (typeof r === 'string') { design[f.api || f.id] = r; continue; }
+    if (typeof r !== 'object') { design[f.api || f.id] = r; continue; }
     if (r.error) { setError('d-', f.id, r.error); ok = false; continue; }
     // A volume typed in litres goes as litres, converted by the model.
     if (f.metricApi && state.units === 'metric') design[f.metricApi] = readNumber('d-', f.id);
@@ -420,15 +429,41 @@ function readDesignForm() {
   return ok ? design : null;
 }
 
+// The fields of the design form with their prefixes: the box's, then the drive's.
+const formFields = () => state.fields.design.map(f => ['d-', f]).concat(state.fields.drive.map(f => ['r-', f]));
+
+// The drive fields (source resistance, filters) as the request's values, or
+// null with the errors shown; only those the order's enclosure uses.
+function readDriveForm() {
+  const order = Number($('order').value);
+  const drive = {};
+  let ok = true;
+  for (const f of state.fields.drive) {
+    setError('r-', f.id, '');
+    if (!applies(f, order)) continue;
+    const r = readField(f, 'r-', state.units);
+    if (r === null) continue;
+    if (typeof r !== 'object') { drive[f.id] = r; continue; }
+    if (r.error) { setError('r-', f.id, r.error); ok = false; continue; }
+    drive[f.id] = r.value;
+  }
+  return ok ? drive : null;
+}
+
 function designEdited(now = false) {
   refreshDesignFields();
   const d = selectedDesign();
   if (!d) return;
   const design = readDesignForm();
-  if (!design) return;
-  if (JSON.stringify(design) === JSON.stringify(d.design)) { if (now) schedule([d], true); return; }
+  const drive = readDriveForm();
+  if (!design || !drive) return;
+  if (JSON.stringify([design, drive]) === JSON.stringify([d.design, d.drive || {}])) {
+    if (now) schedule([d], true);
+    return;
+  }
   remember('the change of "' + d.name + '"', d.id + ':design');
   d.design = design;
+  d.drive = drive;
   afterChange([d], now);
 }
 
@@ -446,8 +481,9 @@ function fillForm() {
       $('d-' + f.id).value = show(value);
       continue;
     }
-    $('d-' + f.id).value = value === undefined ? '' : f.choices ? value : show(toDisplay(f.kind, value, state.units));
+    fillField(f, 'd-', value, state.units);
   }
+  for (const f of state.fields.drive) fillField(f, 'r-', (d.drive || {})[f.id], state.units);
   $('drivers').value = String(d.driver.drivers || 1);
   if (d.driver.mounting) $('mounting').value = d.driver.mounting;
   if (d.driver.wiring) $('wiring').value = d.driver.wiring;
@@ -489,7 +525,7 @@ function settingsEdited() {
     setError('s-', f.id, '');
     const r = readField(f, 's-', state.units);
     if (r === null) continue;
-    if (typeof r === 'string') { out[f.api || f.id] = r; continue; }
+    if (typeof r !== 'object') { out[f.api || f.id] = r; continue; }
     if (r.error) { setError('s-', f.id, r.error + ' The charts keep the last good value.'); return; }
     out[f.api || f.id] = r.value;
   }
@@ -502,7 +538,7 @@ function settingsEdited() {
 function fillSettings() {
   for (const f of state.fields.settings) {
     const v = state.settings[f.api || f.id];
-    $('s-' + f.id).value = v === undefined ? '' : f.choices ? v : show(toDisplay(f.kind, v, state.units));
+    fillField(f, 's-', v, state.units);
   }
 }
 
@@ -544,6 +580,10 @@ function renderDesigns() {
          el('button', {type: 'button', 'aria-label': 'duplicate ' + d.name, onclick: () => duplicate(d)}, 'Duplicate'),
          el('button', {type: 'button', 'aria-label': 'save ' + d.name + ' as CSV', disabled: !d.result,
                        onclick: () => download(fileName(d.name) + '.csv', 'text/csv', designCsv(d))}, 'CSV'),
+         el('button', {type: 'button', 'aria-label': 'save ' + d.name + '\'s response as FRD', disabled: !d.result,
+                       onclick: () => exportFile(d, 'frd')}, 'FRD'),
+         el('button', {type: 'button', 'aria-label': 'save ' + d.name + '\'s impedance as ZMA', disabled: !d.result,
+                       onclick: () => exportFile(d, 'zma')}, 'ZMA'),
          el('button', {type: 'button', 'aria-label': 'remove ' + d.name, onclick: () => remove(d)}, 'Remove')));
   }));
   const shown = state.designs.filter(d => d.visible);
@@ -560,6 +600,14 @@ function renderDesigns() {
       el('td', {}, figure(f.f3_hz, 'Hz')), el('td', {}, figure(f.hump_db, 'dB')),
       el('td', {}, figure(f.pmin_w, 'W')), el('td', {}, figure(f.spl_max_db, 'dB')));
   }));
+}
+
+// A design's response (FRD) or impedance (ZMA) file, of the request its
+// curves are drawn from.
+async function exportFile(d, kind) {
+  const request = requestsOf(d)[0].body;
+  if (!(await designFile(d, request, kind))) say($('comparison-message'), 'No ' + kind.toUpperCase() + ' file for "' +
+                                                 d.name + '": the server did not give one.', true);
 }
 
 function toggle(d, visible) {
@@ -622,6 +670,7 @@ function setUnits(units) {
   if (from === units) return;
   for (const f of DRIVER_FIELDS) convertField('t-', f, from, units);
   for (const f of state.fields.design) convertField('d-', f, from, units);
+  for (const f of state.fields.drive) convertField('r-', f, from, units);
   for (const f of state.fields.settings) convertField('s-', f, from, units);
   state.units = units;
   for (const block of document.querySelectorAll('.field')) block.refresh(units);
@@ -630,6 +679,7 @@ function setUnits(units) {
   renderDriverSummary();
   renderDesigns();
   renderVents();
+  refreshRankUnits(state, from);
   saveState();
 }
 
@@ -687,13 +737,15 @@ async function start() {
   for (const f of DRIVER_FIELDS) typed.append(fieldBlock(f, 't-', state.units));
   const box = $('box-fields');
   for (const f of state.fields.design) box.append(fieldBlock(f, 'd-', state.units));
+  for (const f of state.fields.drive) $('drive-fields').append(fieldBlock(f, 'r-', state.units));
+  $('drive-section').hidden = !state.fields.drive.length;
   const settings = $('settings-fields');
   for (const f of state.fields.settings) settings.append(fieldBlock(f, 's-', state.units));
   fillSettings();
 
-  for (const f of state.fields.design) {
-    $('d-' + f.id).addEventListener(f.choices ? 'change' : 'input', () => designEdited());
-    onEnter($('d-' + f.id), () => designEdited(true));
+  for (const [prefix, f] of formFields()) {
+    $(prefix + f.id).addEventListener(f.choices || f.flag ? 'change' : 'input', () => designEdited());
+    onEnter($(prefix + f.id), () => designEdited(true));
   }
   $('order').addEventListener('change', () => designEdited(true));
   $('design-name').addEventListener('input', () => {
@@ -708,7 +760,7 @@ async function start() {
     renderCharts(state);
   });
   for (const f of state.fields.settings) {
-    $('s-' + f.id).addEventListener(f.choices ? 'change' : 'input', () => {
+    $('s-' + f.id).addEventListener(f.choices || f.flag ? 'change' : 'input', () => {
       clearTimeout(state.settingsTimer);
       state.settingsTimer = setTimeout(settingsEdited, DEBOUNCE_MS);
     });
@@ -734,6 +786,7 @@ async function start() {
   $('search-more').addEventListener('click', () => runSearch(true));
   for (const id of ['drivers', 'mounting', 'wiring']) $(id).addEventListener('change', useDriver);
   $('use-typed').addEventListener('click', useDriver);
+  $('fit-button').addEventListener('click', async () => { if (await fitDriver(state) && readTypedDriver(false)) useDriver(); });
   $('store-driver').addEventListener('click', storeDriver);
   $('add-design').addEventListener('click', newDesign);
   $('undo').addEventListener('click', undo);
@@ -741,6 +794,15 @@ async function start() {
   $('save-project').addEventListener('click', saveProjectFile);
   $('open-project').addEventListener('change', e => { if (e.target.files[0]) openProjectFile(e.target.files[0]);
                                                       e.target.value = ''; });
+  const openRanked = (request, driverName, name) => {
+    remember('opening "' + name + '"');
+    addDesign(request.driver, request.design, driverName, name);
+    fillForm();
+    afterChange([selectedDesign()], true);
+  };
+  $('rank-find-button').addEventListener('click', () => findDrivers(state, openRanked));
+  $('rank-more').addEventListener('click', () => findDrivers(state, openRanked, true));
+  for (const input of document.querySelectorAll('#rank-fields input')) onEnter(input, () => findDrivers(state, openRanked));
   $('retry').addEventListener('click', () => { schedule(state.designs, true); runSearch(); });
   document.addEventListener('keydown', e => {
     const typing = e.target instanceof HTMLInputElement && e.target.type !== 'checkbox' && e.target.type !== 'radio';

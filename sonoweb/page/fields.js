@@ -41,25 +41,38 @@ export const DESIGN_FIELDS = [
 // The design and settings fields of the server's table, the page's own
 // first, in the table's order; without a table (an older server), the page's.
 export function fieldsOf(table) {
-  if (!table) return {design: DESIGN_FIELDS, settings: SETTING_FIELDS};
+  if (!table) return {design: DESIGN_FIELDS, drive: [], settings: SETTING_FIELDS};
   const byName = new Map(table.map(f => [f.name, f]));
   const pick = (known, prefix) => {
     const names = new Set(known.flatMap(f => [prefix + (f.api || f.id), prefix + f.metricApi]));
     const out = known.filter(f => byName.has(prefix + (f.api || f.id)))
-        .map(f => Object.assign({enclosures: byName.get(prefix + (f.api || f.id)).enclosures}, f));
+        .map(f => Object.assign({enclosures: byName.get(prefix + (f.api || f.id)).enclosures,
+                                 json: prefix + (f.api || f.id)}, f));
     for (const f of table) {
       if (!f.name.startsWith(prefix) || names.has(f.name) || f.id.endsWith('_cm') || f.id.endsWith('_l')) continue;
       const name = f.name.slice(prefix.length);
-      out.push({id: name, label: name.replace(/_/g, ' '), unit: f.unit === 'ohm' ? 'Ω' : f.unit,
+      out.push({id: name, json: f.name, label: LABELS[name] || name.replace(/_/g, ' '), unit: UNIT_NAMES[f.unit] || f.unit,
                 min: f.min === null ? undefined : f.min, max: f.max === null ? undefined : f.max,
                 minOpen: f.min_excluded, empty: f.absent || 'none', enclosures: f.enclosures,
-                choices: f.choices && f.choices.length ? f.choices : null, range: 'any'});
+                choices: f.type === 'choice' && f.choices.length ? f.choices : null, flag: f.type === 'flag',
+                whole: f.type === 'whole', range: 'any'});
     }
     return out;
   };
-  return {design: pick(DESIGN_FIELDS, 'design.').filter(f => f.id !== 'order'),
+  return {design: pick(DESIGN_FIELDS, 'design.').filter(f => f.id !== 'order'), drive: pick([], 'drive.'),
           settings: pick(SETTING_FIELDS, 'analysis.')};
 }
+
+// Labels of fields the page builds from the server's table alone.
+const LABELS = {
+  leakage_q: 'Box leakage Q (QL)', absorption_q: 'Absorption Q (QA)', vent_loss_q: 'Vent loss Q (QP)',
+  vent_ends: 'Vent ends', xmax_peak: 'Xmax as the one-way peak (not rms) in the maximum SPL and power',
+  rg_ohm: 'Source resistance Rg', highpass_hz: 'High-pass frequency', highpass_q: 'High-pass Q',
+  linkwitz_f0_hz: 'Linkwitz transform: f0 of the box', linkwitz_q0: 'Linkwitz transform: Q0 of the box',
+  linkwitz_fp_hz: 'Linkwitz transform: target fp', linkwitz_qp: 'Linkwitz transform: target Qp',
+  linkwitz_c2_uf: 'Linkwitz transform: capacitor C2', sample_rate_hz: 'Sample rate of the digital filter',
+};
+const UNIT_NAMES = {'ohm': 'Ω', 'uF': 'µF', 'ft^3': 'ft³'};
 
 // Settings of every design's curves: the input power of the SPL, driver
 // power, excursion and vent-speed curves, the vent's inside diameter and the
@@ -95,16 +108,19 @@ export function fieldBlock(field, prefix, units) {
   const input = field.choices
       ? el('select', {id: prefix + field.id, 'aria-describedby': described}, el('option', {value: ''}, field.empty),
            ...field.choices.map(c => el('option', {value: c}, c)))
+      : field.flag ? el('input', {id: prefix + field.id, type: 'checkbox', 'aria-describedby': described})
       : el('input', {id: prefix + field.id, inputmode: 'decimal', autocomplete: 'off', 'aria-describedby': described});
   const label = el('span', {class: 'label'});
   const hint = el('span', {class: 'hint', id: prefix + field.id + '-hint'});
   const error = el('span', {class: 'error', id: prefix + field.id + '-error', role: 'alert'});
-  const block = el('div', {class: 'field', id: prefix + field.id + '-block'}, el('label', {for: input.id}, label),
+  const block = el('div', {class: 'field', id: prefix + field.id + '-block', 'data-field': field.json},
+                   el('label', {for: input.id}, label),
                    input, hint, error);
   block.refresh = u => {
     const unit = unitOf(field, u);
     label.textContent = field.label + (unit ? ' (' + unit + ')' : '');
     if (field.choices) { hint.textContent = 'empty: ' + field.empty; return; }
+    if (field.flag) { hint.textContent = 'unticked: ' + field.empty; return; }
     const range = field.min !== undefined ? rangeText(field, u) : field.range;
     hint.textContent = range + '; empty: ' + field.empty;
   };
@@ -126,6 +142,7 @@ export function setError(prefix, id, message) {
 // number in the record's units; or {error}.
 export function readField(field, prefix, units) {
   if (field.choices) return $(prefix + field.id).value || null;
+  if (field.flag) return $(prefix + field.id).checked ? true : null;
   const shown = readNumber(prefix, field.id);
   if (shown === null) return null;
   return checkRanged(field, shown, units);
@@ -152,6 +169,7 @@ export function checkRanged(field, shown, units) {
     return {error: show(shown) + (unit ? ' ' + unit : '') + ' is out of range: the ' + field.label.toLowerCase() +
                    ' must be ' + range + '. Nothing was computed.'};
   }
+  if (field.whole && !Number.isInteger(value)) return {error: show(shown) + ' is not a whole number.'};
   return {value: field.max === undefined ? value : Math.min(value, field.max)};
 }
 
@@ -162,4 +180,12 @@ export function convertField(prefix, field, from, to) {
   const value = Number(input.value.trim());
   if (input.value.trim() === '' || !Number.isFinite(value)) return;
   input.value = show(value / UNITS[field.kind][from].per * UNITS[field.kind][to].per);
+}
+
+// Puts a request's value into the field's block.
+export function fillField(field, prefix, value, units) {
+  const input = $(prefix + field.id);
+  if (field.flag) input.checked = value === true;
+  else if (field.choices) input.value = value === undefined ? '' : value;
+  else input.value = value === undefined ? '' : show(toDisplay(field.kind, value, units));
 }

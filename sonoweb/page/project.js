@@ -13,8 +13,9 @@ export function projectOf(state) {
     units: state.units,
     analysis: state.settings,
     selected: selected < 0 ? 0 : selected,
-    designs: state.designs.map(d => ({name: d.name, colour: d.colour, visible: d.visible, driver_name: d.driverName,
-                                      driver: d.driver, design: d.design})),
+    designs: state.designs.map(d => Object.assign(
+        {name: d.name, colour: d.colour, visible: d.visible, driver_name: d.driverName, driver: d.driver,
+         design: d.design}, d.drive && Object.keys(d.drive).length ? {drive: d.drive} : {})),
   };
 }
 
@@ -29,8 +30,8 @@ export function readProject(p) {
   const settings = p.analysis === undefined ? {input_power_w: 10} : p.analysis;
   if (!isObject(settings)) return {error: '"analysis" must be an object'};
   for (const [k, v] of Object.entries(settings)) {
-    if (!(typeof v === 'string' || (typeof v === 'number' && Number.isFinite(v)))) {
-      return {error: 'analysis.' + k + ' must be a number or a text'};
+    if (!(typeof v === 'string' || typeof v === 'boolean' || (typeof v === 'number' && Number.isFinite(v)))) {
+      return {error: 'analysis.' + k + ' must be a number, a text or true'};
     }
   }
   if (!Array.isArray(p.designs)) return {error: '"designs" must be a list'};
@@ -39,9 +40,10 @@ export function readProject(p) {
     if (!isObject(d) || !isObject(d.driver) || !isObject(d.design)) {
       return {error: 'designs[' + i + '] needs a "driver" and a "design" object'};
     }
+    if (d.drive !== undefined && !isObject(d.drive)) return {error: 'designs[' + i + '].drive must be an object'};
     designs.push({name: String(d.name || 'design ' + (i + 1)), colour: COLOUR.test(d.colour) ? d.colour : '#1f77b4',
                   visible: d.visible !== false, driverName: String(d.driver_name || ''),
-                  driver: d.driver, design: Object.assign({order: 4}, d.design)});
+                  driver: d.driver, design: Object.assign({order: 4}, d.design), drive: d.drive || {}});
   }
   return {units, settings: Object.assign({input_power_w: 10}, settings), designs,
           selected: Number.isInteger(p.selected) ? p.selected : 0};

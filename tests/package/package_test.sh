@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built by the package target, its
-# dependencies declared, lintian without an error, and the programs unpacked
-# from it (dpkg-deb -x) running from a scratch folder: each one's version, a
-# design, its plot in every format and a PDF printout.
+# dependencies declared, lintian without an error, the programs unpacked
+# from it (dpkg-deb -x) running from a scratch folder (each one's version, a
+# design, its plot in every format and a PDF printout), and dpkg installing
+# it and removing it again without leftovers.
 #
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -55,6 +56,25 @@ check_pdf_printout "$unpacked/usr" "$work"
 for file in copyright changelog.gz README.md CHANGES.md DATA-NOTICE.md; do
   [[ -s $unpacked/usr/share/doc/sonobuilder/$file ]] || fail "no /usr/share/doc/sonobuilder/$file"
 done
+
+# Installed and purged by dpkg in a root of its own (its maintainer scripts
+# run without a chroot): every file in place, and nothing left afterwards
+# but dpkg's own records. As root only: the scripts run ldconfig.
+if [[ $(id -u) != 0 ]]; then
+  echo "dpkg -i and --purge not tried: they need root"
+else
+  root=$scratch/root
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" && touch "$root/var/lib/dpkg/status"
+  dpkg_root=(dpkg --root="$root" --force-script-chrootless --log=/dev/null)
+  if "${dpkg_root[@]}" --force-depends -i "$deb" >"$scratch/dpkg.log" 2>&1; then
+    [[ $("$root/usr/bin/sonosim" --version 2>&1) == "sonosim (SONOBUILDER) $version" ]] || fail "sonosim installed by dpkg does not run"
+    "${dpkg_root[@]}" --purge sonobuilder >>"$scratch/dpkg.log" 2>&1 || fail "dpkg --purge: $(cat "$scratch/dpkg.log")"
+    left=$(cd "$root" && find . -mindepth 1 | grep -v -E '^\./var(/lib(/dpkg(/.*)?)?)?$')
+    [[ -z $left ]] || fail "removing the package left: $left"
+  else
+    fail "dpkg -i: $(cat "$scratch/dpkg.log")"
+  fi
+fi
 
 if ((failures > 0)); then
   echo "$failures check(s) failed"

@@ -1,0 +1,184 @@
+// POST /api/rank: every driver of the database in its best box of each kind
+// allowed, ranked, through the model's ranking; each box carries the body
+// of /api/simulate that opens it as a design.
+#include <nlohmann/json.hpp>
+
+#include "model/rank_columns.h"
+#include "model/rank_request.h"
+#include "model/units.h"
+#include "records/driver_record.h"
+#include "sonoweb/api.h"
+#include "sonoweb/request.h"
+#include "sonoweb/responses.h"
+
+#include <filesystem>
+
+namespace sono {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using Body = nlohmann::json;
+
+ApiResponse Refused(const std::string& field, const std::string& message) {
+  return {400, ErrorJson(RequestError{field, message})};
+}
+
+json FieldJson(const RankField& f) {
+  switch (f.kind) {
+    case RankField::Kind::kText: return f.text ? json(*f.text) : json();
+    case RankField::Kind::kFlag: return f.flag;
+    case RankField::Kind::kWhole: return f.number ? json(static_cast<long>(*f.number)) : json();
+    case RankField::Kind::kSingle: return f.number ? SingleJson(static_cast<float>(*f.number)) : json();
+    case RankField::Kind::kDouble: return f.number ? json(*f.number) : json();
+  }
+  return json();
+}
+
+json FieldsJson(const std::vector<RankField>& fields) {
+  json out = json::object();
+  for (const RankField& f : fields) out[f.name] = FieldJson(f);
+  return out;
+}
+
+const char* MountingName(Mounting m) {
+  return m == Mounting::kIsobaric ? "isobaric" : m == Mounting::kPushPull ? "push-pull" : "standard";
+}
+
+// The body of /api/simulate for a designed box: the record, the drivers as
+// the ranking had them, the box, and at the ranking's input power the
+// analysis with the box's vent.
+json SimulateBody(const RankRequest& q, int record, const DesignedBox& box) {
+  json driver = {{"record", record}};
+  if (q.drivers == 2) {
+    driver["drivers"] = 2;
+    driver["mounting"] = MountingName(q.mounting.value_or(Mounting::kStandard));
+    driver["wiring"] = q.wiring.value_or(Wiring::kParallel) == Wiring::kSeries ? "series" : "parallel";
+  }
+  const BoxFigures& f = box.figures;
+  json design = {{"order", SingleJson(KindOrder(f.kind))}, {"vb_ft3", SingleJson(f.vb_ft3)}};
+  if (f.kind == EnclosureKind::kVented) design["fb_hz"] = SingleJson(f.fb_hz);
+  json body = {{"driver", driver}, {"design", design}};
+  if (q.goal.input_power_w) {
+    json analysis = {{"input_power_w", *q.goal.input_power_w}};
+    if (f.kind == EnclosureKind::kVented) analysis["vent_diameter_in"] = f.vent_diameter_m / kMetresPerIn;
+    body["analysis"] = analysis;
+  }
+  return body;
+}
+
+std::optional<RequestError> ReadRankInput(const Body& body, RankInput* in) {
+  using O = RankOption;
+  const struct {
+    RankOption option;
+    std::optional<double>* value;
+  } kNumbers[] = {{O::kMaxVb, &in->max_vb_ft3},   {O::kMaxVbL, &in->max_vb_l},
+                  {O::kVb, &in->vb_ft3},          {O::kVbL, &in->vb_l},
+                  {O::kF3Max, &in->f3_max_hz},    {O::kSplDb, &in->spl_db},
+                  {O::kAtHz, &in->at_hz},         {O::kInputPower, &in->input_power_w},
+                  {O::kVentDiameterIn, &in->vent_diameter_in}, {O::kVentDiameterCm, &in->vent_diameter_cm}};
+  for (const auto& n : kNumbers) {
+    if (auto e = ReadNumberField(body, "", RankOptionName(n.option, Face::kSonoweb), n.value)) return e;
+  }
+  if (auto it = body.find("boxes"); it != body.end() && !it->is_null()) {
+    if (!it->is_array()) return RequestError{"boxes", "boxes must be a list of kinds: \"closed\", \"vented\""};
+    in->boxes.emplace();
+    for (const Body& kind : *it) {
+      if (!kind.is_string()) return RequestError{"boxes", "boxes must be a list of kinds: \"closed\", \"vented\""};
+      in->boxes->push_back(kind.get<std::string>());
+    }
+  }
+  for (const char* name : {"by", "find"}) {
+    auto it = body.find(name);
+    if (it == body.end() || it->is_null()) continue;
+    if (!it->is_string()) return RequestError{name, std::string(name) + " must be a text"};
+    if (std::string(name) == "by") {
+      in->by = it->get<std::string>();
+    } else {
+      in->find = it->get<std::string>();
+    }
+  }
+  if (auto it = body.find("driver"); it != body.end() && !it->is_null()) {
+    if (auto e = CheckKeys(*it, "driver.", {"drivers", "mounting", "wiring"})) return e;
+    DesignRequest request;
+    if (auto e = ReadDriver(body, false, &request)) return e;
+    in->drivers = request.driver.count;
+    in->mounting = request.driver.mounting;
+    in->wiring = request.driver.wiring;
+  }
+  return std::nullopt;
+}
+
+// A count in the body: a whole number within [low, high]; absent takes
+// `fallback`.
+std::optional<RequestError> ReadCount(const Body& body, const char* name, int fallback, int low, int high, int* out) {
+  *out = fallback;
+  auto it = body.find(name);
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_number_integer() || it->get<int64_t>() < low || it->get<int64_t>() > high) {
+    return RequestError{name, std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
+                                  std::to_string(high)};
+  }
+  *out = static_cast<int>(it->get<int64_t>());
+  return std::nullopt;
+}
+
+}  // namespace
+
+ApiResponse Rank(const std::string& database, std::string_view text) {
+  Body body;
+  if (auto e = ParseBody(text, &body)) return {400, ErrorJson(*e)};
+  if (auto e = CheckKeys(body, "", {"driver", "max_vb_ft3", "max_vb_l", "vb_ft3", "vb_l", "boxes", "f3_max_hz",
+                                    "spl_db", "at_hz", "input_power_w", "vent_diameter_in", "vent_diameter_cm", "by",
+                                    "find", "offset", "limit"})) {
+    return {400, ErrorJson(*e)};
+  }
+  RankInput in;
+  if (auto e = ReadRankInput(body, &in)) return {400, ErrorJson(*e)};
+  int offset = 0, limit = 0;
+  if (auto e = ReadCount(body, "offset", 0, 0, 1 << 30, &offset)) return {400, ErrorJson(*e)};
+  if (auto e = ReadCount(body, "limit", kDefaultRankLimit, 1, kMaxRankLimit, &limit)) return {400, ErrorJson(*e)};
+  RankRequest q;
+  if (std::optional<RankRefusal> r = MakeRankRequest(in, Face::kSonoweb, &q)) {
+    return Refused(RankOptionName(r->option, Face::kSonoweb), r->message);
+  }
+  // A missing database holds no drivers, as the list of drivers has it.
+  std::vector<DriverRecord> records;
+  if (std::filesystem::exists(database)) {
+    RecordFile file;
+    if (Status s = file.Open(database); !s.ok()) return ErrorResponse(500, s.message());
+    if (Status s = file.ReadAll(&records); !s.ok()) return ErrorResponse(500, s.message());
+  }
+  const std::vector<RankedDriver> ranked = RankDrivers(records, q);
+  int ranked_count = 0;
+  for (const RankedDriver& r : ranked) ranked_count += r.rank > 0;
+  json drivers = json::array();
+  for (size_t i = static_cast<size_t>(offset); i < ranked.size() && drivers.size() < static_cast<size_t>(limit); ++i) {
+    const RankedDriver& r = ranked[i];
+    json row = json::object();
+    for (const RankField& f : RankRowFields(r)) {
+      const std::string name = f.name;
+      if (name == "rank" || name == "record" || name == "manufacturer" || name == "model" || name == "reason") {
+        row[f.name] = FieldJson(f);
+      }
+    }
+    row["best"] = r.best >= 0 ? json(KindName(r.boxes[r.best].figures.kind)) : json();
+    json boxes = json::array();
+    for (const DesignedBox& box : r.boxes) {
+      json b = FieldsJson(RankBoxFields(box));
+      b["request"] = box.figures.vb_ft3 > 0 ? SimulateBody(q, r.record, box) : json();
+      boxes.push_back(b);
+    }
+    row["boxes"] = boxes;
+    drivers.push_back(row);
+  }
+  const json answer = {{"by", RankOrderName(q.goal.by)},
+                       {"total", ranked.size()},
+                       {"ranked", ranked_count},
+                       {"offset", offset},
+                       {"more", offset + drivers.size() < ranked.size()},
+                       {"drivers", drivers}};
+  return {200, answer.dump(-1, ' ', false, json::error_handler_t::replace) + "\n"};
+}
+
+}  // namespace sono

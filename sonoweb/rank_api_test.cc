@@ -1,0 +1,122 @@
+// POST /api/rank through the built server: the ranking sonosim --rank gives,
+// each box opening as the design it names, refusals naming their field.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "sonoweb/test_server.h"
+
+namespace sono {
+namespace {
+
+using nlohmann::json;
+
+class RankApiTest : public testing::Test {
+ protected:
+  RankApiTest() : server_(ReadBytes(SONO_STARTER_DATABASE)), client_(server_.Client()) {}
+
+  json Post(const std::string& path, const std::string& body, int want_status) {
+    httplib::Result r = client_->Post(path.c_str(), body, "application/json");
+    EXPECT_TRUE(r) << path;
+    if (!r) return nullptr;
+    EXPECT_EQ(want_status, r->status) << path << " " << body << "\n" << r->body.substr(0, 400);
+    return json::parse(r->body, nullptr, false);
+  }
+
+  TestServer server_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+json SonosimRank(std::vector<std::string> args) {
+  args.insert(args.begin(), {SONO_BIN_DIR "/sonosim", "--rank", "--json", "--database", SONO_STARTER_DATABASE});
+  int status = -1;
+  const std::string out = RunToEnd(args, &status);
+  EXPECT_EQ(0, status);
+  return json::parse(out, nullptr, false);
+}
+
+// Two drivers of each record in at most 40 litres, 100 dB wanted at 40 Hz
+// from 200 W: the same drivers in the same order with the same boxes, to the
+// digit, as sonosim ranks them.
+TEST_F(RankApiTest, RankingIsSonosims) {
+  const json want = SonosimRank({"--max-vb-l", "40", "--spl-db", "100", "--at-hz", "40", "--input-power", "200",
+                                 "--drivers", "2", "--mounting", "isobaric"});
+  const json got = Post("/api/rank",
+                        R"({"max_vb_l": 40, "spl_db": 100, "at_hz": 40, "input_power_w": 200,
+                            "driver": {"drivers": 2, "mounting": "isobaric"}, "limit": 1000})",
+                        200);
+  ASSERT_TRUE(want.is_object() && got.is_object());
+  ASSERT_EQ(want["drivers"].size(), got["drivers"].size());
+  EXPECT_EQ(want["drivers"].size(), got["total"]);
+  EXPECT_FALSE(got["more"].get<bool>());
+  int ranked = 0;
+  for (size_t i = 0; i < want["drivers"].size(); ++i) {
+    json w = want["drivers"][i], g = got["drivers"][i];
+    ranked += !w["rank"].is_null();
+    ASSERT_EQ(w["boxes"].size(), g["boxes"].size());
+    for (size_t b = 0; b < w["boxes"].size(); ++b) {
+      EXPECT_EQ(w["boxes"][b]["design"].is_null(), g["boxes"][b]["request"].is_null());
+      if (!w["boxes"][b]["design"].is_null()) {
+        EXPECT_EQ(w["boxes"][b]["design"], g["boxes"][b]["request"]["design"]);
+      }
+      w["boxes"][b].erase("design");
+      g["boxes"][b].erase("request");
+    }
+    EXPECT_EQ(w, g) << i;
+  }
+  EXPECT_EQ(ranked, got["ranked"]);
+  EXPECT_GT(ranked, 50);
+}
+
+// Each box's request is the body of /api/simulate that opens it as a design:
+// the design's true f3 is the box's.
+TEST_F(RankApiTest, EachBoxOpensAsItsDesign) {
+  const json got = Post("/api/rank", R"({"max_vb_ft3": 1.5, "f3_max_hz": 45, "input_power_w": 50, "find": "dayton"})",
+                        200);
+  ASSERT_TRUE(got.is_object());
+  ASSERT_GT(got["drivers"].size(), 3u);
+  for (size_t i = 0; i < 4; ++i) {
+    for (const json& box : got["drivers"][i]["boxes"]) {
+      const json design = Post("/api/simulate", box["request"].dump(), 200);
+      EXPECT_EQ(box["f3_hz"], design["figures"]["f3_hz"]) << box.dump();
+      EXPECT_EQ(box["request"]["driver"]["record"], got["drivers"][i]["record"]);
+    }
+  }
+  // Pages of the same order.
+  const json second = Post("/api/rank", R"({"max_vb_ft3": 1.5, "f3_max_hz": 45, "input_power_w": 50,
+                                           "find": "dayton", "offset": 2, "limit": 2})",
+                           200);
+  ASSERT_EQ(2u, second["drivers"].size());
+  EXPECT_EQ(got["drivers"][2], second["drivers"][0]);
+  EXPECT_TRUE(second["more"].get<bool>());
+}
+
+TEST_F(RankApiTest, RefusalsNameTheirField) {
+  const struct {
+    const char* body;
+    const char* field;
+    const char* error;
+  } kCases[] = {
+      {R"({"spl_db": 100})", "at_hz", "spl_db needs at_hz (the frequency the SPL is wanted at)"},
+      {R"({"boxes": ["closed", "horn"]})", "boxes", "boxes holds \"horn\": the kinds are closed, vented"},
+      {R"({"boxes": "closed"})", "boxes", "boxes must be a list of kinds: \"closed\", \"vented\""},
+      {R"({"max_vb_l": 40, "vb_ft3": 1})", "max_vb_ft3",
+       "give the box volume once: max_vb_ft3, max_vb_l, vb_ft3 or vb_l"},
+      {R"({"max_vb_ft3": 30})", "max_vb_ft3",
+       "max_vb_ft3 30 is outside the boxes the design takes: above 0 to 20 ft^3 (566 litres)"},
+      {R"({"by": "loud"})", "by", "by loud: f3, spl, size or flat"},
+      {R"({"by": "size"})", "by", "by size needs a goal the smallest box must meet: f3_max_hz or spl_db"},
+      {R"({"driver": {"record": 3}})", "driver.record", "driver.record is not a known field"},
+      {R"({"driver": {"mounting": "isobaric"}})", "driver.drivers", "driver.mounting and driver.wiring need driver.drivers 2"},
+      {R"({"limit": 0})", "limit", "limit must be a whole number from 1 to 1000"},
+      {R"({"order": 4})", "order", "order is not a known field"},
+  };
+  for (const auto& c : kCases) {
+    const json e = Post("/api/rank", c.body, 400);
+    EXPECT_EQ(c.field, e["field"]) << c.body;
+    EXPECT_EQ(c.error, e["error"]) << c.body;
+  }
+}
+
+}  // namespace
+}  // namespace sono
