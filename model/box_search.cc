@@ -136,15 +136,32 @@ class Trials {
     f.kind = kind_;
     f.vb_ft3 = vb_ft3;
     f.fb_hz = kind_ == EnclosureKind::kVented ? fb_hz : 0;
+    // The cut-off search samples the response densely from the top of the
+    // rows down to f3; the rows' largest level above f3 is at the whole hertz
+    // next to the largest sample.
+    double peak = 0, peak_hz = kRowsToHz;
+    auto power = [&](double hz) {
+      const double p = circuit.ResponsePower(hz);
+      if (p > peak) {
+        peak = p;
+        peak_hz = hz;
+      }
+      return p;
+    };
     const double level[] = {-3};
     Cutoff f3;
-    FindTrueCutoffs([&circuit](double hz) { return circuit.ResponsePower(hz); }, kRowsFromHz, kRowsToHz, level, &f3,
-                    1);
+    FindTrueCutoffs(power, kRowsFromHz, kRowsToHz, level, &f3, 1);
     f.f3_hz = f3.hz;
-    double peak = 0, top = 0;
-    for (int hz = kRowsFromHz; hz <= kRowsToHz; ++hz) peak = std::max(peak, top = circuit.ResponsePower(hz));
-    f.hump_db = std::max(0.0, 0.5 * kDbPerNeper * std::log(peak));
-    MarkAboveRows(0.5 * kDbPerNeper * std::log(top), &f);
+    double rows_peak = 0;
+    const int from = std::max(kRowsFromHz, static_cast<int>(peak_hz) - 2);
+    const int to = std::min(kRowsToHz, static_cast<int>(peak_hz) + 3);
+    for (int hz = from; hz <= to; ++hz) rows_peak = std::max(rows_peak, circuit.ResponsePower(hz));
+    // Below f3 the scan did not look: a narrow peak at the tuning can stand
+    // there above a wide sag.
+    const int below = f3.hz ? static_cast<int>(*f3.hz) : f3.beyond == CutoffBeyond::kAbove ? kRowsToHz : 0;
+    for (int hz = kRowsFromHz; hz <= below; ++hz) rows_peak = std::max(rows_peak, circuit.ResponsePower(hz));
+    f.hump_db = std::max(0.0, 0.5 * kDbPerNeper * std::log(rows_peak));
+    if (f3.beyond == CutoffBeyond::kAbove) MarkAboveRows(-3, &f);
     if (kind_ == EnclosureKind::kVented) f.vent_diameter_m = VentDiameterM(goal_, in.vb_m3, in.fb_hz);
     if (goal_.at_hz) {
       // Everything per rms volt at the driver.
@@ -221,11 +238,10 @@ Scored BestTuning(Trials& trials, EnclosureKind kind, float vb_ft3, RankOrder by
 }
 
 // The box nearest the goal with a volume from vb_lo to vb_hi. A closed box
-// is searched over its volume. A larger vented box, retuned, does at least
-// as well for a lower f3, more SPL and a flatter passband, so the largest is
-// tuned for the goal, then halves of it while they do better; the driver's
-// ideal alignment is tried too when it fits, so the box found is never worse
-// than that. The smallest box that meets the goal is bisected for between
+// is searched over its volume. A vented box is tuned for the goal at the
+// largest volume, then at halves of it while they do better (a driver of
+// low Q can be flatter in less room); the driver's ideal alignment is tried
+// too when it fits, so the box found is never worse than that. The smallest box that meets the goal is bisected for between
 // the two ends.
 Scored Search(Trials& trials, const DesignState& driver, EnclosureKind kind, float vb_lo, float vb_hi, RankOrder by,
               std::optional<double> at_hz) {
@@ -250,7 +266,7 @@ Scored Search(Trials& trials, const DesignState& driver, EnclosureKind kind, flo
         if (!Nearer(half, best)) break;
         best = half;
       }
-      if (vb_lo < vb_hi && ideal_vb < vb_hi) {
+      if (vb_lo < vb_hi && ideal_vb < vb_hi && ideal_fb >= kLowestTuningHz && ideal_fb <= kHighestTuningHz) {
         const Scored ideal = trials.At(static_cast<float>(ideal_vb), static_cast<float>(ideal_fb), by);
         if (Nearer(ideal, best)) best = ideal;
       }

@@ -37,9 +37,22 @@ std::string Output(const std::string& args) {
   return out;
 }
 
-// CSV with a header line (after any "# " comment lines): one map per row.
+// The lines sonosim wrote on stderr, "sonosim: " taken off.
+std::vector<std::string> Notes(const std::string& args) {
+  std::string out, err;
+  EXPECT_EQ(0, RunSim(args, &out, &err)) << args << ": " << err;
+  std::vector<std::string> notes;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(line.starts_with("sonosim: ")) << line;
+    notes.push_back(line.substr(std::min(line.size(), std::string("sonosim: ").size())));
+  }
+  return notes;
+}
+
+// CSV as a CSV reader takes it: the first line is the header, every other
+// line a row; one map per row.
 struct Csv {
-  std::vector<std::string> comments;
   std::vector<std::string> header;
   std::vector<std::map<std::string, std::string>> rows;
   double At(size_t row, const std::string& column) const {
@@ -71,7 +84,8 @@ Csv ParseCsv(const std::string& text) {
   Csv csv;
   std::istringstream in(text);
   std::string line;
-  while (std::getline(in, line) && line.starts_with("# ")) csv.comments.push_back(line.substr(2));
+  std::getline(in, line);
+  EXPECT_FALSE(line.starts_with("#")) << "a comment in place of the header: " << line;
   csv.header = SplitCsvLine(line);
   while (std::getline(in, line)) {
     const std::vector<std::string> fields = SplitCsvLine(line);
@@ -143,8 +157,9 @@ TEST(AnalysisColumns, ClosedFormResultsThroughTheProgram) {
   // power half; where the thermal limit holds (75 W) nothing changes.
   const Csv model = ParseCsv(Output(kVented));
   const Csv peak_csv = ParseCsv(Output(kVented + "--xmax-peak"));
+  EXPECT_EQ(model.header, peak_csv.header);
   EXPECT_EQ(std::vector<std::string>{"max_spl_db and max_power_w with Xmax as the one-way peak excursion"},
-            peak_csv.comments);
+            Notes(kVented + "--xmax-peak"));
   for (size_t i : {0, 5, 10}) {
     ASSERT_LT(model.At(i, "max_power_w"), 75);
     EXPECT_NEAR(model.At(i, "max_spl_db") - 20 * std::log10(std::sqrt(2.0)), peak_csv.At(i, "max_spl_db"), 0.006);
@@ -453,17 +468,19 @@ TEST(Program, FrequencyStepsAreExactDecimals) {
   }
 }
 
-// Comment lines before the header hold the Linkwitz transform's circuit and
-// biquad, and what a builder should look at.
-TEST(Program, LinkwitzPartsAndWarningsPrecedeTheRows) {
-  const Csv lt = ParseCsv(Output(kDriver + "--order 2 --vb 2 --linkwitz 50,0.9,25,0.6 --sample-rate 44100"));
-  ASSERT_EQ(1u, lt.comments.size());
-  EXPECT_TRUE(lt.comments[0].starts_with("linkwitz k=0.5 r1_ohm=11789.")) << lt.comments[0];
-  EXPECT_NE(std::string::npos, lt.comments[0].find(" c1_uf=0.729")) << lt.comments[0];
-  EXPECT_NE(std::string::npos, lt.comments[0].find(" sample_rate_hz=44100 b0=")) << lt.comments[0];
-  const Csv noisy = ParseCsv(Output(kVented + "--input-power 75 --vent-diameter-cm 4"));
-  ASSERT_EQ(1u, noisy.comments.size());
-  EXPECT_TRUE(noisy.comments[0].starts_with("warning: the vent air speed reaches ")) << noisy.comments[0];
+// The Linkwitz transform's circuit and biquad, and what a builder should
+// look at, go to stderr beside a CSV that starts with its header.
+TEST(Program, LinkwitzPartsAndWarningsGoBesideTheRows) {
+  const std::string lt_args = kDriver + "--order 2 --vb 2 --linkwitz 50,0.9,25,0.6 --sample-rate 44100";
+  EXPECT_EQ("frequency_hz", ParseCsv(Output(lt_args)).header.at(0));
+  const std::vector<std::string> lt = Notes(lt_args);
+  ASSERT_EQ(1u, lt.size());
+  EXPECT_TRUE(lt[0].starts_with("linkwitz k=0.5 r1_ohm=11789.")) << lt[0];
+  EXPECT_NE(std::string::npos, lt[0].find(" c1_uf=0.729")) << lt[0];
+  EXPECT_NE(std::string::npos, lt[0].find(" sample_rate_hz=44100 b0=")) << lt[0];
+  const std::vector<std::string> noisy = Notes(kVented + "--input-power 75 --vent-diameter-cm 4");
+  ASSERT_EQ(1u, noisy.size());
+  EXPECT_TRUE(noisy[0].starts_with("warning: the vent air speed reaches ")) << noisy[0];
 }
 
 }  // namespace

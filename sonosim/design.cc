@@ -1,5 +1,8 @@
 #include "sonosim/design.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "model/simulation.h"
@@ -118,6 +121,29 @@ std::vector<float> SweepValues(const SweepRange& range) {
   return values;
 }
 
+namespace {
+
+// The decimals a value typed in a sweep's range has (at most 6).
+int DecimalsOf(double v) {
+  int decimals = 0;
+  for (double scaled = std::fabs(v); decimals < 6; ++decimals, scaled *= 10) {
+    if (std::fabs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled)) break;
+  }
+  return decimals;
+}
+
+// A swept value as a plot's legend names its step: as many decimals as the
+// range's start and step have, so that the steps line up, and the unit
+// ("Vb 0.10 ft^3").
+std::string SweepStepName(const char* name, float value, const SweepRange& range, const char* unit) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s %.*f %s", name, std::max(DecimalsOf(range.from), DecimalsOf(range.step)),
+                static_cast<double>(value), unit);
+  return buf;
+}
+
+}  // namespace
+
 Status RunSweep(const SimOptions& o, const DesignState& driver, std::vector<SweepRow>* rows,
                 std::vector<DesignRun>* runs) {
   rows->clear();
@@ -158,8 +184,16 @@ Status RunSweep(const SimOptions& o, const DesignState& driver, std::vector<Swee
       const DesignState& d = design.d;
       rows->push_back({!IsClosedBox(d.SystemOrder), d.Vb, d.Fb, d.ThreeDbPoint, d.TenDbPoint, d.HumpDb, d.Pmin, {}});
       if (!design.analysed) continue;
-      rows->back().figures = AnalysisFigures(design.analysis);
-      if (runs) runs->push_back({step, d, design.analysis});
+      // The figures are standard output's only when the analysis is asked
+      // for there; a plot alone does not add them.
+      if (o.ShowsAnalysis()) rows->back().figures = AnalysisFigures(design.analysis);
+      if (runs) {
+        std::string legend = vb && o.sweep_vb ? SweepStepName("Vb", *vb, *o.sweep_vb, "ft^3") : "";
+        if (fb && o.sweep_fb) {
+          legend += (legend.empty() ? "" : ", ") + SweepStepName("Fb", *fb, *o.sweep_fb, "Hz");
+        }
+        runs->push_back({legend, d, design.analysis});
+      }
     }
   }
   return Status::Ok();

@@ -449,6 +449,14 @@ bool SimOptions::Analysing() const {
          vent_ends || !DefaultGrid() || !designs.empty() || plot || frd || zma;
 }
 
+bool SimOptions::ShowsAnalysis() const {
+  SimOptions without_files = *this;
+  without_files.plot.reset();
+  without_files.frd.reset();
+  without_files.zma.reset();
+  return without_files.Analysing();
+}
+
 bool SimOptions::Ranking() const {
   return rank || max_vb_ft3 || max_vb_l || f3_max_hz || spl_db || at_hz || boxes || by || find;
 }

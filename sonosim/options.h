@@ -90,6 +90,10 @@ struct SimOptions {
   // Whether any option of the analysis is given; without one, every output
   // is the design model's alone.
   bool Analysing() const;
+  // Whether standard output shows the analysis: an option of the analysis
+  // other than the files written beside it (--plot, --frd, --zma), which
+  // never change what standard output holds.
+  bool ShowsAnalysis() const;
   // The frequencies of the rows are 10 to 200 Hz in steps of 1.
   bool DefaultGrid() const;
 

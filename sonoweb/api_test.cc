@@ -56,6 +56,7 @@ class ApiTest : public testing::Test {
 void ExpectSameNumbers(const json& want, const json& got, const std::string& where) {
   if (want.is_object()) {
     for (auto it = want.begin(); it != want.end(); ++it) {
+      if (it->is_string()) continue;  // texts (a record's maker and model) are not compared
       ASSERT_TRUE(got.contains(it.key())) << where << "." << it.key();
       ExpectSameNumbers(*it, got[it.key()], where + "." + it.key());
     }
@@ -574,6 +575,8 @@ TEST_F(ApiTest, ThePageAndItsFilesAreServed) {
       {"/fields.js", "text/javascript; charset=utf-8"},
       {"/format.js", "text/javascript; charset=utf-8"},
       {"/project.js", "text/javascript; charset=utf-8"},
+      {"/rank.js", "text/javascript; charset=utf-8"},
+      {"/measured.js", "text/javascript; charset=utf-8"},
       {"/style.css", "text/css; charset=utf-8"},
       {"/uPlot.iife.min.js", "text/javascript; charset=utf-8"},
       {"/uPlot.min.css", "text/css; charset=utf-8"},
