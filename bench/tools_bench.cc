@@ -4,7 +4,9 @@
 //   spkrtool import of a CSV of 30,000 rows into a database that takes 998
 //     (refused at the first row too many), beside grep -c on the CSV;
 //   dbmerge appending 10,000 new models to 20,000 on the plain stream,
-//     beside cp of the 20,000.
+//     beside cp of the 20,000;
+//   sonosim with every curve on 100,000 grid points as JSON (32 MB of
+//     output, written in pieces as it is made), beside cp of that output.
 // Each run is the built program, its output to /dev/null.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -163,6 +166,40 @@ void BM_CopyOfTheDatabase(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyOfTheDatabase)->Unit(benchmark::kMillisecond);
+
+const std::vector<std::string> kSonosim100kPoints = {
+    "--fs", "30", "--qes", "0.44", "--qms", "4.4", "--vas-ft3", "3", "--xmax-in", "0.2", "--vb", "3", "--fb", "30",
+    "--curves", "--json", "--frequencies", "10:1009.99:0.01"};
+
+void BM_Sonosim100kPoints(benchmark::State& state) {
+  TempDir dir{"sono-bench"};
+  std::vector<std::string> args = {Program("sonosim")};
+  args.insert(args.end(), kSonosim100kPoints.begin(), kSonosim100kPoints.end());
+  for (auto _ : state) {
+    if (Run(dir.path(), args) != 0) {
+      state.SkipWithError("sonosim refused the grid");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_Sonosim100kPoints)->Unit(benchmark::kMillisecond);
+
+void BM_CopyOfTheSonosimOutput(benchmark::State& state) {
+  TempDir dir{"sono-bench"};
+  std::string command = "cd " + dir.path() + " && " + Program("sonosim");
+  for (const std::string& a : kSonosim100kPoints) command += " " + a;
+  if (std::system((command + " >out.json").c_str()) != 0) {
+    state.SkipWithError("no output to copy");
+    return;
+  }
+  for (auto _ : state) {
+    if (Run(dir.path(), {"cp", "out.json", "copy.json"}) != 0) {
+      state.SkipWithError("cp failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_CopyOfTheSonosimOutput)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sono

@@ -26,8 +26,10 @@ std::vector<const char*> ColumnNames(const SimOptions& o, const std::vector<Desi
     }
   }
   // The canonical order of the columns is that of AnalysisColumns.
-  static const char* const kOrder[] = {"phase_deg", "group_delay_ms", "impedance_ohm", "impedance_phase_deg",
-                                       "spl_db",    "driver_power_w", "excursion_mm",  "vent_velocity_m_s"};
+  static const char* const kOrder[] = {"phase_deg",      "group_delay_ms", "impedance_ohm",
+                                       "impedance_phase_deg", "spl_db",    "driver_power_w",
+                                       "excursion_mm",   "radiator_excursion_mm", "vent_velocity_m_s",
+                                       "rear_vent_velocity_m_s"};
   std::vector<const char*> ordered;
   for (const char* n : kOrder) {
     for (const char* m : names) {
@@ -39,50 +41,90 @@ std::vector<const char*> ColumnNames(const SimOptions& o, const std::vector<Desi
 
 using Field = std::pair<std::string, std::string>;
 
-// The design model's columns and the analysis's of row i.
-std::vector<Field> RowFields(const SimOptions& o, const DesignRun& run, const std::vector<const char*>& names,
-                             size_t i, const char* none) {
+// The columns of every row, named once for the whole output: the design
+// model's five, then the analysis's `names`.
+std::vector<std::string> RowNames(const std::vector<const char*>& names) {
+  std::vector<std::string> all = {"frequency_hz", "response_db", "max_spl_db", "max_power_w", "vent_flow"};
+  all.insert(all.end(), names.begin(), names.end());
+  return all;
+}
+
+// Where the analysis columns of one design come from, found once per
+// design: `names` in order, nullptr where the design has no such column.
+std::vector<const std::vector<double>*> ColumnValues(const SimOptions& o, const DesignRun& run,
+                                                     const std::vector<const char*>& names) {
+  const std::vector<AnalysisColumn> columns = AnalysisColumns(run.analysis, o.curves);
+  std::vector<const std::vector<double>*> values;
+  for (const char* name : names) {
+    const std::vector<double>* found = nullptr;
+    for (const AnalysisColumn& c : columns) {
+      if (std::string_view(c.name) == name) found = c.values;
+    }
+    values.push_back(found);
+  }
+  return values;
+}
+
+// The values of row i, in the order of RowNames, into *out (reused from row
+// to row).
+void RowValues(const SimOptions& o, const DesignRun& run, const std::vector<const std::vector<double>*>& columns,
+               size_t i, const char* none, std::vector<std::string>* out) {
   const DesignState& d = run.d;
   const Analysis& a = run.analysis;
   // On the model's own grid, leakage and drive its rounded numbers are the
   // rows'.
   const bool model_rows = o.DefaultGrid() && a.model_values;
   const int f = 10 + static_cast<int>(i);
-  std::vector<Field> fields;
-  auto put = [&](const char* name, double value) { fields.push_back({name, ShortestDouble(value, none)}); };
+  out->clear();
+  auto put = [&](double value) { out->push_back(ShortestDouble(value, none)); };
   if (model_rows) {
-    fields.push_back({"frequency_hz", ShortestNumber(d.FrequencyHz[f])});
-    fields.push_back({"response_db", ShortestNumber(d.RelativeResponseDb[f])});
+    out->push_back(ShortestNumber(d.FrequencyHz[f]));
+    out->push_back(ShortestNumber(d.RelativeResponseDb[f]));
   } else {
-    put("frequency_hz", a.frequency_hz[i]);
-    put("response_db", a.response_db[i]);
+    put(a.frequency_hz[i]);
+    put(a.response_db[i]);
   }
   if (o.xmax_peak) {
-    put("max_spl_db", a.max_spl_peak_db[i]);
-    put("max_power_w", a.max_power_peak_w[i]);
+    put(a.max_spl_peak_db[i]);
+    put(a.max_power_peak_w[i]);
   } else if (model_rows) {
-    fields.push_back({"max_spl_db", ShortestNumber(d.MaxSplDb[f])});
-    fields.push_back({"max_power_w", ShortestNumber(d.MaxInputPowerW[f])});
+    out->push_back(ShortestNumber(d.MaxSplDb[f]));
+    out->push_back(ShortestNumber(d.MaxInputPowerW[f]));
   } else {
-    put("max_spl_db", a.max_spl_db[i]);
-    put("max_power_w", a.max_power_w[i]);
+    put(a.max_spl_db[i]);
+    put(a.max_power_w[i]);
   }
   if (model_rows) {
-    fields.push_back({"vent_flow", ShortestNumber(d.VentFlow[f])});
+    out->push_back(ShortestNumber(d.VentFlow[f]));
   } else {
-    put("vent_flow", a.vent_flow[i]);
+    put(a.vent_flow[i]);
   }
-  const std::vector<AnalysisColumn> columns = AnalysisColumns(a, o.curves);
-  for (const char* name : names) {
-    const std::vector<double>* values = nullptr;
-    for (const AnalysisColumn& c : columns) {
-      if (std::string(c.name) == name) values = c.values;
-    }
-    fields.push_back({name, values ? ShortestDouble((*values)[i], none) : none});
-  }
-  return fields;
+  for (const std::vector<double>* values : columns) out->push_back(values ? ShortestDouble((*values)[i], none) : none);
 }
 
+// Text handed on in pieces of about 64 KiB, so that an output of any length
+// is never held whole.
+class Pieces {
+ public:
+  explicit Pieces(const OutputSink& sink) : sink_(sink) {}
+  ~Pieces() { Flush(); }
+  Pieces(const Pieces&) = delete;
+  Pieces& operator=(const Pieces&) = delete;
+  void Add(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= kPiece) Flush();
+  }
+  void Flush() {
+    if (buffer_.empty()) return;
+    sink_(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kPiece = 1 << 16;
+  const OutputSink& sink_;
+  std::string buffer_;
+};
 
 std::string JsonObject(const std::vector<Field>& fields) {
   std::string out = "{";
@@ -92,11 +134,15 @@ std::string JsonObject(const std::vector<Field>& fields) {
 
 std::string FiguresJson(const DesignRun& run) {
   const DesignState& d = run.d;
-  std::vector<Field> fields = {{"minus_3db_hz", ShortestNumber(d.ThreeDbPoint)},
-                               {"minus_10db_hz", ShortestNumber(d.TenDbPoint)},
-                               {"hump_db", ShortestNumber(d.HumpDb)},
-                               {"pmin_w", ShortestNumber(d.Pmin)},
-                               {"spl_max_db", ShortestNumber(d.SPLmax)}};
+  std::vector<Field> fields;
+  // The plots' figures are the design model's.
+  if (!run.enclosure) {
+    fields = {{"minus_3db_hz", ShortestNumber(d.ThreeDbPoint)},
+              {"minus_10db_hz", ShortestNumber(d.TenDbPoint)},
+              {"hump_db", ShortestNumber(d.HumpDb)},
+              {"pmin_w", ShortestNumber(d.Pmin)},
+              {"spl_max_db", ShortestNumber(d.SPLmax)}};
+  }
   for (const AnalysisFigure& f : AnalysisFigures(run.analysis)) {
     fields.push_back({f.name, f.value ? ShortestDouble(*f.value, "null") : "null"});
   }
@@ -122,34 +168,49 @@ std::string ExtrasJson(const Analysis& a, const std::string& indent) {
   return out;
 }
 
-// The same as comment lines before the CSV's header.
-std::string ExtrasCsv(const std::string& label, const Analysis& a) {
-  std::string out;
-  const std::string who = label.empty() ? "" : label + ": ";
-  const std::vector<AnalysisFigure> linkwitz = LinkwitzFigures(a);
-  if (!linkwitz.empty()) {
-    out += "# " + who + "linkwitz";
-    for (const AnalysisFigure& f : linkwitz) out += std::string(" ") + f.name + "=" + ShortestDouble(*f.value, "");
-    out += "\n";
+// The box of an enclosure the design model does not have, with the driver.
+std::string EnclosureJsonHead(const DesignRun& run, const std::string& indent) {
+  std::vector<Field> fields;
+  for (const AnalysisFigure& f : EnclosureFigures(*run.enclosure)) {
+    fields.push_back({f.name, ShortestDouble(*f.value, "null")});
   }
-  for (const std::string& w : a.warnings) out += "# " + who + "warning: " + w + "\n";
-  return out;
+  std::string head = DesignJsonHead(run.d, indent);
+  head = head.substr(0, head.find(",\n" + indent + "\"order\""));
+  return head + ",\n" + indent + "\"box\": " + JsonText(KindName(run.enclosure->kind)) + ",\n" + indent +
+         "\"enclosure\": " + JsonObject(fields);
 }
 
-std::string DesignJson(const SimOptions& o, const DesignRun& run, const std::vector<const char*>& names,
-                       const std::string& indent) {
-  std::string out = "{\n";
-  if (!o.designs.empty()) out += indent + "  \"label\": " + JsonText(run.label) + ",\n";
-  out += DesignJsonHead(run.d, indent + "  ") + ",\n";
-  out += indent + "  \"leakage_q\": " + ShortestDouble(run.analysis.leakage_q, "null") + ",\n";
-  out += indent + "  \"max_limits_xmax\": " + (o.xmax_peak ? "\"one-way peak\"" : "\"rms\"") + ",\n";
-  out += indent + "  \"figures\": " + FiguresJson(run) + ",\n";
-  out += ExtrasJson(run.analysis, indent + "  ");
-  out += indent + "  \"results\": [";
+void WriteDesignJson(const SimOptions& o, const DesignRun& run, const std::vector<const char*>& names,
+                     const std::string& indent, Pieces* out) {
+  std::string head = "{\n";
+  if (!o.designs.empty()) head += indent + "  \"label\": " + JsonText(run.label) + ",\n";
+  head += (run.enclosure ? EnclosureJsonHead(run, indent + "  ") : DesignJsonHead(run.d, indent + "  ")) + ",\n";
+  head += indent + "  \"leakage_q\": " + ShortestDouble(run.analysis.leakage_q, "null") + ",\n";
+  head += indent + "  \"max_limits_xmax\": " + (o.xmax_peak ? "\"one-way peak\"" : "\"rms\"") + ",\n";
+  head += indent + "  \"figures\": " + FiguresJson(run) + ",\n";
+  head += ExtrasJson(run.analysis, indent + "  ");
+  head += indent + "  \"results\": [";
+  out->Add(head);
+  // Each name once, quoted, for every row.
+  std::vector<std::string> keys;
+  for (const std::string& name : RowNames(names)) keys.push_back("\"" + name + "\": ");
+  const std::vector<const std::vector<double>*> columns = ColumnValues(o, run, names);
+  std::vector<std::string> values;
+  std::string row;
   for (size_t i = 0; i < run.analysis.frequency_hz.size(); ++i) {
-    out += (i ? ",\n" : "\n") + indent + "    " + JsonObject(RowFields(o, run, names, i, "null"));
+    RowValues(o, run, columns, i, "null", &values);
+    row.assign(i ? ",\n" : "\n");
+    row += indent;
+    row += "    {";
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (k) row += ", ";
+      row += keys[k];
+      row += values[k];
+    }
+    row += "}";
+    out->Add(row);
   }
-  return out + "\n" + indent + "  ]\n" + indent + "}";
+  out->Add("\n" + indent + "  ]\n" + indent + "}");
 }
 
 }  // namespace
@@ -186,34 +247,80 @@ std::string ShortestDouble(double value, const char* none) {
   return std::string(buf, r.ptr);
 }
 
-std::string AnalysisCsv(const SimOptions& o, const std::vector<DesignRun>& runs) {
-  const std::vector<const char*> names = ColumnNames(o, runs);
-  std::string out = o.xmax_peak ? std::string("# ") + kPeakNote + "\n" : "";
-  for (const DesignRun& run : runs) out += ExtrasCsv(run.label, run.analysis);
-  bool header = true;
+std::vector<std::string> AnalysisNotes(const SimOptions& o, const std::vector<DesignRun>& runs) {
+  std::vector<std::string> notes;
+  if (o.xmax_peak) notes.push_back(kPeakNote);
   for (const DesignRun& run : runs) {
-    for (size_t i = 0; i < run.analysis.frequency_hz.size(); ++i) {
-      const std::vector<Field> fields = RowFields(o, run, names, i, "");
-      if (header) {
-        if (!o.designs.empty()) out += "design,";
-        for (size_t k = 0; k < fields.size(); ++k) out += (k ? "," : "") + fields[k].first;
-        out += "\n";
-        header = false;
+    const std::string who = run.label.empty() ? "" : run.label + ": ";
+    // An enclosure the design model does not have, by its values.
+    if (run.enclosure) {
+      std::string line = who + "box " + KindName(run.enclosure->kind);
+      for (const AnalysisFigure& f : EnclosureFigures(*run.enclosure)) {
+        line += std::string(" ") + f.name + "=" + ShortestDouble(*f.value, "");
       }
-      if (!o.designs.empty()) out += CsvText(run.label) + ",";
-      for (size_t k = 0; k < fields.size(); ++k) out += (k ? "," : "") + fields[k].second;
-      out += "\n";
+      notes.push_back(line);
+    }
+    const std::vector<AnalysisFigure> linkwitz = LinkwitzFigures(run.analysis);
+    if (!linkwitz.empty()) {
+      std::string line = who + "linkwitz";
+      for (const AnalysisFigure& f : linkwitz) line += std::string(" ") + f.name + "=" + ShortestDouble(*f.value, "");
+      notes.push_back(line);
+    }
+    for (const std::string& w : run.analysis.warnings) notes.push_back(who + "warning: " + w);
+  }
+  return notes;
+}
+
+void WriteAnalysisCsv(const SimOptions& o, const std::vector<DesignRun>& runs, const OutputSink& sink) {
+  const std::vector<const char*> names = ColumnNames(o, runs);
+  Pieces out(sink);
+  std::string line = o.designs.empty() ? "" : "design,";
+  const std::vector<std::string> header = RowNames(names);
+  for (size_t k = 0; k < header.size(); ++k) line += (k ? "," : "") + header[k];
+  out.Add(line + "\n");
+  std::vector<std::string> values;
+  for (const DesignRun& run : runs) {
+    const std::vector<const std::vector<double>*> columns = ColumnValues(o, run, names);
+    const std::string label = o.designs.empty() ? "" : CsvText(run.label) + ",";
+    for (size_t i = 0; i < run.analysis.frequency_hz.size(); ++i) {
+      RowValues(o, run, columns, i, "", &values);
+      line.assign(label);
+      for (size_t k = 0; k < values.size(); ++k) {
+        if (k) line += ',';
+        line += values[k];
+      }
+      line += '\n';
+      out.Add(line);
     }
   }
-  return out;
+}
+
+void WriteAnalysisJson(const SimOptions& o, const std::vector<DesignRun>& runs, const OutputSink& sink) {
+  const std::vector<const char*> names = ColumnNames(o, runs);
+  Pieces out(sink);
+  if (o.designs.empty()) {
+    WriteDesignJson(o, runs.front(), names, "", &out);
+    out.Add("\n");
+    return;
+  }
+  out.Add("{\n  \"designs\": [");
+  for (size_t r = 0; r < runs.size(); ++r) {
+    out.Add(r ? ",\n    " : "\n    ");
+    WriteDesignJson(o, runs[r], names, "    ", &out);
+  }
+  out.Add("\n  ]\n}\n");
+}
+
+std::string AnalysisCsv(const SimOptions& o, const std::vector<DesignRun>& runs) {
+  std::string text;
+  WriteAnalysisCsv(o, runs, [&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
 std::string AnalysisJson(const SimOptions& o, const std::vector<DesignRun>& runs) {
-  const std::vector<const char*> names = ColumnNames(o, runs);
-  if (o.designs.empty()) return DesignJson(o, runs.front(), names, "") + "\n";
-  std::string out = "{\n  \"designs\": [";
-  for (size_t r = 0; r < runs.size(); ++r) out += (r ? ",\n    " : "\n    ") + DesignJson(o, runs[r], names, "    ");
-  return out + "\n  ]\n}\n";
+  std::string text;
+  WriteAnalysisJson(o, runs, [&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
 }  // namespace sono

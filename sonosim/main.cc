@@ -11,9 +11,8 @@ int main(int argc, char** argv) {
   sono::IgnoreFileSizeSignal();  // a full output file is an error, not the end
   sono::WatchStandardOutput("sonosim");
   const std::vector<std::string> args(argv + 1, argv + argc);
-  std::string out, err;
-  const int status = sono::RunSonosim(args, &out, &err);
-  sono::WriteStandardOutput(out);
+  std::string err;
+  const int status = sono::RunSonosim(args, [](std::string_view piece) { sono::WriteStandardOutput(piece); }, &err);
   std::fputs(err.c_str(), stderr);
   return status;
 }

@@ -76,13 +76,19 @@ std::string ResultsCsv(const DesignState& d) { return ResultsCsvText(d); }
 
 std::string DesignJsonHead(const DesignState& d, const std::string& indent) {
   const float order = d.SystemOrder;
-  const std::vector<Field> driver = {
+  std::vector<Field> driver;
+  if (d.DriverFromDatabase) {
+    // The record's maker and model, as they read without their blanks.
+    driver = {{"manufacturer", JsonText(Trim(d.DriverMaker))}, {"model", JsonText(Trim(d.DriverModel))}};
+  }
+  const std::vector<Field> numbers = {
       {"fs_hz", ShortestNumber(d.Fs)},      {"vas_ft3", ShortestNumber(d.VasFt3)},
       {"qes", ShortestNumber(d.Qes)},       {"qms", ShortestNumber(d.Qms)},
       {"qts", ShortestNumber(d.Qts)},       {"re_ohm", ShortestNumber(d.Re)},
       {"xmax_in", ShortestNumber(d.XmaxIn)}, {"piston_diameter_in", ShortestNumber(d.PistonDiameterIn)},
       {"power_w", ShortestNumber(d.PowerRating)},
   };
+  driver.insert(driver.end(), numbers.begin(), numbers.end());
   // EqDamping as the run left it: 10000 for the first-order equalizer.
   const bool second_order_eq = HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order);
   return indent + "\"driver\": " + JsonObject(driver) + ",\n" + indent + "\"order\": " + ShortestNumber(order) +

@@ -46,10 +46,17 @@ const std::vector<double>& ValuesOf(PlotCurve c, const SimOptions& o, const Anal
   return a.response_db;
 }
 
+// "B&C Speakers 5FG44-8: Fs 63 Hz, Qts 0.29, Vas 0.22 ft^3": the maker and
+// model as they read, the values to two decimals as the tables show them.
 std::string Title(const DesignState& d) {
-  std::string driver = d.DriverFromDatabase && !d.DriverModel.empty() ? d.DriverModel + ": " : "";
-  return driver + "Fs " + NumberDigits(d.Fs) + " Hz, Qts " + NumberDigits(d.Qts) + ", Vas " + NumberDigits(d.VasFt3) +
-         " ft^3" + (d.DriverCount == 2 ? ", two drivers" : "");
+  std::string driver;
+  if (d.DriverFromDatabase) {
+    driver = Trim(Trim(d.DriverMaker) + " " + Trim(d.DriverModel));
+    if (!driver.empty()) driver += ": ";
+  }
+  auto shown = [](float v) { return NumberDigits(RoundTo2(v)); };
+  return driver + "Fs " + shown(d.Fs) + " Hz, Qts " + shown(d.Qts) + ", Vas " + shown(d.VasFt3) + " ft^3" +
+         (d.DriverCount == 2 ? ", two drivers" : "");
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ TEST(Plot, SweepStepsAreNamedAndFewDecadesGetMoreTicks) {
   const std::string svg = ReadBytes(dir.File("s.svg"));
   EXPECT_EQ(9u, CurveColours(svg).size());
   const std::vector<std::string> texts = Texts(svg);
-  for (const char* label : {"Vb 2", "Vb 2.5", "Vb 3"}) EXPECT_EQ(1u, CountOf(texts, label)) << label;
+  // Each step with its unit, the values to the decimals of the range.
+  for (const char* label : {"Vb 2.0 ft^3", "Vb 2.5 ft^3", "Vb 3.0 ft^3"}) EXPECT_EQ(1u, CountOf(texts, label)) << label;
   for (const char* tick : {"20", "50"}) EXPECT_EQ(3u, CountOf(texts, tick)) << tick;
   EXPECT_EQ(1u, CountOf(texts, "Cone excursion at 5 W (mm, one-way peak)"));
   EXPECT_EQ(1u, CountOf(texts, "Vent air speed at 5 W (m/s, peak)"));
@@ -166,6 +167,42 @@ TEST(Plot, ErrorsAreOneLineAndLeaveNoFile) {
   EXPECT_EQ(2, RunIn(dir, kDriver + "--sweep-vb 1:3:0.1 --plot p.png", &err));
   EXPECT_EQ("sonosim: --plot draws at most 16 sweep steps; this sweep has 21\n", err);
   EXPECT_FALSE(std::filesystem::exists(dir.File("p.png")));
+}
+
+// What stdout holds does not depend on --plot: the same bytes with and
+// without it, for one design, a sweep, CSV and JSON.
+TEST(Plot, StandardOutputIsTheSameWithOrWithoutThePlot) {
+  const std::string kCases[] = {
+      kDriver + "--vb 3 --fb 30",
+      kDriver + "--vb 3 --fb 30 --json",
+      kDriver + "--sweep-vb 2:3:0.5 --fb 30",
+      kDriver + "--sweep-vb 2:3:0.5 --fb 30 --json",
+      kDriver + "--vb 3 --fb 30 --curves",
+  };
+  for (const std::string& args : kCases) {
+    TempDir dir{"sonosim"};
+    std::string err;
+    ASSERT_EQ(0, RunIn(dir, args, &err)) << args << ": " << err;
+    const std::string without = ReadBytes(dir.File("out"));
+    ASSERT_EQ(0, RunIn(dir, args + " --plot p.svg", &err)) << args << ": " << err;
+    EXPECT_EQ(without, ReadBytes(dir.File("out"))) << args;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("p.svg"))) << args;
+  }
+}
+
+// The title names a database driver by maker and model as they read, with
+// the values to two decimals.
+TEST(Plot, TitleNamesTheRecordsDriverWithRoundedValues) {
+  TempDir dir{"sonosim"};
+  std::string err;
+  const std::string starter = std::string(SONO_BIN_DIR) + "/../SPKRLIB";
+  ASSERT_EQ(0, RunIn(dir, "--database " + starter + " --record 297 --order 4 --plot t.svg", &err)) << err;
+  const std::vector<std::string> texts = Texts(ReadBytes(dir.File("t.svg")));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ("B&amp;C Speakers 5FG44-8: Fs 63 Hz, Qts 0.29, Vas 0.22 ft^3", texts.front());
+  TempDir typed_dir{"sonosim"};
+  ASSERT_EQ(0, RunIn(typed_dir, kDriver + "--vb 3 --fb 30 --plot t.svg", &err)) << err;
+  EXPECT_EQ("Fs 30 Hz, Qts 0.4, Vas 3 ft^3", Texts(ReadBytes(typed_dir.File("t.svg"))).front());
 }
 
 }  // namespace

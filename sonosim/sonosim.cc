@@ -100,7 +100,21 @@ Status RunProject(const std::vector<std::string>& args, const SimOptions& o, std
 
 int RunSonosim(const std::vector<std::string>& args, std::string* out, std::string* err) {
   out->clear();
+  return RunSonosim(args, [out](std::string_view piece) { out->append(piece); }, err);
+}
+
+int RunSonosim(const std::vector<std::string>& args, const OutputSink& write, std::string* err) {
   err->clear();
+  // The analysis's rows go out as they are written; what a CSV reader must
+  // not read as a row goes to stderr.
+  auto write_analysis = [&](const SimOptions& shown, const std::vector<DesignRun>& runs) {
+    for (const std::string& note : AnalysisNotes(shown, runs)) *err += "sonosim: " + note + "\n";
+    if (shown.json) {
+      WriteAnalysisJson(shown, runs, write);
+    } else {
+      WriteAnalysisCsv(shown, runs, write);
+    }
+  };
   auto fail = [err](const Status& status) {
     *err += "sonosim: " + status.message() + "\n";
     return kSonosimError;
@@ -108,11 +122,11 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
   SimOptions o;
   if (Status status = ParseSimOptions(args, &o); !status.ok()) return fail(status);
   if (o.help) {
-    *out = SimHelpText();
+    write(SimHelpText());
     return 0;
   }
   if (o.version) {
-    *out = std::string("sonosim (SONOBUILDER) ") + kSuiteVersion + "\n";
+    write(std::string("sonosim (SONOBUILDER) ") + kSuiteVersion + "\n");
     return 0;
   }
   if (o.project && (o.rank || o.Ranking())) {
@@ -124,7 +138,9 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
     o.database = database.ReadPath();
   }
   if (o.rank) {
-    if (Status status = RunRank(o, out); !status.ok()) return fail(status);
+    std::string text;
+    if (Status status = RunRank(o, &text); !status.ok()) return fail(status);
+    write(text);
     return 0;
   }
   if (o.Ranking()) {
@@ -143,13 +159,13 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
       if (Status status = WritePlot(shown, runs, *shown.plot); !status.ok()) return fail(status);
     }
     if (Status status = WriteCurveFiles(shown, runs); !status.ok()) return fail(status);
-    *out = shown.json ? AnalysisJson(shown, runs) : AnalysisCsv(shown, runs);
+    write_analysis(shown, runs);
     return 0;
   }
   DesignState d;
   if (Status status = PrepareDriver(o, &d); !status.ok()) return fail(status);
   if (o.ideal) {
-    *out = o.json ? IdealJson(d) : IdealCsv(d);
+    write(o.json ? IdealJson(d) : IdealCsv(d));
     return 0;
   }
   std::vector<DesignRun> runs;
@@ -158,19 +174,27 @@ int RunSonosim(const std::vector<std::string>& args, std::string* out, std::stri
     std::vector<SweepRow> rows;
     if (Status status = RunSweep(o, d, &rows, o.plot ? &runs : nullptr); !status.ok()) return fail(status);
     text = o.json ? SweepJson(rows) : SweepCsv(rows);
-  } else if (o.Analysing()) {
-    if (Status status = RunDesigns(o, d, &runs); !status.ok()) return fail(status);
-    text = o.json ? AnalysisJson(o, runs) : AnalysisCsv(o, runs);
   } else {
-    Design design;
-    if (Status status = MakeOneDesign(o, d, &design); !status.ok()) return fail(status);
-    text = o.json ? ResultsJson(design.d) : ResultsCsv(design.d);
+    // The files beside the output (--plot, --frd, --zma) need the analysis;
+    // standard output holds it only when it is asked for there.
+    if (o.Analysing()) {
+      if (Status status = RunDesigns(o, d, &runs); !status.ok()) return fail(status);
+    }
+    if (!o.ShowsAnalysis()) {
+      Design design;
+      if (Status status = MakeOneDesign(o, d, &design); !status.ok()) return fail(status);
+      text = o.json ? ResultsJson(design.d) : ResultsCsv(design.d);
+    }
   }
   if (o.plot) {
     if (Status status = WritePlot(o, runs, *o.plot); !status.ok()) return fail(status);
   }
   if (Status status = WriteCurveFiles(o, runs); !status.ok()) return fail(status);
-  *out = std::move(text);
+  if (!(o.sweep_vb || o.sweep_fb) && o.ShowsAnalysis()) {
+    write_analysis(o, runs);
+  } else {
+    write(text);
+  }
   return 0;
 }
 

@@ -208,6 +208,21 @@ TEST(Sonosim, JsonHoldsTheDesignAndEveryRow) {
   EXPECT_EQ("}\n", out.substr(out.size() - 2));
 }
 
+// A driver from the database is named in the JSON by its maker and model.
+TEST(Sonosim, RecordJsonNamesItsMakerAndModel) {
+  std::string out, err;
+  const std::string starter = std::string(SONO_BIN_DIR) + "/../SPKRLIB";
+  ASSERT_EQ(0, RunSonosim({"--database", starter, "--record", "297", "--order", "4", "--json"}, &out, &err)) << err;
+  EXPECT_TRUE(out.starts_with("{\n  \"driver\": {\"manufacturer\": \"B&C Speakers\", \"model\": \"5FG44-8\", "
+                              "\"fs_hz\": 63, "))
+      << out.substr(0, 200);
+  ASSERT_EQ(0, RunSonosim({"--database", starter, "--record", "297", "--order", "4", "--curves", "--json"}, &out,
+                          &err))
+      << err;
+  EXPECT_TRUE(out.starts_with("{\n  \"driver\": {\"manufacturer\": \"B&C Speakers\", \"model\": \"5FG44-8\", "))
+      << out.substr(0, 200);
+}
+
 int RunProgram(const std::string& args, std::string* out, std::string* err) {
   TempDir dir{"sonosim"};
   const std::string command = std::string(SONO_BIN_DIR) + "/sonosim " + args + " >" + dir.File("out") + " 2>" +

@@ -311,6 +311,7 @@ try {
   // The address holds the designs: a reload and the copied link in another
   // browser bring them back.
   const before = await designsOf(page);
+  await page.waitForFunction(() => !window.sonoweb.savePending);
   const link = page.url();
   check(/#project=/.test(link), 'the address holds the project');
   await page.reload();
@@ -374,8 +375,44 @@ try {
   check(Math.abs(alignment.vb_ft3 - 30 * 0.03533569) < 1e-5 && alignment.fb_hz === 41 && alignment.order === 4,
         'the alignment saved: ' + JSON.stringify(alignment));
 
-  // A driver typed in becomes the design's, and is stored by its button.
+  // A design's files for a crossover tool: the FRD as the API writes it.
+  const [frd] = await Promise.all([page.waitForEvent('download'),
+                                   page.click('#design-list li:first-child button:has-text("FRD")')]);
+  const frdText = readFileSync(await frd.path(), 'utf8');
+  const request = await page.evaluate(() => {
+    const d = window.sonoweb.designs[0];
+    return {driver: d.driver, design: d.design, analysis: {input_power_w: 10, vent_diameter_in: 5}};
+  });
+  const apiFrd = await (await page.request.post(base + '/api/frd', {data: request})).text();
+  check(frdText === apiFrd && /^\*/.test(frdText) && frd.suggestedFilename().endsWith('.frd'),
+        'the FRD file is the API\'s: ' + frd.suggestedFilename() + ' ' + frdText.slice(0, 60));
+
+  // A driver fitted from its impedance: a sweep of a driver of Fs 40 Hz,
+  // Qms 4, Qes 0.4, Re 6 ohms, Le 0.5 mH fills the typed fields.
   await page.check('input[name=driver-source][value=typed]');
+  const zma = [];
+  for (let i = 0; i <= 24 * 9; i++) {
+    const f = 10 * 2 ** (i / 24), x = f / 40 - 40 / f;
+    const re = 6, res = 6 * 4 / 0.4, w = 2 * Math.PI * f;
+    // Z = Re + jwLe + Res / (1 + j Qms x)
+    const den = 1 + (4 * x) ** 2;
+    const zr = re + res / den, zi = w * 0.5e-3 - res * 4 * x / den;
+    zma.push(f + ' ' + Math.hypot(zr, zi) + ' ' + Math.atan2(zi, zr) * 180 / Math.PI);
+  }
+  const zmaPath = join(work, 'free.zma');
+  writeFileSync(zmaPath, zma.join('\n') + '\n');
+  await page.click('#fit-section summary');
+  await page.setInputFiles('#fit-free', zmaPath);
+  await page.fill('#fit-xmax', '5');
+  await page.click('#fit-button');
+  await page.waitForFunction(() => /Fitted/.test(document.querySelector('#fit-message').textContent));
+  const fs = Number(await page.inputValue('#t-fs_hz')), qes = Number(await page.inputValue('#t-qes'));
+  check(Math.abs(fs - 40) < 0.4 && Math.abs(qes - 0.4) < 0.02 && await page.inputValue('#t-xmax') === '5',
+        'the fitted driver in the typed fields: Fs ' + fs + ', Qes ' + qes);
+  check(await page.locator('#fit-chart canvas').count() === 1, 'the fit drawn over the measurement');
+
+  // A driver typed in becomes the design's, and is stored by its button.
+  for (const id of ['qes', 'qms', 're_ohm', 'piston', 'power_w']) await page.fill('#t-' + id, '');
   for (const [id, value] of [['fs_hz', '30'], ['qts', '0.4'], ['vas', '85'], ['xmax', '5']]) await page.fill('#t-' + id, value);
   await page.fill('#t-manufacturer', 'BROWSER');
   await page.fill('#t-model', 'TYPED-1');
@@ -390,6 +427,31 @@ try {
   await page.waitForFunction(() => /Stored as record/.test(document.querySelector('#store-message').textContent));
   const stored = (await (await page.request.get(base + '/api/drivers?q=BROWSER')).json()).drivers;
   check(stored.length === 1 && stored[0].record === count + 1 && stored[0].model === 'TYPED-1', 'the typed driver stored');
+
+  // Finding a driver: the ranked list for a 40-litre box, a box of it opened
+  // as a design with the request the ranking gave.
+  await page.click('#rank-section summary');
+  await page.fill('#rank-vb', '40');  // litres: the page is in metric units now
+  await page.fill('#rank-spl', '100');
+  await page.fill('#rank-at', '35');
+  await page.fill('#rank-power', '200');
+  await page.press('#rank-power', 'Enter');
+  await page.waitForSelector('#rank-results li');
+  const ranked = await (await page.request.post(base + '/api/rank', {data: {max_vb_l: 40, spl_db: 100, at_hz: 35,
+      input_power_w: 200, boxes: ['closed', 'vented'], by: 'f3', offset: 0, limit: 20}})).json();
+  check(await page.locator('#rank-results > li').count() === 20 &&
+        (await page.textContent('#rank-results > li:first-child')).includes(ranked.drivers[0].model),
+        'the ranked drivers listed: ' + await page.textContent('#rank-message'));
+  const opened = ranked.drivers[0].boxes.find(b => b.request);
+  const designCount = (await designsOf(page)).length;
+  await page.click('#rank-results > li:first-child button');
+  await page.waitForFunction(n => window.sonoweb.designs.length === n + 1, designCount);
+  await settled(page);
+  const added = (await designsOf(page)).at(-1);
+  check(JSON.stringify(added.driver) === JSON.stringify(opened.request.driver) &&
+        JSON.stringify(added.design) === JSON.stringify(opened.request.design), 'the ranked box opened as a design: ' +
+        JSON.stringify(added));
+  await page.click('#design-list li:last-child button:has-text("Remove")');
 
   // More than eight designs are kept, eight shown.
   for (let i = 0; i < 5; i++) await page.click('#design-list li:first-child button:has-text("Duplicate")');

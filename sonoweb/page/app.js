@@ -13,6 +13,8 @@ import {api, batch} from './api.js';
 import {DRIVER_FIELDS, fieldsOf, isVented, applies, unitOf, fieldBlock, setError, readNumber, readField,
         fillField, convertField} from './fields.js';
 import {renderCharts} from './charts.js';
+import {findDrivers, refreshRankUnits} from './rank.js';
+import {fitDriver, designFile} from './measured.js';
 import {projectOf, readProject, saveToAddress, saveToBrowser, loadFromAddress, loadFromBrowser} from './project.js';
 
 const MAX_SHOWN = 8;
@@ -85,10 +87,10 @@ async function compute(designs) {
       a.d.error = sim.json;
     }
   }
-  state.computed++;
   const d = selectedDesign();
   if (d && asked.some(a => a.d === d)) showDesignError(d);
   renderAll();
+  state.computed++;
 }
 
 let pending = new Set();
@@ -218,9 +220,11 @@ function select(d) {
   renderAll();
 }
 
+// After a change of the designs: the list drawn at once, the curves when
+// their answers come (at once for a change that needs none).
 function afterChange(toCompute, now = false) {
   saveState();
-  renderAll();
+  if (toCompute.length) renderDesigns(); else renderAll();
   schedule(toCompute, now);
 }
 
@@ -517,7 +521,7 @@ function setSource(source) {
 
 // ---- Settings ---------------------------------------------------------------
 
-function settingsEdited() {
+function settingsEdited(now = false) {
   const out = {};
   for (const f of state.fields.settings) {
     setError('s-', f.id, '');
@@ -530,7 +534,7 @@ function settingsEdited() {
   if (out.input_power_w === undefined) out.input_power_w = 10;
   if (JSON.stringify(out) === JSON.stringify(state.settings)) return;
   state.settings = out;
-  afterChange(state.designs);
+  afterChange(state.designs, now);
 }
 
 function fillSettings() {
@@ -578,6 +582,10 @@ function renderDesigns() {
          el('button', {type: 'button', 'aria-label': 'duplicate ' + d.name, onclick: () => duplicate(d)}, 'Duplicate'),
          el('button', {type: 'button', 'aria-label': 'save ' + d.name + ' as CSV', disabled: !d.result,
                        onclick: () => download(fileName(d.name) + '.csv', 'text/csv', designCsv(d))}, 'CSV'),
+         el('button', {type: 'button', 'aria-label': 'save ' + d.name + '\'s response as FRD', disabled: !d.result,
+                       onclick: () => exportFile(d, 'frd')}, 'FRD'),
+         el('button', {type: 'button', 'aria-label': 'save ' + d.name + '\'s impedance as ZMA', disabled: !d.result,
+                       onclick: () => exportFile(d, 'zma')}, 'ZMA'),
          el('button', {type: 'button', 'aria-label': 'remove ' + d.name, onclick: () => remove(d)}, 'Remove')));
   }));
   const shown = state.designs.filter(d => d.visible);
@@ -594,6 +602,14 @@ function renderDesigns() {
       el('td', {}, figure(f.f3_hz, 'Hz')), el('td', {}, figure(f.hump_db, 'dB')),
       el('td', {}, figure(f.pmin_w, 'W')), el('td', {}, figure(f.spl_max_db, 'dB')));
   }));
+}
+
+// A design's response (FRD) or impedance (ZMA) file, of the request its
+// curves are drawn from.
+async function exportFile(d, kind) {
+  const request = requestsOf(d)[0].body;
+  if (!(await designFile(d, request, kind))) say($('comparison-message'), 'No ' + kind.toUpperCase() + ' file for "' +
+                                                 d.name + '": the server did not give one.', true);
 }
 
 function toggle(d, visible) {
@@ -665,12 +681,23 @@ function setUnits(units) {
   renderDriverSummary();
   renderDesigns();
   renderVents();
+  refreshRankUnits(state, from);
   saveState();
 }
 
 // ---- The project ------------------------------------------------------------
 
+// The project in the address and the browser, a moment after the last
+// change (typing writes it once).
 function saveState() {
+  clearTimeout(state.saveTimer);
+  state.savePending = true;
+  state.saveTimer = setTimeout(saveNow, 150);
+}
+
+function saveNow() {
+  clearTimeout(state.saveTimer);
+  state.savePending = false;
   const project = projectOf(state);
   saveToAddress(project);
   saveToBrowser(project);
@@ -749,7 +776,7 @@ async function start() {
       clearTimeout(state.settingsTimer);
       state.settingsTimer = setTimeout(settingsEdited, DEBOUNCE_MS);
     });
-    onEnter($('s-' + f.id), settingsEdited);
+    onEnter($('s-' + f.id), () => { clearTimeout(state.settingsTimer); settingsEdited(true); });
   }
   for (const f of DRIVER_FIELDS) {
     onEnter($('t-' + f.id), useDriver);
@@ -771,6 +798,7 @@ async function start() {
   $('search-more').addEventListener('click', () => runSearch(true));
   for (const id of ['drivers', 'mounting', 'wiring']) $(id).addEventListener('change', useDriver);
   $('use-typed').addEventListener('click', useDriver);
+  $('fit-button').addEventListener('click', async () => { if (await fitDriver(state) && readTypedDriver(false)) useDriver(); });
   $('store-driver').addEventListener('click', storeDriver);
   $('add-design').addEventListener('click', newDesign);
   $('undo').addEventListener('click', undo);
@@ -778,6 +806,15 @@ async function start() {
   $('save-project').addEventListener('click', saveProjectFile);
   $('open-project').addEventListener('change', e => { if (e.target.files[0]) openProjectFile(e.target.files[0]);
                                                       e.target.value = ''; });
+  const openRanked = (request, driverName, name) => {
+    remember('opening "' + name + '"');
+    addDesign(request.driver, request.design, driverName, name);
+    fillForm();
+    afterChange([selectedDesign()], true);
+  };
+  $('rank-find-button').addEventListener('click', () => findDrivers(state, openRanked));
+  $('rank-more').addEventListener('click', () => findDrivers(state, openRanked, true));
+  for (const input of document.querySelectorAll('#rank-fields input')) onEnter(input, () => findDrivers(state, openRanked));
   $('retry').addEventListener('click', () => { schedule(state.designs, true); runSearch(); });
   document.addEventListener('keydown', e => {
     const typing = e.target instanceof HTMLInputElement && e.target.type !== 'checkbox' && e.target.type !== 'radio';
@@ -785,6 +822,7 @@ async function start() {
   });
   window.addEventListener('resize', () => { clearTimeout(state.resizeTimer);
                                             state.resizeTimer = setTimeout(() => renderCharts(state), 150); });
+  window.addEventListener('pagehide', () => { if (state.savePending) saveNow(); });
   window.addEventListener('hashchange', () => {
     const project = loadFromAddress();
     if (project && JSON.stringify(project) !== JSON.stringify(projectOf(state))) openProject(project, 'the link');
