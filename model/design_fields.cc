@@ -154,7 +154,7 @@ std::vector<FieldInfo> MakeTable() {
              "no vent loss", kDouble, [](DesignRequest& r) { return &r.analysis.vent_loss_q; }, kVentedOnly),
       Row(F::kVentEnds, "analysis.vent_ends", "--vent-ends", "analysis.vent_ends", FieldType::kChoice, ""),
       Row(F::kXmaxPeak, "analysis.xmax_peak", "--xmax-peak", "analysis.xmax_peak", FieldType::kFlag, ""),
-      Row(F::kGrid, "analysis.grid", "--frequencies", "", FieldType::kGroup, "Hz"),
+      Row(F::kGrid, "analysis.grid", "--frequencies", "analysis.grid", FieldType::kGroup, "Hz"),
       Row(F::kDrive, "drive", "", "drive", FieldType::kGroup, ""),
       Number(F::kRg, "drive.rg", "--rg", "drive.rg_ohm", "ohm", 0, kNoBound, kClosed, "0 ohm", kDouble,
              [](DesignRequest& r) { return &r.drive.rg_ohm; }),
