@@ -71,7 +71,8 @@ async function openPage(viewport, url = base + '/') {
     if (r.url() === base + '/api/batch') batches.push(JSON.parse(r.postData()));
     if (/\/api\/(simulate|vent-lengths)$/.test(r.url())) singles.push(r.url());
   });
-  page.setDefaultTimeout(15000);
+  // Generous: a sanitized server on a busy machine answers slowly.
+  page.setDefaultTimeout(60000);
   await page.goto(url);
   await page.waitForSelector('body[data-ready=yes]');
   return page;
