@@ -96,8 +96,13 @@ int RunConsoleProgram(std::unique_ptr<Console> console, const std::function<int(
     status = 1;
   }
   console->LogScreen(closed ? "end of input" : "exit");
+  const std::string output_failure = console->output_failure();
   console.reset();  // gives the terminal back before anything goes to stderr
   if (closed) std::fprintf(stderr, "%s: end of input, stopping.\n", program_invocation_short_name);
+  if (!output_failure.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, output_failure.c_str());
+    status = 1;
+  }
   return status;
 }
 

@@ -1,7 +1,9 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "console/word_wrap.h"
@@ -303,8 +305,15 @@ std::string Console::InputLine(std::string_view prompt) { return ReadAnswer(prom
 
 void Console::LogScreen(std::string_view why) {
   if (screen_log_.empty()) return;
+  // Every write checked: a log cut short is said at the program's end.
+  auto failed = [this] {
+    if (output_failure_.empty()) {
+      output_failure_ = "could not write the screen log: " + std::string(std::strerror(errno ? errno : EIO));
+    }
+  };
+  errno = 0;
   std::FILE* f = std::fopen(screen_log_.c_str(), "ab");
-  if (!f) return;
+  if (!f) return failed();
   std::fprintf(f, "=== %.*s: cursor row %d, column %d, %s screen\n", static_cast<int>(why.size()), why.data(),
                row_, std::min(col_, kCols), graphics_mode_ ? "graphics" : "text");
   std::string text = screen_.Text();
@@ -312,7 +321,8 @@ void Console::LogScreen(std::string_view why) {
   std::fwrite(text.data(), 1, text.size(), f);
   std::fputs("--- colours (foreground, background)\n", f);
   std::fwrite(grid.data(), 1, grid.size(), f);
-  std::fclose(f);
+  if (std::fflush(f) != 0 || std::ferror(f)) failed();
+  if (std::fclose(f) != 0) failed();
 }
 
 namespace {
@@ -349,7 +359,10 @@ void Console::SaveGraphics() {
   } while (fs::exists(path, ec));
   Status status = WritePng(graphics_, path);
   graphics_saved_version_ = graphics_.version();
-  if (!status.ok()) std::fprintf(stderr, "%s\n", status.message().c_str());
+  if (!status.ok()) {
+    std::fprintf(stderr, "%s\n", status.message().c_str());
+    if (output_failure_.empty()) output_failure_ = status.message();
+  }
 }
 
 }  // namespace sono

@@ -154,6 +154,10 @@ class Console {
   void set_screen_log(std::string path) { screen_log_ = std::move(path); }
   void set_graphics_dir(std::string dir) { graphics_dir_ = std::move(dir); }
   void LogScreen(std::string_view why);
+  // The first of the console's files that could not be written all (the
+  // screen log, a saved picture), with why, for the program to say at its
+  // end; "" when every one was.
+  const std::string& output_failure() const { return output_failure_; }
 
   // Text printed from the cursor and broken at blanks so that no word is
   // split at the end of a row; each further line starts in the column where
@@ -209,6 +213,7 @@ class Console {
   int bg_ = 0;
   int border_ = 0;
   std::string screen_log_;
+  std::string output_failure_;
   std::string graphics_dir_;
   int answer_row_ = 0;  // where the last answer starts; 0 before the first
   int answer_col_ = 0;

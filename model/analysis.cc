@@ -305,7 +305,8 @@ void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions
     // The design model's vent flow is the pressure of its own limit at 1 m
     // times Fb^2 / f^3.
     if (!model_vent) {
-      a.vent_flow[i] = 0;
+      // None for the enclosures the design model does not have.
+      a.vent_flow[i] = enclosure ? std::nan("") : 0;
     } else {
       const double pressure_pa = std::pow(10.0, a.max_spl_db[i] / 20) / 50000;
       const double ratio = in.fb_hz / a.frequency_hz[i];

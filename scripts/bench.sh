@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in build/ and runs each one: a simulation pass, the
 # results table on the screen, dborder on 30,000 records, dbmerge of 1,000
-# into 1,000, and a whole scripted design session.
+# into 1,000, and a whole scripted design session; then sonoweb's page in
+# headless Chromium (when node and chromium are there).
 #   scripts/bench.sh                 all of them
 #   scripts/bench.sh --benchmark_filter=Dbmerge    options go to every program
 # SONO_BUILD_DIR chooses another build folder. The numbers are printed only;
@@ -22,3 +23,8 @@ for program in "$build"/bench/*_bench; do
   echo "== $(basename "$program")"
   "$program" "$@"
 done
+if command -v node >/dev/null && command -v chromium >/dev/null && [ -d "$build/sonoweb/npm/node_modules" ]; then
+  echo "== sonoweb_page_bench"
+  node "$top/bench/sonoweb_page_bench.mjs" --sonoweb "$build/bin/sonoweb" --database "$build/SPKRLIB" \
+       --node-modules "$build/sonoweb/npm/node_modules"
+fi

@@ -311,6 +311,7 @@ try {
   // The address holds the designs: a reload and the copied link in another
   // browser bring them back.
   const before = await designsOf(page);
+  await page.waitForFunction(() => !window.sonoweb.savePending);
   const link = page.url();
   check(/#project=/.test(link), 'the address holds the project');
   await page.reload();

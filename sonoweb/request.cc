@@ -161,7 +161,12 @@ std::optional<RequestError> ReadDesign(const json& body, DesignRequest* request)
   auto it = body.find("design");
   if (it == body.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) return RequestError{"design", "design must be an object"};
-  return ReadNumbers(*it, "design", {}, request);
+  if (auto e = ReadNumbers(*it, "design", {"box"}, request)) return e;
+  // The kinds' names are in the order of the enumeration.
+  std::optional<int> box;
+  if (auto e = ReadChoice(*it, DesignField::kBox, &box)) return e;
+  if (box) request->enclosure.kind = static_cast<EnclosureKind>(*box);
+  return std::nullopt;
 }
 
 std::optional<RequestError> ReadAnalysis(const json& body, DesignRequest* request) {

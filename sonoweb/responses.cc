@@ -81,7 +81,8 @@ std::string ResultRows(const DesignState& d, const Analysis* a, bool xmax_peak) 
   for (int f = 10; f < kResultSize; ++f) {
     const size_t i = static_cast<size_t>(f - 10);
     out += f == 10 ? "{\"frequency_hz\":" : ",{\"frequency_hz\":";
-    AppendNumber(&out, d.FrequencyHz[f]);
+    // An enclosure the design model does not have has the analysis's alone.
+    model_rows ? AppendNumber(&out, d.FrequencyHz[f]) : AppendNumber(&out, a->frequency_hz[i]);
     out += ",\"response_db\":";
     model_rows ? AppendNumber(&out, d.RelativeResponseDb[f]) : AppendNumber(&out, a->response_db[i]);
     out += ",\"max_spl_db\":";
@@ -125,8 +126,8 @@ json DriverJson(const DesignState& d) {
 
 }  // namespace
 
-std::string SimulationText(const DesignState& d, const Analysis* a, bool xmax_peak) {
-  std::string head = SimulationJson(d, a).dump(-1, ' ', false, json::error_handler_t::replace);
+std::string SimulationText(const DesignState& d, const Analysis* a, bool xmax_peak, const Enclosure* enclosure) {
+  std::string head = SimulationJson(d, a, enclosure).dump(-1, ' ', false, json::error_handler_t::replace);
   head.pop_back();  // the closing brace
   if (a && xmax_peak) head += ",\"max_limits_xmax\":\"one-way peak\"";
   head += ",\"results\":";
@@ -135,7 +136,24 @@ std::string SimulationText(const DesignState& d, const Analysis* a, bool xmax_pe
   return head;
 }
 
-json SimulationJson(const DesignState& d, const Analysis* a) {
+json SimulationJson(const DesignState& d, const Analysis* a, const Enclosure* enclosure) {
+  if (enclosure) {
+    // No order, equalizer or figures of the design model: the box and the
+    // analysis's figures.
+    json box = json::object();
+    for (const AnalysisFigure& figure : EnclosureFigures(*enclosure)) box[figure.name] = *figure.value;
+    json out = {{"driver", DriverJson(d)}, {"box", KindName(enclosure->kind)}, {"enclosure", box}};
+    json figures = json::object();
+    if (a) {
+      for (const AnalysisFigure& figure : AnalysisFigures(*a)) {
+        figures[figure.name] = figure.value ? json(*figure.value) : json(nullptr);
+      }
+      for (const AnalysisNote& note : CutoffNotes(*a)) figures[note.name] = note.text;
+      if (!a->warnings.empty()) out["warnings"] = a->warnings;
+    }
+    out["figures"] = figures;
+    return out;
+  }
   const float order = d.SystemOrder;
   const bool second_order_eq = HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order);
   json out = {

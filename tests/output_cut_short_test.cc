@@ -71,5 +71,23 @@ TEST(OutputCutShort, EveryProgramSaysSoAndFails) {
   }
 }
 
+// The screen log is checked the same way: a log that could not be written
+// all is said at the end, and the status is 1.
+TEST(OutputCutShort, TheScreenLogSaysSoAtTheEnd) {
+  ScratchDir dir;
+  const std::string quit = "\n5\n";  // title, opening menu: quit
+  for (const std::string& log : {std::string("/dev/full"), dir.File("screen.log")}) {
+    SCOPED_TRACE(log);
+    const bool limited = log != "/dev/full";
+    const RunResult run = RunProgram(dir.path(), {ProgramPath("sonomain"), "--plain", "--screen-log", log}, quit,
+                                     kTimeout, limited ? 3000 : 0);
+    EXPECT_EQ(1, run.exit_code) << run.Describe();
+    EXPECT_NE(std::string::npos, (run.out + run.err)
+                                     .find(std::string("sonomain: could not write the screen log: ") +
+                                           (limited ? "File too large" : "No space left on device")))
+        << run.out.substr(run.out.size() > 500 ? run.out.size() - 500 : 0) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace sono

@@ -87,10 +87,10 @@ async function compute(designs) {
       a.d.error = sim.json;
     }
   }
-  state.computed++;
   const d = selectedDesign();
   if (d && asked.some(a => a.d === d)) showDesignError(d);
   renderAll();
+  state.computed++;
 }
 
 let pending = new Set();
@@ -220,9 +220,11 @@ function select(d) {
   renderAll();
 }
 
+// After a change of the designs: the list drawn at once, the curves when
+// their answers come (at once for a change that needs none).
 function afterChange(toCompute, now = false) {
   saveState();
-  renderAll();
+  if (toCompute.length) renderDesigns(); else renderAll();
   schedule(toCompute, now);
 }
 
@@ -519,7 +521,7 @@ function setSource(source) {
 
 // ---- Settings ---------------------------------------------------------------
 
-function settingsEdited() {
+function settingsEdited(now = false) {
   const out = {};
   for (const f of state.fields.settings) {
     setError('s-', f.id, '');
@@ -532,7 +534,7 @@ function settingsEdited() {
   if (out.input_power_w === undefined) out.input_power_w = 10;
   if (JSON.stringify(out) === JSON.stringify(state.settings)) return;
   state.settings = out;
-  afterChange(state.designs);
+  afterChange(state.designs, now);
 }
 
 function fillSettings() {
@@ -685,7 +687,17 @@ function setUnits(units) {
 
 // ---- The project ------------------------------------------------------------
 
+// The project in the address and the browser, a moment after the last
+// change (typing writes it once).
 function saveState() {
+  clearTimeout(state.saveTimer);
+  state.savePending = true;
+  state.saveTimer = setTimeout(saveNow, 150);
+}
+
+function saveNow() {
+  clearTimeout(state.saveTimer);
+  state.savePending = false;
   const project = projectOf(state);
   saveToAddress(project);
   saveToBrowser(project);
@@ -764,7 +776,7 @@ async function start() {
       clearTimeout(state.settingsTimer);
       state.settingsTimer = setTimeout(settingsEdited, DEBOUNCE_MS);
     });
-    onEnter($('s-' + f.id), settingsEdited);
+    onEnter($('s-' + f.id), () => { clearTimeout(state.settingsTimer); settingsEdited(true); });
   }
   for (const f of DRIVER_FIELDS) {
     onEnter($('t-' + f.id), useDriver);
@@ -810,6 +822,7 @@ async function start() {
   });
   window.addEventListener('resize', () => { clearTimeout(state.resizeTimer);
                                             state.resizeTimer = setTimeout(() => renderCharts(state), 150); });
+  window.addEventListener('pagehide', () => { if (state.savePending) saveNow(); });
   window.addEventListener('hashchange', () => {
     const project = loadFromAddress();
     if (project && JSON.stringify(project) !== JSON.stringify(projectOf(state))) openProject(project, 'the link');
