@@ -46,6 +46,10 @@ std::vector<AnalysisFigure> AnalysisFigures(const Analysis& a) {
     figures.push_back({"max_rear_vent_velocity_m_s", a.max_rear_vent_velocity_m_s});
     figures.push_back({"max_rear_vent_velocity_hz", a.max_rear_vent_velocity_hz});
   }
+  if (a.closed_qtc) {
+    figures.push_back({"fc_hz", a.closed_fc_hz});
+    figures.push_back({"qtc", a.closed_qtc});
+  }
   if (a.vent_length_m) {
     figures.push_back({"vent_length_cm", 100 * *a.vent_length_m});
     figures.push_back({"vent_effective_length_cm", 100 * *a.vent_effective_length_m});

@@ -275,13 +275,22 @@ std::optional<Refusal> Missing(DesignField field, const char* what) {
 // The radiators of the request and the box they tune.
 std::optional<Refusal> ChooseRadiator(const EnclosureRequest& in, Enclosure* e) {
   using F = DesignField;
+  // By Fs, Qms and Vas, or by Mmp, Cmp and Rmp; with Sd and Xmax either way.
+  const bool mechanical = in.pr_mmp_g || in.pr_cmp_mm_per_n || in.pr_rmp_kg_s;
+  if (mechanical && (in.pr_fs_hz || in.pr_qms || in.pr_vas_l)) {
+    return Refuse(F::kPrMmpG, {"give the radiator by ", F::kPrFs, ", ", F::kPrQms, " and ", F::kPrVasL, " or by ",
+                               F::kPrMmpG, ", ", F::kPrCmpMmN, " and ", F::kPrRmp, ", not both"});
+  }
   const struct {
     DesignField field;
     const std::optional<double>& value;
     const char* what;
-  } kNeeded[] = {{F::kPrFs, in.pr_fs_hz, "the radiator's Fs, Hz"},
-                 {F::kPrQms, in.pr_qms, "the radiator's Qms"},
-                 {F::kPrVasL, in.pr_vas_l, "the radiator's Vas, litres"},
+  } kNeeded[] = {{mechanical ? F::kPrMmpG : F::kPrFs, mechanical ? in.pr_mmp_g : in.pr_fs_hz,
+                  mechanical ? "the radiator's moving mass, g" : "the radiator's Fs, Hz"},
+                 {mechanical ? F::kPrCmpMmN : F::kPrQms, mechanical ? in.pr_cmp_mm_per_n : in.pr_qms,
+                  mechanical ? "the radiator's compliance, mm/N" : "the radiator's Qms"},
+                 {mechanical ? F::kPrRmp : F::kPrVasL, mechanical ? in.pr_rmp_kg_s : in.pr_vas_l,
+                  mechanical ? "the radiator's mechanical resistance, kg/s" : "the radiator's Vas, litres"},
                  {F::kPrSdCm2, in.pr_sd_cm2, "the radiator's area Sd, cm^2"},
                  {F::kPrXmaxMm, in.pr_xmax_mm, "the radiator's one-way Xmax, mm"}};
   for (const auto& n : kNeeded) {
@@ -301,7 +310,16 @@ std::optional<Refusal> ChooseRadiator(const EnclosureRequest& in, Enclosure* e) 
     return Refuse(F::kPrCount, {F::kPrCount, " " + NumberDigits(*in.pr_count) + ": 1 or 2 radiators"});
   }
   PassiveRadiator& r = e->radiator;
-  r = RadiatorFromDatasheet(*in.pr_fs_hz, *in.pr_qms, *in.pr_vas_l / 1000, *in.pr_sd_cm2 * 1e-4, *in.pr_xmax_mm / 1000);
+  if (mechanical) {
+    r.mms_kg = *in.pr_mmp_g / 1000;
+    r.cms_m_per_n = *in.pr_cmp_mm_per_n / 1000;
+    r.rms_kg_s = *in.pr_rmp_kg_s;
+    r.sd_m2 = *in.pr_sd_cm2 * 1e-4;
+    r.xmax_m = *in.pr_xmax_mm / 1000;
+  } else {
+    r = RadiatorFromDatasheet(*in.pr_fs_hz, *in.pr_qms, *in.pr_vas_l / 1000, *in.pr_sd_cm2 * 1e-4,
+                              *in.pr_xmax_mm / 1000);
+  }
   r.count = static_cast<int>(in.pr_count.value_or(1));
   r.added_mass_kg = in.pr_added_mass_g.value_or(0) / 1000;
   if (in.pr_fb_hz) {

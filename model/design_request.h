@@ -70,9 +70,12 @@ struct EnclosureRequest {
   // A bandpass's rear and front chambers, a 6th-order's rear and front
   // vents (a 4th-order's vent is fb_hz).
   std::optional<double> vr_ft3, vr_l, vf_ft3, vf_l, fr_hz, ff_hz;
-  // The radiator's datasheet values, the mass added to each, how many (1 or
-  // 2); or, in place of the mass, the tuning it is to give.
+  // The radiator's datasheet values (Fs, Qms, Vas, or in their place its
+  // moving mass, compliance and resistance; Sd and Xmax), the mass added to
+  // each, how many (1 or 2); or, in place of the mass, the tuning it is to
+  // give.
   std::optional<double> pr_fs_hz, pr_qms, pr_vas_l, pr_sd_cm2, pr_xmax_mm, pr_added_mass_g, pr_count, pr_fb_hz;
+  std::optional<double> pr_mmp_g, pr_cmp_mm_per_n, pr_rmp_kg_s;
   // A 4th-order bandpass given neither chamber nor tuning is designed for
   // this ripple (0, 0.35 or 1.25 dB, by default 0) from this lower corner
   // (by default Fs).

@@ -520,6 +520,13 @@ TEST(Enclosures, PassiveRadiatorTunesTheBoxAsItsClosedFormSays) {
   EXPECT_NEAR(30, std::strtod(Between(tuned[0], "fb_hz=", " ").c_str(), nullptr), 1e-9) << tuned[0];
   const double added_g = std::strtod(Between(tuned[0] + " ", "added_mass_g=", " ").c_str(), nullptr);
   EXPECT_NEAR(1000 * mmp * (ratio * ratio - 1), added_g, 1e-6);
+  // The same radiator by its mechanical values: Mmp, Cmp, Rmp = ws Mmp / Qms.
+  const std::string mechanical = Output(kDriver + "--box passive-radiator --vb-l 40 --pr-count 2 --pr-mmp-g " +
+                                        NumberDigits(1000 * mmp) + " --pr-cmp-mm-n " + NumberDigits(1000 * cmp) +
+                                        " --pr-rmp " + NumberDigits(ws * mmp / 6) +
+                                        " --pr-sd-cm2 200 --pr-xmax-mm 10 --json");
+  EXPECT_NEAR(25 * std::sqrt(2.5), JsonNumber(mechanical, "fb_hz"), 1e-5);
+  EXPECT_NEAR(JsonNumber(json, "f3_hz"), JsonNumber(mechanical, "f3_hz"), 1e-3);
   // The design model's own column is empty.
   EXPECT_EQ("", ParseCsv(Output(tuned_args)).rows.front().at("vent_flow"));
 }
@@ -570,6 +577,10 @@ TEST(Enclosures, BadValuesAreRefusedNamingTheField) {
       {kDriver + "--box passive-radiator --vr 1 " + kRadiator, "--vr: a passive-radiator box has none"},
       {kDriver + "--order 4 --pr-fs 20", "--pr-fs: a vented box has none"},
       {kDriver + "--box passive-radiator --pr-fs 20", "missing --pr-qms (the radiator's Qms)"},
+      {kDriver + "--box passive-radiator --pr-mmp-g 100 --pr-cmp-mm-n 0.5", "missing --pr-rmp (the radiator's "
+                                                                         "mechanical resistance, kg/s)"},
+      {pr + "--pr-mmp-g 100",
+       "give the radiator by --pr-fs, --pr-qms and --pr-vas-l or by --pr-mmp-g, --pr-cmp-mm-n and --pr-rmp, not both"},
       {pr + "--pr-added-mass-g 20000",
        "the radiator tunes the box to 2.43 Hz: it is heavier than anything that reaches a tuning of 10 to 300 Hz "
        "(--pr-added-mass-g)"},

@@ -82,7 +82,9 @@ DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry) {
                                  {&e.pr_fs_hz, own.pr_fs_hz}, {&e.pr_qms, own.pr_qms}, {&e.pr_vas_l, own.pr_vas_l},
                                  {&e.pr_sd_cm2, own.pr_sd_cm2}, {&e.pr_xmax_mm, own.pr_xmax_mm},
                                  {&e.pr_added_mass_g, own.pr_added_mass_g}, {&e.pr_count, own.pr_count},
-                                 {&e.pr_fb_hz, own.pr_fb_hz}, {&e.bp_ripple_db, own.bp_ripple_db},
+                                 {&e.pr_fb_hz, own.pr_fb_hz}, {&e.pr_mmp_g, own.pr_mmp_g},
+                                 {&e.pr_cmp_mm_per_n, own.pr_cmp_mm_per_n}, {&e.pr_rmp_kg_s, own.pr_rmp_kg_s},
+                                 {&e.bp_ripple_db, own.bp_ripple_db},
                                  {&e.bp_lower_hz, own.bp_lower_hz}}) {
     *to = from;
   }

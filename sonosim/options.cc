@@ -304,6 +304,9 @@ const std::vector<OptionDef>& OptionDefs() {
       {"pr-fs", "HZ", "passive radiator: its Fs, Hz", AnyNumber("pr-fs", &SimOptions::pr_fs_hz)},
       {"pr-qms", "Q", "its Qms", AnyNumber("pr-qms", &SimOptions::pr_qms)},
       {"pr-vas-l", "LITRES", "its Vas, litres", AnyNumber("pr-vas-l", &SimOptions::pr_vas_l)},
+      {"pr-mmp-g", "G", "or its moving mass Mmp, g,", AnyNumber("pr-mmp-g", &SimOptions::pr_mmp_g)},
+      {"pr-cmp-mm-n", "MM/N", "compliance Cmp, mm/N,", AnyNumber("pr-cmp-mm-n", &SimOptions::pr_cmp_mm_per_n)},
+      {"pr-rmp", "KG/S", "and mechanical resistance Rmp, kg/s", AnyNumber("pr-rmp", &SimOptions::pr_rmp_kg_s)},
       {"pr-sd-cm2", "CM2", "its area Sd, cm^2", AnyNumber("pr-sd-cm2", &SimOptions::pr_sd_cm2)},
       {"pr-xmax-mm", "MM", "its one-way Xmax, mm", AnyNumber("pr-xmax-mm", &SimOptions::pr_xmax_mm)},
       {"pr-added-mass-g", "G", "mass added to each radiator, g (default 0)",
@@ -499,7 +502,8 @@ bool SimOptions::AnalysisBox() const {
 
 bool IsEnclosureOption(const std::string& name) {
   for (const char* k : {"box", "vr", "vr-l", "vf", "vf-l", "fr", "ff", "pr-fs", "pr-qms", "pr-vas-l", "pr-sd-cm2",
-                        "pr-xmax-mm", "pr-added-mass-g", "pr-count", "pr-fb", "bp-ripple", "bp-lower"}) {
+                        "pr-xmax-mm", "pr-added-mass-g", "pr-count", "pr-fb", "pr-mmp-g", "pr-cmp-mm-n", "pr-rmp",
+                        "bp-ripple", "bp-lower"}) {
     if (name == k) return true;
   }
   return false;

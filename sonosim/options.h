@@ -52,6 +52,7 @@ struct SimOptions {
   std::optional<EnclosureKind> box;
   std::optional<double> vr_ft3, vr_l, vf_ft3, vf_l, fr_hz, ff_hz;
   std::optional<double> pr_fs_hz, pr_qms, pr_vas_l, pr_sd_cm2, pr_xmax_mm, pr_added_mass_g, pr_count, pr_fb_hz;
+  std::optional<double> pr_mmp_g, pr_cmp_mm_per_n, pr_rmp_kg_s;
   std::optional<double> bp_ripple_db, bp_lower_hz;
   // Whether the box is one the design model does not have.
   bool AnalysisBox() const;

@@ -280,7 +280,7 @@ TEST(Program, ProjectRunsEachDesignAsItsOptions) {
   const std::string db = MakeDatabase(dir);
   const std::string project = dir.File("project.json");
   std::ofstream(project) << R"({"sonoweb_project": 1, "units": "metric", "selected": 1,
-    "analysis": {"input_power_w": 10, "vent_diameter_in": 3},
+    "analysis": {"input_power_w": 10, "vent_diameter_in": 3, "grid": {"from_hz": 5, "to_hz": 2000, "points_per_octave": 12}},
     "designs": [
       {"name": "small vented", "colour": "#1f77b4", "visible": true, "driver_name": "MAKER W1",
        "driver": {"record": 1}, "design": {"order": 4, "vb_ft3": 0.8, "fb_hz": 45}},
@@ -288,9 +288,10 @@ TEST(Program, ProjectRunsEachDesignAsItsOptions) {
        "driver": {"fs_hz": 30, "qts": 0.4, "vas_l": 85, "xmax_mm": 5, "drivers": 2, "mounting": "isobaric"},
        "design": {"order": 2, "vb_l": 40}, "drive": {"rg_ohm": 0.5, "highpass_q": 0.6, "highpass_hz": 15}}]})";
   const std::string alone[] = {
-      "--database " + db + " --record 1 --order 4 --vb 0.8 --fb 45 --input-power 10 --vent-diameter-in 3 --curves",
+      "--database " + db + " --record 1 --order 4 --vb 0.8 --fb 45 --input-power 10 --vent-diameter-in 3 --curves "
+      "--per-octave 12 --from 5 --to 2000",
       "--fs 30 --qts 0.4 --vas-l 85 --xmax-mm 5 --drivers 2 --mounting isobaric --order 2 --vb-l 40 "
-      "--rg 0.5 --highpass 15,0.6 --input-power 10 --curves"};
+      "--rg 0.5 --highpass 15,0.6 --input-power 10 --curves --per-octave 12 --from 5 --to 2000"};
   std::string out, err, one, one_err;
   ASSERT_EQ(0, RunProgram("--project " + project + " --database " + db + " --json", &out, &err)) << err;
   const nlohmann::json designs = nlohmann::json::parse(out, nullptr, false)["designs"];
@@ -313,8 +314,9 @@ TEST(Program, ProjectRunsEachDesignAsItsOptions) {
   std::istringstream lines(out);
   int rows = 0;
   for (std::string line; std::getline(lines, line);) rows += line.starts_with("small vented,") || line.starts_with("\"closed, typed\",");
-  EXPECT_EQ(2 * 191, rows);
-  EXPECT_NE(std::string::npos, out.find("\n\"closed, typed\",200,"));
+  EXPECT_EQ(2 * designs[0]["results"].size(), static_cast<size_t>(rows));
+  EXPECT_EQ(2000, designs[0]["results"].back()["frequency_hz"]);
+  EXPECT_NE(std::string::npos, out.find("\n\"closed, typed\",2000,"));
 
   const struct {
     std::string text;

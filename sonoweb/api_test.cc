@@ -657,6 +657,49 @@ TEST_F(ApiTest, AnalysisIsSonosims) {
   ExpectSameNumbers(want["figures"], got["figures"], "figures");
 }
 
+// Any frequency grid from 1 Hz to 20 kHz: the rows are the analysis's, as
+// sonosim writes them on that grid.
+TEST_F(ApiTest, AnalysisOnAGridIsSonosims) {
+  const struct {
+    std::vector<std::string> args;
+    const char* grid;
+  } kGrids[] = {
+      {{"--per-octave", "6", "--from", "1", "--to", "20000"}, R"({"from_hz": 1, "to_hz": 20000, "points_per_octave": 6})"},
+      {{"--frequencies", "20:40:0.5"}, R"({"from_hz": 20, "to_hz": 40, "step_hz": 0.5})"},
+  };
+  for (const auto& g : kGrids) {
+    std::vector<std::string> args = kTypedArgs;
+    args.insert(args.end(), {"--vb", "2", "--fb", "35", "--json", "--curves", "--input-power", "5"});
+    args.insert(args.end(), g.args.begin(), g.args.end());
+    const json want = Sonosim(args);
+    const json got = PostJson("/api/simulate",
+                              std::string("{\"driver\": {") + kTypedDriver +
+                                  R"(}, "design": {"vb_ft3": 2, "fb_hz": 35}, "analysis": {"input_power_w": 5, "grid": )" +
+                                  g.grid + "}}",
+                              200);
+    ASSERT_TRUE(want.is_object()) << g.grid;
+    ExpectSameNumbers(want["results"], got["results"], "results");
+    ExpectSameNumbers(want["figures"], got["figures"], "figures");
+  }
+  const struct {
+    const char* grid;
+    const char* field;
+  } kRefused[] = {
+      {R"({"from_hz": 1, "to_hz": 30000})", "analysis.grid"},
+      {R"({"from_hz": 100, "to_hz": 50})", "analysis.grid"},
+      {R"({"points_per_octave": 2.5})", "analysis.grid.points_per_octave"},
+      {R"({"points_per_octave": 12, "step_hz": 1})", "analysis.grid.step_hz"},
+      {R"({"from": 10})", "analysis.grid.from"},
+      {R"(24)", "analysis.grid"},
+  };
+  for (const auto& r : kRefused) {
+    const json answer = PostJson("/api/simulate",
+                                 std::string("{\"driver\": {") + kTypedDriver + R"(}, "analysis": {"grid": )" + r.grid + "}}",
+                                 400);
+    EXPECT_EQ(r.field, answer["field"]) << r.grid << " " << answer;
+  }
+}
+
 }  // namespace
 }  // namespace sono
 

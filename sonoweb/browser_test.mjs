@@ -453,6 +453,23 @@ try {
         JSON.stringify(added));
   await page.click('#design-list li:last-child button:has-text("Remove")');
 
+  // The range reaches 20 kHz: every chart on the new frequencies, the limits
+  // still drawn.
+  await page.fill('#s-from_hz', '5');
+  await page.fill('#s-to_hz', '20000');
+  await page.fill('#s-points_per_octave', '12');
+  await page.press('#s-points_per_octave', 'Enter');
+  await page.waitForFunction(() => window.sonoweb.charts.response && window.sonoweb.charts.response.data[0].at(-1) === 20000);
+  await settled(page);
+  charts = await chartsOf(page);
+  check(Object.values(charts).every(c => c.data[0][0] === 5 && c.data[0].at(-1) === 20000),
+        'every chart from 5 Hz to 20 kHz: ' + Object.entries(charts).map(([id, c]) => id + ' ' + c.data[0].at(-1)));
+  check(charts.excursion.labels.some(l => /^Xmax/.test(l)), 'the Xmax line on the wide range');
+  for (const id of ['from_hz', 'to_hz', 'points_per_octave']) await page.fill('#s-' + id, '');
+  await page.press('#s-points_per_octave', 'Enter');
+  await page.waitForFunction(() => window.sonoweb.charts.response.data[0].at(-1) === 200);
+  await settled(page);
+
   // More than eight designs are kept, eight shown.
   for (let i = 0; i < 5; i++) await page.click('#design-list li:first-child button:has-text("Duplicate")');
   await settled(page);

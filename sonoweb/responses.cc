@@ -68,19 +68,34 @@ void AppendNumber(std::string* out, double value) {
   *out += std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf));
 }
 
-// The rows 10..200 Hz, written directly: they are most of every answer, and
-// their keys and numbers need no escaping.
+// Whether the analysis is on the design model's own rows, 10 to 200 Hz in
+// steps of 1.
+bool OnModelRows(const Analysis& a) {
+  if (a.frequency_hz.size() != static_cast<size_t>(kResultSize - 10)) return false;
+  for (size_t i = 0; i < a.frequency_hz.size(); ++i) {
+    if (a.frequency_hz[i] != static_cast<double>(10 + i)) return false;
+  }
+  return true;
+}
+
+// The rows, written directly: they are most of every answer, and their keys
+// and numbers need no escaping. On the design model's rows (10..200 Hz in
+// steps of 1) they are the model's, with the analysis's columns beside them;
+// with losses, drive or filters, or on another grid, every column is the
+// analysis's.
 std::string ResultRows(const DesignState& d, const Analysis* a, bool xmax_peak) {
+  const bool analysed = a && !a->frequency_hz.empty();
+  const bool model_grid = !analysed || OnModelRows(*a);
   std::vector<AnalysisColumn> extra;
-  if (a && a->frequency_hz.size() == static_cast<size_t>(kResultSize - 10)) extra = AnalysisColumns(*a, true);
+  if (analysed) extra = AnalysisColumns(*a, true);
+  const size_t rows = model_grid ? static_cast<size_t>(kResultSize - 10) : a->frequency_hz.size();
   std::string out = "[";
-  out.reserve(static_cast<size_t>(kResultSize) * (100 + 30 * extra.size()));
-  // With losses, drive or filters the design's rows are the analysis's.
-  const bool model_rows = !a || a->model_values || extra.empty();
-  const bool peak = a && xmax_peak && !extra.empty();
-  for (int f = 10; f < kResultSize; ++f) {
-    const size_t i = static_cast<size_t>(f - 10);
-    out += f == 10 ? "{\"frequency_hz\":" : ",{\"frequency_hz\":";
+  out.reserve(rows * (100 + 30 * extra.size()));
+  const bool model_rows = model_grid && (!analysed || a->model_values);
+  const bool peak = analysed && xmax_peak;
+  for (size_t i = 0; i < rows; ++i) {
+    const int f = static_cast<int>(i) + 10;
+    out += i == 0 ? "{\"frequency_hz\":" : ",{\"frequency_hz\":";
     // An enclosure the design model does not have has the analysis's alone.
     model_rows ? AppendNumber(&out, d.FrequencyHz[f]) : AppendNumber(&out, a->frequency_hz[i]);
     out += ",\"response_db\":";

@@ -10,7 +10,7 @@
 // project: address, browser storage, file).
 import {$, el, show, toDisplay, fromDisplay, unitName, download, fileName, csvCell, FT3_PER_LITRE} from './format.js';
 import {api, batch} from './api.js';
-import {DRIVER_FIELDS, fieldsOf, isVented, applies, unitOf, fieldBlock, setError, readNumber, readField,
+import {DRIVER_FIELDS, RANGE_FIELDS, fieldsOf, isVented, applies, unitOf, fieldBlock, setError, readNumber, readField,
         fillField, convertField} from './fields.js';
 import {renderCharts} from './charts.js';
 import {findDrivers, refreshRankUnits} from './rank.js';
@@ -49,6 +49,7 @@ function analysisOf(d) {
     const key = f.api || f.id;
     if (state.settings[key] !== undefined && applies(f, d.design.order)) a[key] = state.settings[key];
   }
+  if (state.settings.grid) a.grid = state.settings.grid;
   return a;
 }
 
@@ -532,6 +533,21 @@ function settingsEdited(now = false) {
     out[f.api || f.id] = r.value;
   }
   if (out.input_power_w === undefined) out.input_power_w = 10;
+  const grid = {};
+  for (const f of RANGE_FIELDS) {
+    setError('s-', f.id, '');
+    const r = readField(f, 's-', state.units);
+    if (r === null) continue;
+    if (r.error) { setError('s-', f.id, r.error + ' The charts keep the last good range.'); return; }
+    grid[f.id] = r.value;
+  }
+  if (Object.keys(grid).length) {
+    out.grid = Object.assign({from_hz: 10, to_hz: 200, points_per_octave: 24}, grid);
+    if (!(out.grid.from_hz < out.grid.to_hz)) {
+      setError('s-', 'to_hz', 'The charts end above where they start (' + out.grid.from_hz + ' Hz).');
+      return;
+    }
+  }
   if (JSON.stringify(out) === JSON.stringify(state.settings)) return;
   state.settings = out;
   afterChange(state.designs, now);
@@ -542,6 +558,7 @@ function fillSettings() {
     const v = state.settings[f.api || f.id];
     fillField(f, 's-', v, state.units);
   }
+  for (const f of RANGE_FIELDS) fillField(f, 's-', state.settings.grid && state.settings.grid[f.id], state.units);
 }
 
 // ---- The comparison, the vents ---------------------------------------------
@@ -753,6 +770,7 @@ async function start() {
   $('drive-section').hidden = !state.fields.drive.length;
   const settings = $('settings-fields');
   for (const f of state.fields.settings) settings.append(fieldBlock(f, 's-', state.units));
+  for (const f of RANGE_FIELDS) $('range-fields').append(fieldBlock(f, 's-', state.units));
   fillSettings();
 
   for (const [prefix, f] of formFields()) {
@@ -771,7 +789,7 @@ async function start() {
     renderDesigns();
     renderCharts(state);
   });
-  for (const f of state.fields.settings) {
+  for (const f of state.fields.settings.concat(RANGE_FIELDS)) {
     $('s-' + f.id).addEventListener(f.choices || f.flag ? 'change' : 'input', () => {
       clearTimeout(state.settingsTimer);
       state.settingsTimer = setTimeout(settingsEdited, DEBOUNCE_MS);

@@ -85,6 +85,16 @@ export const SETTING_FIELDS = [
   {id: 'le_mh', unit: 'mH', label: 'Voice-coil inductance Le', min: 0, max: 1000, empty: '0 (none)'},
 ];
 
+// The frequencies of every chart: a range at a number of points per octave.
+// With all three empty, the design model's own rows, 10 to 200 Hz in steps
+// of 1 Hz.
+export const RANGE_FIELDS = [
+  {id: 'from_hz', unit: 'Hz', label: 'Charts from', min: 1, max: 20000, empty: '10 Hz'},
+  {id: 'to_hz', unit: 'Hz', label: 'Charts to', min: 1, max: 20000, empty: '200 Hz'},
+  {id: 'points_per_octave', label: 'Points per octave', min: 1, max: 1000, whole: true,
+   empty: '24; all three empty: 10 to 200 Hz in steps of 1 Hz'},
+];
+
 export function isVented(order) { return VENTED.includes(order); }
 export function enclosureOf(order) { return isVented(order) ? 'vented' : 'closed'; }
 export function applies(field, order) {

@@ -30,6 +30,12 @@ export function readProject(p) {
   const settings = p.analysis === undefined ? {input_power_w: 10} : p.analysis;
   if (!isObject(settings)) return {error: '"analysis" must be an object'};
   for (const [k, v] of Object.entries(settings)) {
+    if (k === 'grid') {
+      if (!isObject(v) || !Object.values(v).every(x => typeof x === 'number' && Number.isFinite(x))) {
+        return {error: 'analysis.grid must be an object of numbers'};
+      }
+      continue;
+    }
     if (!(typeof v === 'string' || typeof v === 'boolean' || (typeof v === 'number' && Number.isFinite(v)))) {
       return {error: 'analysis.' + k + ' must be a number, a text or true'};
     }
