@@ -130,8 +130,13 @@ Status ReadProject(const std::string& path, std::vector<ProjectDesign>* designs)
     // The page's default order, when the box does not say.
     const json& box = d["design"];
     const json order = box.is_object() ? box.value("order", json(4)) : json(4);
-    const KindSet kind =
+    KindSet kind =
         order.is_number() && IsClosedBox(order.get<float>()) ? Kinds(EnclosureKind::kClosed) : Kinds(EnclosureKind::kVented);
+    // Or another box than the order's.
+    const json named = box.is_object() ? box.value("box", json()) : json();
+    for (int k = 0; k < kEnclosureKinds && named.is_string(); ++k) {
+      if (named.get<std::string>() == KindName(static_cast<EnclosureKind>(k))) kind = Kinds(static_cast<EnclosureKind>(k));
+    }
     if (Status s = AddPart(d["driver"], "driver", where + ".driver", kAllKinds, &design.args); !s.ok()) return s;
     if (Status s = AddPart(box, "design", where + ".design", kAllKinds, &design.args); !s.ok()) return s;
     if (d.contains("drive")) {

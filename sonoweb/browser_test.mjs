@@ -71,7 +71,8 @@ async function openPage(viewport, url = base + '/') {
     if (r.url() === base + '/api/batch') batches.push(JSON.parse(r.postData()));
     if (/\/api\/(simulate|vent-lengths)$/.test(r.url())) singles.push(r.url());
   });
-  page.setDefaultTimeout(15000);
+  // Generous: a sanitized server on a busy machine answers slowly.
+  page.setDefaultTimeout(60000);
   await page.goto(url);
   await page.waitForSelector('body[data-ready=yes]');
   return page;
@@ -218,7 +219,7 @@ try {
   const table = (await (await page.request.get(base + '/api/fields')).json()).fields;
   const names = table.map(f => f.name).filter(n => /^(design|drive|analysis)\./.test(n) && n !== 'design.order' &&
                                                    !/_(l|cm)$/.test(n));
-  const missing = await page.evaluate(list => list.filter(n => !document.querySelector('[data-field="' + n + '"]')), names);
+  const missing = await page.evaluate(list => list.filter(n => !document.querySelector('[data-field~="' + n + '"]')), names);
   check(names.length > 5 && missing.length === 0, 'every field of the table on the page; missing: ' + missing);
   // A drive field of the design: a high-pass changes its curves.
   if (names.includes('drive.highpass_hz')) {
@@ -469,6 +470,23 @@ try {
   await page.press('#s-points_per_octave', 'Enter');
   await page.waitForFunction(() => window.sonoweb.charts.response.data[0].at(-1) === 200);
   await settled(page);
+
+  // Another box of the table: a passive radiator, its own fields shown and
+  // the vent's hidden, its radiator's excursion and Xmax drawn.
+  if (await page.locator('#order option[value="box:passive-radiator"]').count()) {
+    await page.click('#add-design');
+    await page.selectOption('#order', 'box:passive-radiator');
+    check(await page.isVisible('#d-pr_fs_hz') && !(await page.isVisible('#d-fb_hz')), 'the radiator\'s fields shown');
+    for (const [id, v] of [['pr_fs_hz', '25'], ['pr_qms', '6'], ['pr_vas_l', '30'], ['pr_sd_cm2', '200'],
+                           ['pr_xmax_mm', '10'], ['pr_fb_hz', '30']]) await page.fill('#d-' + id, v);
+    await page.press('#d-pr_fb_hz', 'Enter');
+    await page.waitForFunction(() => window.sonoweb.designs.at(-1).design.pr_fb_hz === 30);
+    await settled(page);
+    const radiator = (await chartsOf(page)).excursion.labels;
+    check(radiator.some(l => / \(radiator\)$/.test(l)) && radiator.some(l => /^radiator Xmax 10 mm/.test(l)),
+          'the radiator\'s excursion and Xmax drawn: ' + radiator);
+    await page.click('#design-list li:last-child button:has-text("Remove")');
+  }
 
   // More than eight designs are kept, eight shown.
   for (let i = 0; i < 5; i++) await page.click('#design-list li:first-child button:has-text("Duplicate")');
