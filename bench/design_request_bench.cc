@@ -97,5 +97,42 @@ void BM_DesignWithDriveAndLosses(benchmark::State& state) {
 }
 BENCHMARK(BM_DesignWithDriveAndLosses);
 
+// A passive-radiator box and the two bandpass boxes through the request,
+// with the analysis at a power: each within twice the vented design of
+// BM_DesignThroughTheRequest/1.
+void BM_DesignOfAnotherEnclosure(benchmark::State& state) {
+  DesignRequest r = Request(true);
+  EnclosureRequest& e = r.enclosure;
+  e.kind = static_cast<EnclosureKind>(state.range(0));
+  e.fb_hz.reset();
+  if (e.kind == EnclosureKind::kPassiveRadiator) {
+    e.pr_fs_hz = 25;
+    e.pr_qms = 6;
+    e.pr_vas_l = 30;
+    e.pr_sd_cm2 = 200;
+    e.pr_xmax_mm = 10;
+    e.pr_fb_hz = 28;
+  } else {
+    e.vb_ft3.reset();
+    if (e.kind == EnclosureKind::kBandpass6) {
+      e.vr_ft3 = 2;
+      e.vf_ft3 = 1;
+      e.fr_hz = 30;
+      e.ff_hz = 60;
+    }
+  }
+  Design design;
+  if (MakeDesign(r, &design)) state.SkipWithError("the design is refused");
+  for (auto _ : state) {
+    std::optional<Refusal> refusal = MakeDesign(r, &design);
+    benchmark::DoNotOptimize(refusal.has_value());
+    benchmark::DoNotOptimize(design.analysis.spl_db.data());
+  }
+}
+BENCHMARK(BM_DesignOfAnotherEnclosure)
+    ->Arg(static_cast<int>(EnclosureKind::kPassiveRadiator))
+    ->Arg(static_cast<int>(EnclosureKind::kBandpass4))
+    ->Arg(static_cast<int>(EnclosureKind::kBandpass6));
+
 }  // namespace
 }  // namespace sono

@@ -335,7 +335,7 @@ TEST(DbmergeProgram, MergesThroughThePlainStream) {
   WriteBytes(dir.File("SPKRLIB"), db);
   WriteBytes(dir.File("DATAUP.DAT"), up);
   // An empty path: DATAUP.DAT of the current folder.
-  const std::string command = "cd " + dir.path() + " && printf '\\nY\\n1\\n' | timeout 20 " +
+  const std::string command = "cd " + dir.path() + " && printf '\\nY\\n1\\n' | timeout 300 " +
                               std::string(SONO_BIN_DIR) + "/dbmerge 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(nullptr, pipe);
@@ -361,7 +361,7 @@ TEST(DbmergeProgram, ProgressIsShownNowAndThenAndTheCountsAlways) {
   for (int i = 1; i <= kNew; ++i) up += Record("NEW" + std::to_string(i), "new");
   WriteBytes(dir.File("SPKRLIB"), Numbered(2, "db") + Record("NEW17", "old"));
   WriteBytes(dir.File("DATAUP.DAT"), up);
-  const std::string command = "cd " + dir.path() + " && printf '\\nY\\n1\\n' | timeout 60 " +
+  const std::string command = "cd " + dir.path() + " && printf '\\nY\\n1\\n' | timeout 300 " +
                               std::string(SONO_BIN_DIR) + "/dbmerge --plain 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(nullptr, pipe);

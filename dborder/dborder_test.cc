@@ -260,7 +260,7 @@ TEST(DborderProgram, SortsThroughThePlainStream) {
   const std::string db = Record("ZETA", "1", "z") + Record("DELETED", "1", "d") + Record("ALPHA", "1", "a");
   WriteBytes(dir.File("SPKRLIB"), db);
   const std::string command =
-      "cd " + dir.path() + " && timeout 20 " + std::string(SONO_BIN_DIR) + "/dborder </dev/null 2>&1";
+      "cd " + dir.path() + " && timeout 300 " + std::string(SONO_BIN_DIR) + "/dborder </dev/null 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(nullptr, pipe);
   std::string out;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "console/scripted_console.h"
+#include "testing/test_support.h"
 
 namespace sono {
 namespace {
@@ -243,11 +244,13 @@ TEST(Filtdraw, AbsurdValuesNeverShowInfinityOrNaN) {
 
 TEST(FiltdrawProgram, EndOfPipedInputEndsItAndGraphicsAreSaved) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(testing::TempDir()) / "filtdraw_pipe";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  // timeout guards against an endless loop at end of input.
-  std::string command = "printf '1.414\\n\\n\\n0.2\\n' | timeout 20 " + std::string(SONO_BIN_DIR) +
+  // A folder of this run's own: other runs of the suite may be at this test
+  // at the same moment.
+  TempDir scratch{"filtdraw"};
+  const fs::path dir = scratch.path();
+  // timeout guards against an endless loop at end of input; it is generous,
+  // as a sanitizer build on a busy machine is slow to start.
+  std::string command = "printf '1.414\\n\\n\\n0.2\\n' | timeout 300 " + std::string(SONO_BIN_DIR) +
                         "/filtdraw --save-graphics " + (dir / "png").string() + " 2>" + (dir / "err").string();
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(nullptr, pipe);

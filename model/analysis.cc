@@ -305,7 +305,8 @@ void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions
     // The design model's vent flow is the pressure of its own limit at 1 m
     // times Fb^2 / f^3.
     if (!model_vent) {
-      a.vent_flow[i] = 0;
+      // None for the enclosures the design model does not have.
+      a.vent_flow[i] = enclosure ? std::nan("") : 0;
     } else {
       const double pressure_pa = std::pow(10.0, a.max_spl_db[i] / 20) / 50000;
       const double ratio = in.fb_hz / a.frequency_hz[i];
@@ -352,6 +353,14 @@ void Fill(const Circuit& circuit, const AnalysisInput& in, const AnalysisOptions
   Largest(a.radiator_excursion_mm, a.frequency_hz, &a.max_radiator_excursion_mm, &a.max_radiator_excursion_hz);
   Largest(a.rear_vent_velocity_m_s, a.frequency_hz, &a.max_rear_vent_velocity_m_s, &a.max_rear_vent_velocity_hz);
   VentFigures(in, options, &a);
+  a.closed_fc_hz.reset();
+  a.closed_qtc.reset();
+  if (!in.enclosure && in.closed && options.rg_ohm > 0) {
+    const double root = std::sqrt(1 + in.vas_m3 / in.vb_m3);
+    const double qes = in.qes * (in.re_ohm + options.rg_ohm) / in.re_ohm;
+    a.closed_fc_hz = in.fs_hz * root;
+    a.closed_qtc = root / (1 / in.qms + 1 / qes);
+  }
 }
 
 }  // namespace

@@ -111,6 +111,9 @@ struct Analysis {
   // box), from the analysis's own limits.
   std::vector<double> vent_flow;
 
+  // A closed box driven through a source resistance: its resonance and its
+  // total Q with Qes (Re + Rg) / Re.
+  std::optional<double> closed_fc_hz, closed_qtc;
   // With a vent diameter: the vent's length for the box's tuning, its length
   // with the end corrections and its first pipe resonance c / (2 Leff); of a
   // bandpass its front chamber's vent, and of a 6th-order one its rear

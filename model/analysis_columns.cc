@@ -46,6 +46,10 @@ std::vector<AnalysisFigure> AnalysisFigures(const Analysis& a) {
     figures.push_back({"max_rear_vent_velocity_m_s", a.max_rear_vent_velocity_m_s});
     figures.push_back({"max_rear_vent_velocity_hz", a.max_rear_vent_velocity_hz});
   }
+  if (a.closed_qtc) {
+    figures.push_back({"fc_hz", a.closed_fc_hz});
+    figures.push_back({"qtc", a.closed_qtc});
+  }
   if (a.vent_length_m) {
     figures.push_back({"vent_length_cm", 100 * *a.vent_length_m});
     figures.push_back({"vent_effective_length_cm", 100 * *a.vent_effective_length_m});
@@ -95,6 +99,24 @@ std::vector<AnalysisFigure> LinkwitzFigures(const Analysis& a) {
           {"b2", b.b2},
           {"a1", b.a1},
           {"a2", b.a2}};
+}
+
+std::vector<AnalysisFigure> EnclosureFigures(const Enclosure& e) {
+  const PassiveRadiator& r = e.radiator;
+  switch (e.kind) {
+    case EnclosureKind::kPassiveRadiator:
+      return {{"vb_l", 1000 * e.vb_m3},
+              {"fb_hz", RadiatorTuningHz(r, e.vb_m3)},
+              {"notch_hz", RadiatorResonanceHz(r)},
+              {"radiator_count", r.count},
+              {"radiator_vas_l", 1000 * RadiatorVasM3(r)},
+              {"radiator_mms_g", 1000 * r.mms_kg},
+              {"added_mass_g", 1000 * r.added_mass_kg}};
+    case EnclosureKind::kBandpass4: return {{"vr_l", 1000 * e.vb_m3}, {"vf_l", 1000 * e.vf_m3}, {"fb_hz", e.fb_hz}};
+    case EnclosureKind::kBandpass6:
+      return {{"vr_l", 1000 * e.vb_m3}, {"vf_l", 1000 * e.vf_m3}, {"fr_hz", e.fr_hz}, {"ff_hz", e.ff_hz}};
+    default: return {{"vb_l", 1000 * e.vb_m3}, {"fb_hz", e.fb_hz}};
+  }
 }
 
 }  // namespace sono

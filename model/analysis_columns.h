@@ -50,6 +50,13 @@ std::vector<AnalysisNote> CutoffNotes(const Analysis& a);
 // empty without the transform.
 std::vector<AnalysisFigure> LinkwitzFigures(const Analysis& a);
 
+// An enclosure the design model does not have, by its values: of a
+// passive-radiator box vb_l, fb_hz (its tuning), notch_hz (the radiators'
+// resonance with their added mass), radiator_count, radiator_vas_l (all of
+// them), radiator_mms_g and added_mass_g (each); of a 4th-order bandpass
+// vr_l, vf_l, fb_hz; of a 6th-order one vr_l, vf_l, fr_hz, ff_hz.
+std::vector<AnalysisFigure> EnclosureFigures(const Enclosure& e);
+
 }  // namespace sono
 
 #endif  // MODEL_ANALYSIS_COLUMNS_H_

@@ -623,6 +623,8 @@ TEST(Analysis, SourceResistanceRaisesQesAndTheClosedBoxQtc) {
   for (size_t i = 0; i < a.frequency_hz.size(); ++i) {
     EXPECT_NEAR(20 * std::log10(std::abs(hp.At(a.frequency_hz[i]))), a.response_db[i], 1e-3) << a.frequency_hz[i];
   }
+  EXPECT_NEAR(25 * root, *a.closed_fc_hz, 1e-9);
+  EXPECT_NEAR(qtc, *a.closed_qtc, 1e-6);
   // The impedance the amplifier sees peaks at Fc with Rg + Re (1 + Qms / Qes).
   o.grid = FrequencyGrid::Linear(25 * root, 25 * root, 1);
   EXPECT_NEAR(3 + 6 * (1 + 4 / 0.4), Analyse(d, o).impedance_ohm[0], 0.01);

@@ -147,28 +147,13 @@ void BoxCircuit::ApplyFilters(double w, CircuitPoint* p) const {
   p->phase_deg += phase * kRadToDeg;
 }
 
-double BoxCircuit::FilterPower(double w2) const {
-  double power = 1;
-  for (const Section& f : filters_) {
-    const double w = std::sqrt(w2);
-    power *= Norm(C{f.n0 - f.n2 * w2, f.n1 * w}) / Norm(C{f.d0 - w2, f.d1 * w});
-  }
-  return power;
-}
-
 double BoxCircuit::ResponsePower(double f_hz) const {
   const double w = 2 * kPi * f_hz, w2 = w * w;
   if (lossy_ || !filters_.empty()) {
-    CircuitPoint p;
-    if (lossy_) {
-      p = LossyAt(w);
-    } else {
-      p = At(f_hz);
-      return p.box_gain * p.box_gain * p.eq_gain * p.eq_gain;
-    }
-    double power = p.box_gain * p.box_gain;
-    if (equalized_) power *= w2 * w2 / Norm(C{we2_ - w2, d_we_ * w});
-    return power * FilterPower(w2);
+    // The lossy box and the filters from the whole point; only the lossless
+    // box has a quicker path for the searches of the response.
+    const CircuitPoint p = At(f_hz);
+    return p.box_gain * p.box_gain * p.eq_gain * p.eq_gain;
   }
   const C a{ws2_ - w2, ws_qts_ * w};
   const C b{wb2_ - w2, wb_ql_ * w};

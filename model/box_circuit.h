@@ -86,9 +86,8 @@ class BoxCircuit {
 
  private:
   CircuitPoint LossyAt(double w) const;
-  // |Nm| and the filters' part of the point.
+  // The filters' part of the point.
   void ApplyFilters(double w, CircuitPoint* p) const;
-  double FilterPower(double w2) const;
 
   bool lossy_ = false;
   double p_ = 0, inv_qa_wr_ = 0, wl_ = 0, rg_ = 0;

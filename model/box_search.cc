@@ -314,7 +314,7 @@ std::string MissedBy(const BoxFigures& f, const BoxGoal& goal) {
 }  // namespace
 
 std::optional<EnclosureKind> EnclosureKindNamed(const std::string& name) {
-  for (int k = 0; k < kEnclosureKinds; ++k) {
+  for (int k = 0; k < kModelBoxKinds; ++k) {
     if (name == KindName(static_cast<EnclosureKind>(k))) return static_cast<EnclosureKind>(k);
   }
   return std::nullopt;

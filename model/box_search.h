@@ -24,7 +24,8 @@ namespace sono {
 // The kinds of enclosure are the design request's (design_fields.h). Each
 // has its own parameters to search (closed: the volume; vented: volume and
 // tuning); a kind added to the request joins the ranking with its search in
-// Search() and its enclosure values in EvaluateBox().
+// Search() and its enclosure values in EvaluateBox(). The ranking searches
+// the design model's boxes (the first kModelBoxKinds) alone.
 std::optional<EnclosureKind> EnclosureKindNamed(const std::string& name);
 // The system order of the kind's design: 2 closed, 4 vented.
 float KindOrder(EnclosureKind kind);

@@ -14,6 +14,19 @@ std::string DesignName(const DesignState& d) {
   return name;
 }
 
+std::string EnclosureName(const Enclosure& e) {
+  auto shown = [](double v) { return NumberDigits(std::round(v * 100) / 100); };
+  std::string name = KindName(e.kind);
+  if (IsBandpass(e.kind)) {
+    name += ", Vr " + shown(1000 * e.vb_m3) + " l, Vf " + shown(1000 * e.vf_m3) + " l";
+  } else {
+    name += ", Vb " + shown(1000 * e.vb_m3) + " l";
+  }
+  if (e.kind == EnclosureKind::kBandpass6) return name + ", Fr " + shown(e.fr_hz) + " Hz, Ff " + shown(e.ff_hz) + " Hz";
+  const double fb = e.kind == EnclosureKind::kPassiveRadiator ? RadiatorTuningHz(e.radiator, e.vb_m3) : e.fb_hz;
+  return e.kind == EnclosureKind::kClosed ? name : name + ", Fb " + shown(fb) + " Hz";
+}
+
 std::string FileNamePart(const std::string& label) {
   std::string name;
   for (char c : label) {

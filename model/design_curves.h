@@ -16,6 +16,10 @@ namespace sono {
 // A design without a label of its own is named by its box: "order 4, Vb 3
 // ft^3, Fb 30 Hz".
 std::string DesignName(const DesignState& d);
+// The same of an enclosure the design model does not have:
+// "passive-radiator, Vb 40 l, Fb 39.53 Hz", "bandpass6, Vr 60 l, Vf 30 l,
+// Fr 30 Hz, Ff 70 Hz".
+std::string EnclosureName(const Enclosure& e);
 
 // A label as part of a file name: what is not a letter, digit, "-", "_" or
 // "." made "_" (one for a run of them): "closed, small" -> "closed_small".

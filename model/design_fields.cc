@@ -8,7 +8,14 @@ namespace sono {
 
 namespace {
 
-constexpr KindSet kVentedOnly = Kinds(EnclosureKind::kVented);
+using K = EnclosureKind;
+// The design model's own boxes, the boxes of one chamber, those with a vent.
+constexpr KindSet kModelBoxes = Kinds(K::kClosed) | Kinds(K::kVented);
+constexpr KindSet kOneChamber = kModelBoxes | Kinds(K::kPassiveRadiator);
+constexpr KindSet kVentedOnly = Kinds(K::kVented) | Kinds(K::kBandpass4) | Kinds(K::kBandpass6);
+constexpr KindSet kOneVent = Kinds(K::kVented) | Kinds(K::kBandpass4);
+constexpr KindSet kRadiator = Kinds(K::kPassiveRadiator);
+constexpr KindSet kBandpass = Kinds(K::kBandpass4) | Kinds(K::kBandpass6);
 
 using Slot = std::optional<double>* (*)(DesignRequest&);
 
@@ -77,18 +84,62 @@ std::vector<FieldInfo> MakeTable() {
       Row(F::kMounting, "driver.mounting", "--mounting", "driver.mounting", FieldType::kChoice, ""),
       Row(F::kWiring, "driver.wiring", "--wiring", "driver.wiring", FieldType::kChoice, ""),
       Number(F::kOrder, "design.order", "--order", "design.order", "", 2, 6, kClosed, "the suggested order", kSingle,
-             [](DesignRequest& r) { return &r.enclosure.order; }),
+             [](DesignRequest& r) { return &r.enclosure.order; }, kModelBoxes),
       Number(F::kVb, "design.vb", "--vb", "design.vb_ft3", "ft^3", 0, 20, kClosed, "the ideal box volume", kSingle,
-             [](DesignRequest& r) { return &r.enclosure.vb_ft3; }),
+             [](DesignRequest& r) { return &r.enclosure.vb_ft3; }, kOneChamber),
       // Shown to the litre; the check is on the volume in ft^3.
       Number(F::kVbL, "design.vb_l", "--vb-l", "design.vb_l", "litres", 0, 566, kClosed, "", kSingle,
-             [](DesignRequest& r) { return &r.enclosure.vb_l; }),
+             [](DesignRequest& r) { return &r.enclosure.vb_l; }, kOneChamber),
+      // A bandpass's tuning goes to 300 Hz (checked with its chambers).
       Number(F::kFb, "design.fb", "--fb", "design.fb_hz", "Hz", 10, 150, kClosed, "the default vent frequency",
-             kSingle, [](DesignRequest& r) { return &r.enclosure.fb_hz; }, kVentedOnly),
+             kSingle, [](DesignRequest& r) { return &r.enclosure.fb_hz; }, kOneVent),
       Number(F::kEqFrequency, "design.eq_frequency", "--eq-frequency", "design.eq_frequency_hz", "Hz", 5, 200, kClosed,
-             "the default equalizer frequency", kSingle, [](DesignRequest& r) { return &r.enclosure.eq_frequency_hz; }),
+             "the default equalizer frequency", kSingle, [](DesignRequest& r) { return &r.enclosure.eq_frequency_hz; },
+             kModelBoxes),
       Number(F::kEqDamping, "design.eq_damping", "--eq-damping", "design.eq_damping", "", 0.1, 1.8, kClosed,
-             "the default equalizer D", kSingle, [](DesignRequest& r) { return &r.enclosure.eq_damping; }),
+             "the default equalizer D", kSingle, [](DesignRequest& r) { return &r.enclosure.eq_damping; },
+             kModelBoxes),
+      Row(F::kBox, "design.box", "--box", "design.box", FieldType::kChoice, ""),
+      Number(F::kVr, "design.vr", "--vr", "design.vr_ft3", "ft^3", 0, 20, kOpen, "", kDouble,
+             [](DesignRequest& r) { return &r.enclosure.vr_ft3; }, kBandpass),
+      Number(F::kVrL, "design.vr_l", "--vr-l", "design.vr_l", "litres", 0, 566, kOpen, "", kDouble,
+             [](DesignRequest& r) { return &r.enclosure.vr_l; }, kBandpass),
+      Number(F::kVf, "design.vf", "--vf", "design.vf_ft3", "ft^3", 0, 20, kOpen, "", kDouble,
+             [](DesignRequest& r) { return &r.enclosure.vf_ft3; }, kBandpass),
+      Number(F::kVfL, "design.vf_l", "--vf-l", "design.vf_l", "litres", 0, 566, kOpen, "", kDouble,
+             [](DesignRequest& r) { return &r.enclosure.vf_l; }, kBandpass),
+      Number(F::kFr, "design.fr", "--fr", "design.fr_hz", "Hz", 10, 300, kClosed, "", kDouble,
+             [](DesignRequest& r) { return &r.enclosure.fr_hz; }, Kinds(K::kBandpass6)),
+      Number(F::kFf, "design.ff", "--ff", "design.ff_hz", "Hz", 10, 300, kClosed, "", kDouble,
+             [](DesignRequest& r) { return &r.enclosure.ff_hz; }, Kinds(K::kBandpass6)),
+      Number(F::kPrFs, "design.pr_fs", "--pr-fs", "design.pr_fs_hz", "Hz", 0, kNoBound, kOpen, "", kDouble,
+             [](DesignRequest& r) { return &r.enclosure.pr_fs_hz; }, kRadiator),
+      Number(F::kPrQms, "design.pr_qms", "--pr-qms", "design.pr_qms", "", 0, kNoBound, kOpen, "", kDouble,
+             [](DesignRequest& r) { return &r.enclosure.pr_qms; }, kRadiator),
+      Number(F::kPrVasL, "design.pr_vas_l", "--pr-vas-l", "design.pr_vas_l", "litres", 0, kNoBound, kOpen, "",
+             kDouble, [](DesignRequest& r) { return &r.enclosure.pr_vas_l; }, kRadiator),
+      Number(F::kPrSdCm2, "design.pr_sd_cm2", "--pr-sd-cm2", "design.pr_sd_cm2", "cm^2", 0, kNoBound, kOpen, "",
+             kDouble, [](DesignRequest& r) { return &r.enclosure.pr_sd_cm2; }, kRadiator),
+      Number(F::kPrXmaxMm, "design.pr_xmax_mm", "--pr-xmax-mm", "design.pr_xmax_mm", "mm", 0, kNoBound, kOpen, "",
+             kDouble, [](DesignRequest& r) { return &r.enclosure.pr_xmax_mm; }, kRadiator),
+      Number(F::kPrMmpG, "design.pr_mmp_g", "--pr-mmp-g", "design.pr_mmp_g", "g", 0, kNoBound, kOpen, "", kDouble,
+             [](DesignRequest& r) { return &r.enclosure.pr_mmp_g; }, kRadiator),
+      Number(F::kPrCmpMmN, "design.pr_cmp_mm_n", "--pr-cmp-mm-n", "design.pr_cmp_mm_per_n", "mm/N", 0, kNoBound,
+             kOpen, "", kDouble, [](DesignRequest& r) { return &r.enclosure.pr_cmp_mm_per_n; }, kRadiator),
+      Number(F::kPrRmp, "design.pr_rmp", "--pr-rmp", "design.pr_rmp_kg_s", "kg/s", 0, kNoBound, kClosed, "", kDouble,
+             [](DesignRequest& r) { return &r.enclosure.pr_rmp_kg_s; }, kRadiator),
+      Number(F::kPrAddedMassG, "design.pr_added_mass_g", "--pr-added-mass-g", "design.pr_added_mass_g", "g", 0,
+             kNoBound, kClosed, "0 g", kDouble, [](DesignRequest& r) { return &r.enclosure.pr_added_mass_g; },
+             kRadiator),
+      Number(F::kPrCount, "design.pr_count", "--pr-count", "design.pr_count", "", 1, 2, kClosed, "1", kDouble,
+             [](DesignRequest& r) { return &r.enclosure.pr_count; }, kRadiator),
+      Number(F::kPrFb, "design.pr_fb", "--pr-fb", "design.pr_fb_hz", "Hz", 10, 300, kClosed,
+             "the tuning of the added mass", kDouble, [](DesignRequest& r) { return &r.enclosure.pr_fb_hz; },
+             kRadiator),
+      Number(F::kBpRipple, "design.bp_ripple", "--bp-ripple", "design.bp_ripple_db", "dB", 0, 1.25, kClosed, "0 dB",
+             kDouble, [](DesignRequest& r) { return &r.enclosure.bp_ripple_db; }, Kinds(K::kBandpass4)),
+      Number(F::kBpLower, "design.bp_lower", "--bp-lower", "design.bp_lower_hz", "Hz", 0, kNoBound, kOpen, "Fs",
+             kDouble, [](DesignRequest& r) { return &r.enclosure.bp_lower_hz; }, Kinds(K::kBandpass4)),
       Number(F::kInputPower, "analysis.input_power", "--input-power", "analysis.input_power_w", "W", 0, kNoBound,
              kOpen, "no SPL, excursion or vent speed at a power", kDouble,
              [](DesignRequest& r) { return &r.analysis.input_power_w; }),
@@ -109,7 +160,7 @@ std::vector<FieldInfo> MakeTable() {
              "no vent loss", kDouble, [](DesignRequest& r) { return &r.analysis.vent_loss_q; }, kVentedOnly),
       Row(F::kVentEnds, "analysis.vent_ends", "--vent-ends", "analysis.vent_ends", FieldType::kChoice, ""),
       Row(F::kXmaxPeak, "analysis.xmax_peak", "--xmax-peak", "analysis.xmax_peak", FieldType::kFlag, ""),
-      Row(F::kGrid, "analysis.grid", "--frequencies", "", FieldType::kGroup, "Hz"),
+      Row(F::kGrid, "analysis.grid", "--frequencies", "analysis.grid", FieldType::kGroup, "Hz"),
       Row(F::kDrive, "drive", "", "drive", FieldType::kGroup, ""),
       Number(F::kRg, "drive.rg", "--rg", "drive.rg_ohm", "ohm", 0, kNoBound, kClosed, "0 ohm", kDouble,
              [](DesignRequest& r) { return &r.drive.rg_ohm; }),
@@ -151,6 +202,10 @@ std::vector<FieldInfo> MakeTable() {
         info.absent = "parallel";
         break;
       case F::kOrder: info.choices = "2|3|3.5|4|5|6"; break;
+      case F::kBox:
+        info.choices = "closed|vented|passive-radiator|bandpass4|bandpass6";
+        info.absent = "the order's";
+        break;
       case F::kXmaxPeak: info.absent = "the design model's limits (Xmax as rms, a pair as one piston)"; break;
       case F::kVentEnds:
         info.choices = "one-each|flanged|free";

@@ -16,8 +16,7 @@
 namespace sono {
 
 // Enclosures of a design. Kinds added here get a name in KindName and the
-// rows of their fields in the table. The analysis simulates them all; the
-// request takes the first kEnclosureKinds.
+// rows of their fields in the table.
 enum class EnclosureKind {
   kClosed,
   kVented,
@@ -25,7 +24,9 @@ enum class EnclosureKind {
   kBandpass4,        // a sealed rear chamber, a vented front chamber
   kBandpass6,        // both chambers vented; the vents radiate in opposite phase
 };
-constexpr int kEnclosureKinds = 2;
+constexpr int kEnclosureKinds = 5;
+// The first ones, closed and vented, are the design model's own boxes.
+constexpr int kModelBoxKinds = 2;
 // "closed", "vented", "passive-radiator", "bandpass4", "bandpass6"
 const char* KindName(EnclosureKind kind);
 
@@ -72,6 +73,26 @@ enum class DesignField {
   kVentEnds,
   kXmaxPeak,
   kGrid,
+  kBox,
+  kVr,
+  kVrL,
+  kVf,
+  kVfL,
+  kFr,
+  kFf,
+  kPrFs,
+  kPrQms,
+  kPrVasL,
+  kPrSdCm2,
+  kPrXmaxMm,
+  kPrMmpG,
+  kPrCmpMmN,
+  kPrRmp,
+  kPrAddedMassG,
+  kPrCount,
+  kPrFb,
+  kBpRipple,
+  kBpLower,
   kRg,
   kHighpassHz,
   kHighpassQ,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "model/bandpass_design.h"
 #include "model/driver_values.h"
 #include "model/plot_scan.h"
 #include "model/simulation.h"
@@ -229,6 +230,186 @@ std::optional<Refusal> ChooseEnclosure(const EnclosureRequest& in, DesignState* 
   return FromStatus(F::kDesign, CheckBoxValues(*d));
 }
 
+// A value of the request's enclosure that its kind does not use: refused,
+// not silently left out. The design model's boxes pass over each other's
+// values (a vent frequency with a closed order), as they always have.
+std::optional<Refusal> StrayField(const EnclosureRequest& in, EnclosureKind kind) {
+  constexpr KindSet kModelBoxes = Kinds(EnclosureKind::kClosed) | Kinds(EnclosureKind::kVented);
+  const KindSet passed = (Kinds(kind) & kModelBoxes) ? kModelBoxes : Kinds(kind);
+  DesignRequest probe;
+  probe.enclosure = in;
+  for (const FieldInfo& info : FieldTable()) {
+    if (!info.slot || (info.kinds & passed) || std::string(info.id).rfind("design.", 0) != 0) continue;
+    if (info.slot(probe)->has_value()) {
+      return Refuse(info.field, {info.field, ": a " + std::string(KindName(kind)) + " box has none"});
+    }
+  }
+  return std::nullopt;
+}
+
+// A volume in m^3 from one of its two fields (ft^3 or litres), refused when
+// both or, `required`, neither are given; none when neither is.
+std::optional<Refusal> Volume(DesignField ft3_field, const std::optional<double>& ft3, DesignField l_field,
+                              const std::optional<double>& litres, const char* what, bool required,
+                              std::optional<double>* m3) {
+  if (ft3 && litres) return Refuse(l_field, {std::string("give ") + what + " once: ", {ft3_field, l_field}});
+  if (!ft3 && !litres) {
+    if (required) return Refuse(ft3_field, {"missing ", {ft3_field, l_field}, std::string(" (") + what + ")"});
+    return std::nullopt;
+  }
+  if (auto r = OutOfRange(ft3 ? ft3_field : l_field, true, ft3 ? *ft3 : *litres)) return r;
+  *m3 = ft3 ? *ft3 * kCubicMetresPerFt3 : *litres / 1000;
+  return std::nullopt;
+}
+
+// A tuning of the enclosures beyond the design model's: 10 to 300 Hz.
+std::optional<Refusal> Tuning(DesignField field, double hz) {
+  if (hz >= 10 && hz <= 300) return std::nullopt;
+  return Refuse(field, {field, " " + NumberDigits(hz) + " is outside 10 to 300 Hz"});
+}
+
+std::optional<Refusal> Missing(DesignField field, const char* what) {
+  return Refuse(field, {"missing ", field, std::string(" (") + what + ")"});
+}
+
+// The radiators of the request and the box they tune.
+std::optional<Refusal> ChooseRadiator(const EnclosureRequest& in, Enclosure* e) {
+  using F = DesignField;
+  // By Fs, Qms and Vas, or by Mmp, Cmp and Rmp; with Sd and Xmax either way.
+  const bool mechanical = in.pr_mmp_g || in.pr_cmp_mm_per_n || in.pr_rmp_kg_s;
+  if (mechanical && (in.pr_fs_hz || in.pr_qms || in.pr_vas_l)) {
+    return Refuse(F::kPrMmpG, {"give the radiator by ", F::kPrFs, ", ", F::kPrQms, " and ", F::kPrVasL, " or by ",
+                               F::kPrMmpG, ", ", F::kPrCmpMmN, " and ", F::kPrRmp, ", not both"});
+  }
+  const struct {
+    DesignField field;
+    const std::optional<double>& value;
+    const char* what;
+  } kNeeded[] = {{mechanical ? F::kPrMmpG : F::kPrFs, mechanical ? in.pr_mmp_g : in.pr_fs_hz,
+                  mechanical ? "the radiator's moving mass, g" : "the radiator's Fs, Hz"},
+                 {mechanical ? F::kPrCmpMmN : F::kPrQms, mechanical ? in.pr_cmp_mm_per_n : in.pr_qms,
+                  mechanical ? "the radiator's compliance, mm/N" : "the radiator's Qms"},
+                 {mechanical ? F::kPrRmp : F::kPrVasL, mechanical ? in.pr_rmp_kg_s : in.pr_vas_l,
+                  mechanical ? "the radiator's mechanical resistance, kg/s" : "the radiator's Vas, litres"},
+                 {F::kPrSdCm2, in.pr_sd_cm2, "the radiator's area Sd, cm^2"},
+                 {F::kPrXmaxMm, in.pr_xmax_mm, "the radiator's one-way Xmax, mm"}};
+  for (const auto& n : kNeeded) {
+    if (!n.value) return Missing(n.field, n.what);
+    if (auto r = OutOfRange(n.field, true, *n.value)) return r;
+  }
+  if (in.pr_added_mass_g && in.pr_fb_hz) {
+    return Refuse(F::kPrFb, {"give the added mass or the tuning it gives, not both: ", {F::kPrAddedMassG, F::kPrFb}});
+  }
+  for (const auto& [field, value] : {std::pair{F::kPrAddedMassG, in.pr_added_mass_g}, {F::kPrCount, in.pr_count},
+                                     {F::kPrFb, in.pr_fb_hz}}) {
+    if (value) {
+      if (auto r = OutOfRange(field, true, *value)) return r;
+    }
+  }
+  if (in.pr_count && *in.pr_count != std::floor(*in.pr_count)) {
+    return Refuse(F::kPrCount, {F::kPrCount, " " + NumberDigits(*in.pr_count) + ": 1 or 2 radiators"});
+  }
+  PassiveRadiator& r = e->radiator;
+  if (mechanical) {
+    r.mms_kg = *in.pr_mmp_g / 1000;
+    r.cms_m_per_n = *in.pr_cmp_mm_per_n / 1000;
+    r.rms_kg_s = *in.pr_rmp_kg_s;
+    r.sd_m2 = *in.pr_sd_cm2 * 1e-4;
+    r.xmax_m = *in.pr_xmax_mm / 1000;
+  } else {
+    r = RadiatorFromDatasheet(*in.pr_fs_hz, *in.pr_qms, *in.pr_vas_l / 1000, *in.pr_sd_cm2 * 1e-4,
+                              *in.pr_xmax_mm / 1000);
+  }
+  r.count = static_cast<int>(in.pr_count.value_or(1));
+  r.added_mass_kg = in.pr_added_mass_g.value_or(0) / 1000;
+  if (in.pr_fb_hz) {
+    double mass = 0;
+    if (Status s = AddedMassForTuning(r, e->vb_m3, *in.pr_fb_hz, &mass); !s.ok()) {
+      return Refuse(F::kPrFb, {F::kPrFb, ": " + s.message()});
+    }
+    r.added_mass_kg = mass;
+  }
+  const double fb = RadiatorTuningHz(r, e->vb_m3);
+  if (fb < 10 || fb > 300) {
+    const DesignField field = in.pr_added_mass_g ? F::kPrAddedMassG : F::kPrFs;
+    return Refuse(field, {"the radiator tunes the box to " + NumberDigits(std::round(fb * 100) / 100) + " Hz: " +
+                              (fb < 10 ? "it is heavier than anything that reaches a tuning of 10 to 300 Hz"
+                                       : "it is too light for a tuning of 10 to 300 Hz"),
+                          " (", field, ")"});
+  }
+  return std::nullopt;
+}
+
+// The enclosures the design model does not have: their values checked, in
+// double precision. `d` is the prepared driver.
+std::optional<Refusal> ChooseAnalysisEnclosure(const EnclosureRequest& in, const DesignState& d, Enclosure* e) {
+  using F = DesignField;
+  const EnclosureKind kind = *in.kind;
+  const std::string name = KindName(kind);
+  for (const auto& [field, value] : {std::pair{F::kOrder, in.order}, {F::kEqFrequency, in.eq_frequency_hz},
+                                     {F::kEqDamping, in.eq_damping}}) {
+    if (value) return Refuse(field, {field, ": a " + name + " box has no order or equalizer"});
+  }
+  if (auto r = StrayField(in, kind)) return r;
+  e->kind = kind;
+  if (kind == EnclosureKind::kPassiveRadiator) {
+    std::optional<double> vb;
+    if (auto r = Volume(F::kVb, in.vb_ft3, F::kVbL, in.vb_l, "the box volume", false, &vb)) return r;
+    e->vb_m3 = vb.value_or(d.DefaultVb * kCubicMetresPerFt3);
+    if (!(e->vb_m3 > 0)) return Refuse(in.vb_l ? F::kVbL : F::kVb, {in.vb_l ? F::kVbL : F::kVb, ": must be above 0"});
+    return ChooseRadiator(in, e);
+  }
+  std::optional<double> vr, vf;
+  if (auto r = Volume(F::kVr, in.vr_ft3, F::kVrL, in.vr_l, "the rear chamber's volume", false, &vr)) return r;
+  if (auto r = Volume(F::kVf, in.vf_ft3, F::kVfL, in.vf_l, "the front chamber's volume", false, &vf)) return r;
+  if (kind == EnclosureKind::kBandpass6) {
+    if (!vr) return Missing(F::kVr, "the rear chamber's volume, or --vr-l");
+    if (!vf) return Missing(F::kVf, "the front chamber's volume, or --vf-l");
+    if (!in.fr_hz) return Missing(F::kFr, "the rear chamber's vent, Hz");
+    if (!in.ff_hz) return Missing(F::kFf, "the front chamber's vent, Hz");
+    for (const auto& [field, hz] : {std::pair{F::kFr, *in.fr_hz}, {F::kFf, *in.ff_hz}}) {
+      if (auto r = Tuning(field, hz)) return r;
+    }
+    e->vb_m3 = *vr;
+    e->vf_m3 = *vf;
+    e->fr_hz = *in.fr_hz;
+    e->ff_hz = *in.ff_hz;
+    return std::nullopt;
+  }
+  const bool designed = !vr && !vf && !in.fb_hz;
+  if (!designed) {
+    if (in.bp_ripple_db || in.bp_lower_hz) {
+      const DesignField f = in.bp_ripple_db ? F::kBpRipple : F::kBpLower;
+      return Refuse(f, {f, " designs the chambers and the tuning; leave out ", F::kVr, ", ", F::kVf, " and ", F::kFb});
+    }
+    if (!vr) return Missing(F::kVr, "the rear chamber's volume, or leave out --vf and --fb for a designed box");
+    if (!vf) return Missing(F::kVf, "the front chamber's volume, or leave out --vr and --fb for a designed box");
+    if (!in.fb_hz) return Missing(F::kFb, "the front chamber's vent, Hz, or leave out --vr and --vf");
+    if (auto r = Tuning(F::kFb, *in.fb_hz)) return r;
+    e->vb_m3 = *vr;
+    e->vf_m3 = *vf;
+    e->fb_hz = *in.fb_hz;
+    return std::nullopt;
+  }
+  for (const auto& [field, value] : {std::pair{F::kBpRipple, in.bp_ripple_db}, {F::kBpLower, in.bp_lower_hz}}) {
+    if (value) {
+      if (auto r = OutOfRange(field, true, *value)) return r;
+    }
+  }
+  Bandpass4Design bp;
+  if (Status s = DesignBandpass4(d.Fs, d.Qts, d.VasFt3 * kCubicMetresPerFt3, in.bp_ripple_db.value_or(0),
+                                 in.bp_lower_hz, &bp);
+      !s.ok()) {
+    const DesignField f = in.bp_ripple_db && !s.message().starts_with("a lower") ? F::kBpRipple : F::kBpLower;
+    return Refuse(f, {f, ": " + s.message()});
+  }
+  if (auto r = Tuning(F::kFb, bp.fb_hz)) return r;
+  e->vb_m3 = bp.vr_m3;
+  e->vf_m3 = bp.vf_m3;
+  e->fb_hz = bp.fb_hz;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Refusal> CheckAnalysisRequest(const DesignRequest& request) {
@@ -346,6 +527,41 @@ std::optional<Refusal> PrepareDriver(const DriverRequest& in, DesignState* d) {
   return FromStatus(F::kDriver, CheckDriverValues(*d));
 }
 
+namespace {
+
+// A design of an enclosure the design model does not have: the analysis
+// alone, on the prepared driver in out->d.
+std::optional<Refusal> MakeAnalysisDesign(const DesignRequest& request, Design* out) {
+  const AnalysisRequest& a = request.analysis;
+  DesignState& d = out->d;
+  Enclosure e;
+  if (auto r = ChooseAnalysisEnclosure(request.enclosure, d, &e)) return r;
+  out->kind = e.kind;
+  out->enclosure = e;
+  if (a.vent_loss_q && !HasVent(e.kind) && !a.vent_only_where_vented) {
+    return Refuse(DesignField::kVentLossQ, {DesignField::kVentLossQ, ": a passive-radiator box has no vent to lose in"});
+  }
+  // The driver as the analysis takes it, through the closed box of its
+  // chamber, which the enclosure then replaces.
+  d.SystemOrder = 2;
+  d.Vb = static_cast<float>(e.vb_m3 / kCubicMetresPerFt3);
+  AnalysisInput in;
+  if (Status s = AnalysisInputFromDesign(d, &in); !s.ok()) return Refuse(DesignField::kDriver, s.message());
+  in.enclosure = e;
+  in.default_leakage_q = 7;
+  out->analysed = true;
+  DesignField field = DesignField::kAnalysis;
+  if (Status s = Analyze(in, OptionsOf(a, request.drive, !HasVent(e.kind)), &out->analysis, &field); !s.ok()) {
+    if (field == DesignField::kVentDiameterIn && a.vent_diameter_cm) field = DesignField::kVentDiameterCm;
+    return Refuse(field, s.message());
+  }
+  // Not the design model's values: its rows are the analysis's.
+  out->analysis.model_values = false;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Refusal> MakeDesignOn(const DesignState& driver, const DesignRequest& request, Design* out) {
   const AnalysisRequest& a = request.analysis;
   if (a.wanted) {
@@ -353,8 +569,18 @@ std::optional<Refusal> MakeDesignOn(const DesignState& driver, const DesignReque
   }
   out->d = driver;
   DesignState& d = out->d;
+  const std::optional<EnclosureKind> kind = request.enclosure.kind;
+  if (kind && *kind != EnclosureKind::kClosed && *kind != EnclosureKind::kVented) {
+    return MakeAnalysisDesign(request, out);
+  }
   if (auto r = ChooseEnclosure(request.enclosure, &d)) return r;
   out->kind = EnclosureOfOrder(d.SystemOrder);
+  out->enclosure.reset();
+  if (kind && *kind != out->kind) {
+    return Refuse(DesignField::kBox, {DesignField::kBox, " " + std::string(KindName(*kind)) + " disagrees with ",
+                                      DesignField::kOrder, " " + NumberDigits(d.SystemOrder)});
+  }
+  if (auto r = StrayField(request.enclosure, out->kind)) return r;
   if (a.vent_loss_q && out->kind == EnclosureKind::kClosed && !a.vent_only_where_vented) {
     return Refuse(DesignField::kVentLossQ, {DesignField::kVentLossQ, ": a closed box has no vent to lose in"});
   }

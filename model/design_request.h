@@ -11,7 +11,8 @@
 // Adding an enclosure kind: an enumerator of EnclosureKind with its name in
 // design_fields.cc, its values as members of EnclosureRequest, their rows in
 // the field table (with the kinds that use them), its checks in
-// ChooseEnclosure (design_request.cc) and its branches of the circuit.
+// ChooseEnclosure or ChooseAnalysisEnclosure (design_request.cc) and its
+// branches of the circuit.
 // Adding a field: a DesignField enumerator, a member of the request and one row
 // of the table; sonoweb reads every numeric row of the table by its JSON
 // name, sonosim needs one line naming its option and help.
@@ -24,6 +25,7 @@
 #include "model/analysis.h"
 #include "model/design_fields.h"
 #include "model/design_state.h"
+#include "model/enclosure.h"
 #include "model/frequency_grid.h"
 #include "records/driver_record.h"
 
@@ -61,6 +63,23 @@ struct DriverRequest {
 // equalizer. Absent values take the first-pass defaults of the driver.
 struct EnclosureRequest {
   std::optional<double> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
+  // Another kind than the order's: a box with passive radiators (in vb_ft3
+  // or vb_l, by default the ideal volume), or a bandpass box. These are the
+  // analysis's alone, in double precision, with no order or equalizer.
+  std::optional<EnclosureKind> kind;
+  // A bandpass's rear and front chambers, a 6th-order's rear and front
+  // vents (a 4th-order's vent is fb_hz).
+  std::optional<double> vr_ft3, vr_l, vf_ft3, vf_l, fr_hz, ff_hz;
+  // The radiator's datasheet values (Fs, Qms, Vas, or in their place its
+  // moving mass, compliance and resistance; Sd and Xmax), the mass added to
+  // each, how many (1 or 2); or, in place of the mass, the tuning it is to
+  // give.
+  std::optional<double> pr_fs_hz, pr_qms, pr_vas_l, pr_sd_cm2, pr_xmax_mm, pr_added_mass_g, pr_count, pr_fb_hz;
+  std::optional<double> pr_mmp_g, pr_cmp_mm_per_n, pr_rmp_kg_s;
+  // A 4th-order bandpass given neither chamber nor tuning is designed for
+  // this ripple (0, 0.35 or 1.25 dB, by default 0) from this lower corner
+  // (by default Fs).
+  std::optional<double> bp_ripple_db, bp_lower_hz;
 };
 
 // What the analysis adds to a simulation. The drive and the losses are the
@@ -106,6 +125,9 @@ struct DesignRequest {
 struct Design {
   DesignState d;
   EnclosureKind kind = EnclosureKind::kClosed;
+  // The analysis's enclosure when it is none of the design model's (d then
+  // holds the driver alone, without results).
+  std::optional<Enclosure> enclosure;
   bool analysed = false;
   Analysis analysis;
 };

@@ -136,7 +136,7 @@ Trial Solve(const FitProblem& problem, const ImpedanceModel& start) {
   gsl_vector_view x = gsl_vector_view_array(x0.data(), p);
   int info = 0;
   int status = gsl_multifit_nlinear_init(&x.vector, &fdf, w);
-  if (status == GSL_SUCCESS) status = gsl_multifit_nlinear_driver(200, 1e-7, 1e-6, 0, nullptr, nullptr, &info, w);
+  if (status == GSL_SUCCESS) status = gsl_multifit_nlinear_driver(500, 1e-7, 1e-6, 0, nullptr, nullptr, &info, w);
   // No progress means that no step lowers the error any more: the minimum
   // within the precision of the numbers.
   if (status == GSL_SUCCESS || status == GSL_ENOPROG) {

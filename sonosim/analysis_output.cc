@@ -26,8 +26,10 @@ std::vector<const char*> ColumnNames(const SimOptions& o, const std::vector<Desi
     }
   }
   // The canonical order of the columns is that of AnalysisColumns.
-  static const char* const kOrder[] = {"phase_deg", "group_delay_ms", "impedance_ohm", "impedance_phase_deg",
-                                       "spl_db",    "driver_power_w", "excursion_mm",  "vent_velocity_m_s"};
+  static const char* const kOrder[] = {"phase_deg",      "group_delay_ms", "impedance_ohm",
+                                       "impedance_phase_deg", "spl_db",    "driver_power_w",
+                                       "excursion_mm",   "radiator_excursion_mm", "vent_velocity_m_s",
+                                       "rear_vent_velocity_m_s"};
   std::vector<const char*> ordered;
   for (const char* n : kOrder) {
     for (const char* m : names) {
@@ -132,11 +134,15 @@ std::string JsonObject(const std::vector<Field>& fields) {
 
 std::string FiguresJson(const DesignRun& run) {
   const DesignState& d = run.d;
-  std::vector<Field> fields = {{"minus_3db_hz", ShortestNumber(d.ThreeDbPoint)},
-                               {"minus_10db_hz", ShortestNumber(d.TenDbPoint)},
-                               {"hump_db", ShortestNumber(d.HumpDb)},
-                               {"pmin_w", ShortestNumber(d.Pmin)},
-                               {"spl_max_db", ShortestNumber(d.SPLmax)}};
+  std::vector<Field> fields;
+  // The plots' figures are the design model's.
+  if (!run.enclosure) {
+    fields = {{"minus_3db_hz", ShortestNumber(d.ThreeDbPoint)},
+              {"minus_10db_hz", ShortestNumber(d.TenDbPoint)},
+              {"hump_db", ShortestNumber(d.HumpDb)},
+              {"pmin_w", ShortestNumber(d.Pmin)},
+              {"spl_max_db", ShortestNumber(d.SPLmax)}};
+  }
   for (const AnalysisFigure& f : AnalysisFigures(run.analysis)) {
     fields.push_back({f.name, f.value ? ShortestDouble(*f.value, "null") : "null"});
   }
@@ -162,11 +168,23 @@ std::string ExtrasJson(const Analysis& a, const std::string& indent) {
   return out;
 }
 
+// The box of an enclosure the design model does not have, with the driver.
+std::string EnclosureJsonHead(const DesignRun& run, const std::string& indent) {
+  std::vector<Field> fields;
+  for (const AnalysisFigure& f : EnclosureFigures(*run.enclosure)) {
+    fields.push_back({f.name, ShortestDouble(*f.value, "null")});
+  }
+  std::string head = DesignJsonHead(run.d, indent);
+  head = head.substr(0, head.find(",\n" + indent + "\"order\""));
+  return head + ",\n" + indent + "\"box\": " + JsonText(KindName(run.enclosure->kind)) + ",\n" + indent +
+         "\"enclosure\": " + JsonObject(fields);
+}
+
 void WriteDesignJson(const SimOptions& o, const DesignRun& run, const std::vector<const char*>& names,
                      const std::string& indent, Pieces* out) {
   std::string head = "{\n";
   if (!o.designs.empty()) head += indent + "  \"label\": " + JsonText(run.label) + ",\n";
-  head += DesignJsonHead(run.d, indent + "  ") + ",\n";
+  head += (run.enclosure ? EnclosureJsonHead(run, indent + "  ") : DesignJsonHead(run.d, indent + "  ")) + ",\n";
   head += indent + "  \"leakage_q\": " + ShortestDouble(run.analysis.leakage_q, "null") + ",\n";
   head += indent + "  \"max_limits_xmax\": " + (o.xmax_peak ? "\"one-way peak\"" : "\"rms\"") + ",\n";
   head += indent + "  \"figures\": " + FiguresJson(run) + ",\n";
@@ -234,6 +252,14 @@ std::vector<std::string> AnalysisNotes(const SimOptions& o, const std::vector<De
   if (o.xmax_peak) notes.push_back(kPeakNote);
   for (const DesignRun& run : runs) {
     const std::string who = run.label.empty() ? "" : run.label + ": ";
+    // An enclosure the design model does not have, by its values.
+    if (run.enclosure) {
+      std::string line = who + "box " + KindName(run.enclosure->kind);
+      for (const AnalysisFigure& f : EnclosureFigures(*run.enclosure)) {
+        line += std::string(" ") + f.name + "=" + ShortestDouble(*f.value, "");
+      }
+      notes.push_back(line);
+    }
     const std::vector<AnalysisFigure> linkwitz = LinkwitzFigures(run.analysis);
     if (!linkwitz.empty()) {
       std::string line = who + "linkwitz";

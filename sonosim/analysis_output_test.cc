@@ -272,7 +272,7 @@ TEST(Program, AnalysisErrorsAreOneLineAndStatus2) {
        "Cannot analyse: grid frequencies must be from 1 Hz to 20000 Hz (0.5 Hz is not)."},
       {kDriver + "--design order=4,vb=3,size=2",
        "--design \"order=4,vb=3,size=2\": KEY=VALUE pairs separated by commas, keys from order, vb, vb-l, fb, "
-       "eq-frequency, eq-damping, label"},
+       "eq-frequency, eq-damping, label, box and the options of the enclosures (vr, pr-fs, ...)"},
       {kDriver + "--design order=4,order=5", "--design \"order=4,order=5\": order is given twice"},
       {kDriver + "--design order=2,fb=x", "--design \"order=2,fb=x\": fb=x is not a number"},
       {kDriver + "--design order=4,vb=30", "design \"order=4 vb=30\": --vb 30 is outside 0 to 20 ft^3; give --vb"},
@@ -415,6 +415,7 @@ TEST(CurveFiles, OneFileForEachDesignNamedByIt) {
   EXPECT_EQ(4u, dir.EntryCount());
 }
 
+
 }  // namespace
 }  // namespace sono
 
@@ -481,6 +482,147 @@ TEST(Program, LinkwitzPartsAndWarningsGoBesideTheRows) {
   const std::vector<std::string> noisy = Notes(kVented + "--input-power 75 --vent-diameter-cm 4");
   ASSERT_EQ(1u, noisy.size());
   EXPECT_TRUE(noisy[0].starts_with("warning: the vent air speed reaches ")) << noisy[0];
+}
+
+
+// The radiators of these tests: Fs 25 Hz, Qms 6, Vas 30 l, 200 cm^2, Xmax 10 mm.
+const std::string kRadiator = "--pr-fs 25 --pr-qms 6 --pr-vas-l 30 --pr-sd-cm2 200 --pr-xmax-mm 10 ";
+
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  const size_t a = text.find(from);
+  if (a == std::string::npos) return "";
+  return text.substr(a + from.size(), text.find(to, a + from.size()) - a - from.size());
+}
+
+double JsonNumber(const std::string& json, const std::string& name) {
+  return std::strtod(Between(json, "\"" + name + "\": ", ",").c_str(), nullptr);
+}
+
+// Two radiators of 30 l tuning 40 l: Fb = Fp' sqrt(1 + Vap / Vb) = 25
+// sqrt(2.5) = 39.53 Hz, the notch at Fp' = 25 Hz; the tuning asked for
+// instead of a mass is the added mass of Fp' = Fp sqrt(Mmp / (Mmp + m)).
+TEST(Enclosures, PassiveRadiatorTunesTheBoxAsItsClosedFormSays) {
+  const std::string json = Output(kDriver + "--box passive-radiator --vb-l 40 --pr-count 2 " + kRadiator +
+                                  "--input-power 5 --json");
+  EXPECT_NE(std::string::npos, json.find("\"box\": \"passive-radiator\"")) << json.substr(0, 400);
+  EXPECT_NEAR(25 * std::sqrt(2.5), JsonNumber(json, "fb_hz"), 1e-9);
+  EXPECT_NEAR(25, JsonNumber(json, "notch_hz"), 1e-9);
+  EXPECT_EQ(191u, Count(json, "\"radiator_excursion_mm\": "));
+  EXPECT_GT(JsonNumber(json, "max_radiator_excursion_mm"), 0);
+
+  // Mmp = 1 / (ws^2 Cmp), Cmp = Vas / (rho0 c^2 Sd^2); a tuning of 30 Hz
+  // needs Fp' = 30 / sqrt(2.5).
+  const double ws = 2 * std::numbers::pi * 25, cmp = 0.03 / (1.18 * 345 * 345 * 0.02 * 0.02);
+  const double mmp = 1 / (ws * ws * cmp), ratio = 25 / (30 / std::sqrt(2.5));
+  const std::string tuned_args = kDriver + "--box passive-radiator --vb-l 40 --pr-count 2 " + kRadiator + "--pr-fb 30";
+  const std::vector<std::string> tuned = Notes(tuned_args);
+  ASSERT_EQ(1u, tuned.size());
+  EXPECT_NEAR(30, std::strtod(Between(tuned[0], "fb_hz=", " ").c_str(), nullptr), 1e-9) << tuned[0];
+  const double added_g = std::strtod(Between(tuned[0] + " ", "added_mass_g=", " ").c_str(), nullptr);
+  EXPECT_NEAR(1000 * mmp * (ratio * ratio - 1), added_g, 1e-6);
+  // The same radiator by its mechanical values: Mmp, Cmp, Rmp = ws Mmp / Qms.
+  const std::string mechanical = Output(kDriver + "--box passive-radiator --vb-l 40 --pr-count 2 --pr-mmp-g " +
+                                        NumberDigits(1000 * mmp) + " --pr-cmp-mm-n " + NumberDigits(1000 * cmp) +
+                                        " --pr-rmp " + NumberDigits(ws * mmp / 6) +
+                                        " --pr-sd-cm2 200 --pr-xmax-mm 10 --json");
+  EXPECT_NEAR(25 * std::sqrt(2.5), JsonNumber(mechanical, "fb_hz"), 1e-5);
+  EXPECT_NEAR(JsonNumber(json, "f3_hz"), JsonNumber(mechanical, "f3_hz"), 1e-3);
+  // The design model's own column is empty.
+  EXPECT_EQ("", ParseCsv(Output(tuned_args)).rows.front().at("vent_flow"));
+}
+
+// The 4th-order bandpass of the published design for a flat passband from
+// Fs: Vf = (2 S Qts)^2 Vas, Qbp = sqrt(Fl' (Fl' + b)) with Fl' = Qts, Fb =
+// Qbp Fs / Qts, b 0.7206 for S 0.7; without losses its cut-offs 3 dB below
+// the peak are Fs and Fb^2 / Fs. A 6th-order one shows both vents.
+TEST(Enclosures, BandpassesHaveTwoCutoffsAndTheirVents) {
+  const double qts = 0.44 * 4.4 / (0.44 + 4.4), fl_n = qts, qbp = std::sqrt(fl_n * (fl_n + 0.7206));
+  const double fb = qbp * 30 / qts;
+  const std::string bp4 = Output(kDriver + "--box bandpass4 --leakage-q 1e12 --json");
+  EXPECT_NEAR(fb, JsonNumber(bp4, "fb_hz"), 2e-3 * fb);
+  EXPECT_NEAR(1000 * std::pow(2 * 0.7 * qts, 2) * 3 * 0.028316846592, JsonNumber(bp4, "vf_l"), 1e-3);
+  EXPECT_NEAR(30, JsonNumber(bp4, "f3_hz"), 0.02);
+  EXPECT_NEAR(fb * fb / 30, JsonNumber(bp4, "f3_upper_hz"), 4e-3 * fb * fb / 30);
+
+  const std::string bp6 = Output(kDriver + "--box bandpass6 --vr-l 60 --vf 1 --fr 30 --ff 70 --input-power 10 "
+                                 "--vent-diameter-cm 7 --json");
+  for (const char* name : {"\"vent_velocity_m_s\": ", "\"rear_vent_velocity_m_s\": "}) {
+    EXPECT_EQ(191u, Count(bp6, name)) << name;
+  }
+  for (const char* name : {"f3_upper_hz", "max_rear_vent_velocity_m_s", "rear_vent_length_cm", "vent_length_cm"}) {
+    EXPECT_GT(JsonNumber(bp6, name), 0) << name;
+  }
+  const std::string bp6_args = kDriver + "--box bandpass6 --vr-l 60 --vf 1 --fr 30 --ff 70 --input-power 10 "
+                                         "--vent-diameter-cm 7";
+  EXPECT_EQ("rear_vent_velocity_m_s", ParseCsv(Output(bp6_args)).header.back());
+  EXPECT_EQ("box bandpass6 vr_l=60 vf_l=28.316846592 fr_hz=30 ff_hz=70", Notes(bp6_args).at(0));
+}
+
+TEST(Enclosures, BadValuesAreRefusedNamingTheField) {
+  const std::string pr = kDriver + "--box passive-radiator --vb-l 40 --pr-count 2 " + kRadiator;
+  const struct {
+    std::string args, err;
+  } kCases[] = {
+      {kDriver + "--box tower", "--box tower: closed, vented, passive-radiator, bandpass4 or bandpass6"},
+      {kDriver + "--box bandpass4 --vr 0 --vf 1 --fb 50", "--vr 0 is outside 0 to 20 ft^3"},
+      {kDriver + "--box bandpass4 --vr 1 --vf-l 0 --fb 50", "--vf-l 0 is outside 0 to 566 litres"},
+      {kDriver + "--box bandpass4 --vr 1 --vf 1 --fb 350", "--fb 350 is outside 10 to 300 Hz"},
+      {kDriver + "--box bandpass6 --vr 1 --vf 1 --fr 5 --ff 60", "--fr 5 is outside 10 to 300 Hz"},
+      {kDriver + "--box bandpass6 --vr 1 --vf 1 --fr 30", "missing --ff (the front chamber's vent, Hz)"},
+      {kDriver + "--box bandpass4 --vr 1", "missing --vf (the front chamber's volume, or leave out --vr and --fb "
+                                           "for a designed box)"},
+      {kDriver + "--box bandpass4 --bp-ripple 0.5", "--bp-ripple: a passband ripple of 0.5 dB: give 0, 0.35 or 1.25"},
+      {kDriver + "--box bandpass4 --order 4", "--order: a bandpass4 box has no order or equalizer"},
+      {kDriver + "--box closed --order 4", "--box closed disagrees with --order 4"},
+      {kDriver + "--box passive-radiator --vr 1 " + kRadiator, "--vr: a passive-radiator box has none"},
+      {kDriver + "--order 4 --pr-fs 20", "--pr-fs: a vented box has none"},
+      {kDriver + "--box passive-radiator --pr-fs 20", "missing --pr-qms (the radiator's Qms)"},
+      {kDriver + "--box passive-radiator --pr-mmp-g 100 --pr-cmp-mm-n 0.5", "missing --pr-rmp (the radiator's "
+                                                                         "mechanical resistance, kg/s)"},
+      {pr + "--pr-mmp-g 100",
+       "give the radiator by --pr-fs, --pr-qms and --pr-vas-l or by --pr-mmp-g, --pr-cmp-mm-n and --pr-rmp, not both"},
+      {pr + "--pr-added-mass-g 20000",
+       "the radiator tunes the box to 2.43 Hz: it is heavier than anything that reaches a tuning of 10 to 300 Hz "
+       "(--pr-added-mass-g)"},
+      {pr + "--pr-fb 45",
+       "--pr-fb: Fb 45 Hz is not reachable: the radiator is too heavy (without added mass it tunes the box to "
+       "39.53 Hz)"},
+      {pr + "--pr-fb 30 --pr-added-mass-g 10",
+       "give the added mass or the tuning it gives, not both: --pr-added-mass-g or --pr-fb"},
+      {pr + "--pr-count 3", "--pr-count 3 is outside 1 to 2; give --pr-count"},
+      {pr + "--input-power 1 --vent-diameter-in 3",
+       "Cannot analyse: a passive-radiator box has no vent to give an air speed for."},
+      {pr + "--qp 10", "--qp: a passive-radiator box has no vent to lose in"},
+      {kDriver + "--box bandpass4 --sweep-vb 1:2:1",
+       "--sweep-vb and --sweep-fb sweep closed and vented boxes; compare the others with --design"},
+      {kDriver + "--design box=bandpass4,vr=x", "--design \"box=bandpass4,vr=x\": vr=x: --vr x: not a number"},
+  };
+  for (const auto& c : kCases) {
+    std::string out, err;
+    EXPECT_EQ(2, RunSim(c.args, &out, &err)) << c.args;
+    EXPECT_EQ("sonosim: " + c.err + "\n", err) << c.args;
+  }
+}
+
+// A vented box, a passive radiator and a bandpass of one driver in one run:
+// each design takes of the command line what its kind uses.
+TEST(Enclosures, SeveralKindsCompareInOneRunAndPlot) {
+  TempDir dir{"enclosures"};
+  const std::string plot = dir.File("compare.png");
+  const std::string args = kDriver + "--vb 3 --fb 30 --input-power 5 --design label=vented,order=4 "
+                                     "--design \"label=radiator,box=passive-radiator,pr-fs=25,pr-qms=6,pr-vas-l=30,"
+                                     "pr-sd-cm2=200,pr-xmax-mm=10,pr-fb=28\" "
+                                     "--design label=bandpass,box=bandpass6,vr=2,vf=1,fr=30,ff=60 --plot " + plot;
+  const Csv csv = ParseCsv(Output(args));
+  ASSERT_EQ(3 * 191u, csv.rows.size());
+  EXPECT_EQ("vented", csv.rows.front().at("design"));
+  EXPECT_EQ("bandpass", csv.rows.back().at("design"));
+  EXPECT_EQ("", csv.rows.front().at("radiator_excursion_mm"));
+  EXPECT_NE("", csv.rows.at(191).at("radiator_excursion_mm"));
+  // The radiator's box is the command line's 3 ft^3.
+  const std::string note = Notes(args).at(0);
+  EXPECT_TRUE(note.starts_with("radiator: box passive-radiator vb_l=84.95")) << note;
+  EXPECT_EQ("\x89PNG", ReadBytes(plot).substr(0, 4));
 }
 
 }  // namespace

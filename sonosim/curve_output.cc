@@ -41,7 +41,8 @@ Status WriteCurveFiles(const SimOptions& o, const std::vector<DesignRun>& runs) 
       const std::string path = DesignFilePath(*out.path, run.label, runs.size());
       const Curve curve = out.kind == CurveKind::kImpedance ? ImpedanceCurve(run.analysis) : ResponseCurve(run.analysis);
       const std::vector<std::string> header =
-          DesignCurveHeader(run.d, run.label, run.analysis, out.kind, o.input_power_w.value_or(0));
+          DesignCurveHeader(run.d, run.label.empty() && run.enclosure ? EnclosureName(*run.enclosure) : run.label,
+                            run.analysis, out.kind, o.input_power_w.value_or(0));
       if (Status s = WriteCurveFile(path, curve, out.kind, header); !s.ok()) {
         return Status::Error("cannot write " + path + ": " + WriteFailureReason(s, path));
       }

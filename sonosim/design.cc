@@ -20,6 +20,23 @@ std::optional<double> Wide(std::optional<float> v) {
   return *v;
 }
 
+// Whether the entry gives the design field itself.
+bool EntryGives(const DesignSpec& entry, DesignField field) {
+  const std::string option = InfoOf(field).sonosim;
+  for (const auto& kv : entry.enclosure) {
+    if ("--" + kv.first == option) return true;
+  }
+  switch (field) {
+    case DesignField::kOrder: return entry.order.has_value();
+    case DesignField::kVb: return entry.vb_ft3.has_value();
+    case DesignField::kVbL: return entry.vb_l.has_value();
+    case DesignField::kFb: return entry.fb_hz.has_value();
+    case DesignField::kEqFrequency: return entry.eq_frequency_hz.has_value();
+    case DesignField::kEqDamping: return entry.eq_damping.has_value();
+    default: return false;
+  }
+}
+
 }  // namespace
 
 DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry) {
@@ -44,8 +61,33 @@ DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry) {
   dr.mounting = o.mounting;
   dr.wiring = o.wiring;
 
+  // An entry's values of the other enclosures over the command line's.
+  SimOptions own = o;
+  if (entry) {
+    for (const auto& [key, value] : entry->enclosure) {
+      Status status = SetEnclosureOption(key, value, &own);
+      (void)status;  // checked when --design was read
+    }
+  }
   EnclosureRequest& e = r.enclosure;
-  e = {Wide(o.order), Wide(o.vb_ft3), Wide(o.vb_l), Wide(o.fb_hz), Wide(o.eq_frequency_hz), Wide(o.eq_damping)};
+  e.order = Wide(o.order);
+  e.vb_ft3 = Wide(o.vb_ft3);
+  e.vb_l = Wide(o.vb_l);
+  e.fb_hz = Wide(o.fb_hz);
+  e.eq_frequency_hz = Wide(o.eq_frequency_hz);
+  e.eq_damping = Wide(o.eq_damping);
+  e.kind = own.box;
+  for (const auto& [to, from] : {std::pair{&e.vr_ft3, own.vr_ft3}, {&e.vr_l, own.vr_l}, {&e.vf_ft3, own.vf_ft3},
+                                 {&e.vf_l, own.vf_l}, {&e.fr_hz, own.fr_hz}, {&e.ff_hz, own.ff_hz},
+                                 {&e.pr_fs_hz, own.pr_fs_hz}, {&e.pr_qms, own.pr_qms}, {&e.pr_vas_l, own.pr_vas_l},
+                                 {&e.pr_sd_cm2, own.pr_sd_cm2}, {&e.pr_xmax_mm, own.pr_xmax_mm},
+                                 {&e.pr_added_mass_g, own.pr_added_mass_g}, {&e.pr_count, own.pr_count},
+                                 {&e.pr_fb_hz, own.pr_fb_hz}, {&e.pr_mmp_g, own.pr_mmp_g},
+                                 {&e.pr_cmp_mm_per_n, own.pr_cmp_mm_per_n}, {&e.pr_rmp_kg_s, own.pr_rmp_kg_s},
+                                 {&e.bp_ripple_db, own.bp_ripple_db},
+                                 {&e.bp_lower_hz, own.bp_lower_hz}}) {
+    *to = from;
+  }
   if (entry) {
     if (entry->order) e.order = *entry->order;
     if (entry->vb_ft3 || entry->vb_l) {
@@ -55,6 +97,17 @@ DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry) {
     if (entry->fb_hz) e.fb_hz = *entry->fb_hz;
     if (entry->eq_frequency_hz) e.eq_frequency_hz = *entry->eq_frequency_hz;
     if (entry->eq_damping) e.eq_damping = *entry->eq_damping;
+    bool boxed = false;
+    for (const auto& kv : entry->enclosure) boxed = boxed || kv.first == "box";
+    if (entry->order && !boxed) e.kind.reset();
+    if (boxed || entry->order) {
+      // The entry's kind takes of the command line only what it uses.
+      const EnclosureKind kind = boxed ? *e.kind : EnclosureOfOrder(*entry->order);
+      for (const FieldInfo& info : FieldTable()) {
+        if (!info.slot || std::string(info.id).rfind("design.", 0) != 0 || (info.kinds & Kinds(kind))) continue;
+        if (!EntryGives(*entry, info.field)) *info.slot(r) = std::nullopt;
+      }
+    }
   }
 
   AnalysisRequest& a = r.analysis;
@@ -104,7 +157,7 @@ Status RunDesigns(const SimOptions& o, const DesignState& driver, std::vector<De
       const Status s = Refused(*r);
       return entry ? Status::Error("design \"" + entry->label + "\": " + s.message()) : s;
     }
-    runs->push_back({entry ? entry->label : "", design.d, design.analysis});
+    runs->push_back({entry ? entry->label : "", design.d, design.analysis, design.enclosure});
   }
   return Status::Ok();
 }
@@ -148,6 +201,9 @@ Status RunSweep(const SimOptions& o, const DesignState& driver, std::vector<Swee
                 std::vector<DesignRun>* runs) {
   rows->clear();
   if (runs) runs->clear();
+  if (o.AnalysisBox()) {
+    return Status::Error("--sweep-vb and --sweep-fb sweep closed and vented boxes; compare the others with --design");
+  }
   const float order = o.order.value_or(driver.DefaultOrder);
   if (o.sweep_fb && IsClosedBox(order)) {
     return Status::Error("--sweep-fb needs a vented order (4, 5 or 6); the order is " + NumberDigits(order));
@@ -192,7 +248,7 @@ Status RunSweep(const SimOptions& o, const DesignState& driver, std::vector<Swee
         if (fb && o.sweep_fb) {
           legend += (legend.empty() ? "" : ", ") + SweepStepName("Fb", *fb, *o.sweep_fb, "Hz");
         }
-        runs->push_back({legend, d, design.analysis});
+        runs->push_back({legend, d, design.analysis, std::nullopt});
       }
     }
   }

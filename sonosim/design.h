@@ -34,6 +34,8 @@ struct DesignRun {
   std::string label;
   DesignState d;
   Analysis analysis;
+  // An enclosure the design model does not have: d is then the driver alone.
+  std::optional<Enclosure> enclosure;
 };
 
 // Every design of --design (or the one design of the options) on the

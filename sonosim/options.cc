@@ -142,8 +142,10 @@ bool IsDesignKey(const std::string& key) {
   for (const char* k : {"order", "vb", "vb-l", "fb", "eq-frequency", "eq-damping", "label"}) {
     if (key == k) return true;
   }
-  return false;
+  return IsEnclosureOption(key);
 }
+
+const std::vector<OptionDef>& OptionDefs();
 
 // KEY=VALUE pairs separated by commas.
 Status ParseDesign(const std::string& text, SimOptions* o) {
@@ -160,7 +162,8 @@ Status ParseDesign(const std::string& text, SimOptions* o) {
     const std::string key = Trim(pair.substr(0, eq));
     if (Trim(pair).empty() && comma == text.size() && !keys.empty()) break;  // a final comma
     const std::string wanted = "KEY=VALUE pairs separated by commas, keys from order, vb, vb-l, fb, "
-                               "eq-frequency, eq-damping, label";
+                               "eq-frequency, eq-damping, label, box and the options of the enclosures "
+                               "(vr, pr-fs, ...)";
     if (eq == std::string::npos) return Bad("design", "\"" + text + "\"", wanted);
     std::string value = pair.substr(eq + 1);
     if (key == "label") {
@@ -197,6 +200,15 @@ Status ParseDesign(const std::string& text, SimOptions* o) {
       const std::optional<float> v = Trim(value).empty() ? std::nullopt : ParseNumber(value);
       if (!v || !std::isfinite(*v)) return Bad("design", "\"" + text + "\"", key + "=" + value + " is not a number");
       design.*(k.field) = *v;
+    }
+    if (!known && IsEnclosureOption(key)) {
+      // Checked as the option would be, and kept for the design's request.
+      SimOptions probe;
+      if (Status status = SetEnclosureOption(key, value, &probe); !status.ok()) {
+        return Bad("design", "\"" + text + "\"", key + "=" + value + ": " + status.message());
+      }
+      design.enclosure.emplace_back(key, value);
+      known = true;
     }
     if (!known) return Bad("design", "\"" + text + "\"", wanted);
     shown += (shown.empty() ? "" : " ") + key + "=" + Trim(value);
@@ -277,6 +289,41 @@ const std::vector<OptionDef>& OptionDefs() {
        Number("eq-frequency", &SimOptions::eq_frequency_hz)},
       {"eq-damping", "D", "equalizer D, 0.1 to 1.8, orders 3.5, 6 (default 0.52)",
        Number("eq-damping", &SimOptions::eq_damping)},
+      {"box", "KIND", "closed, vented (the order's kinds), passive-radiator,",
+       [](const std::string& text, SimOptions* o) {
+         for (EnclosureKind k : {EnclosureKind::kClosed, EnclosureKind::kVented, EnclosureKind::kPassiveRadiator,
+                                 EnclosureKind::kBandpass4, EnclosureKind::kBandpass6}) {
+           if (text == KindName(k)) {
+             o->box = k;
+             return Status::Ok();
+           }
+         }
+         return Bad("box", text, "closed, vented, passive-radiator, bandpass4 or bandpass6");
+       }},
+      {"", "", "bandpass4 or bandpass6 (these three: the analysis's)", nullptr},
+      {"pr-fs", "HZ", "passive radiator: its Fs, Hz", AnyNumber("pr-fs", &SimOptions::pr_fs_hz)},
+      {"pr-qms", "Q", "its Qms", AnyNumber("pr-qms", &SimOptions::pr_qms)},
+      {"pr-vas-l", "LITRES", "its Vas, litres", AnyNumber("pr-vas-l", &SimOptions::pr_vas_l)},
+      {"pr-mmp-g", "G", "or its moving mass Mmp, g,", AnyNumber("pr-mmp-g", &SimOptions::pr_mmp_g)},
+      {"pr-cmp-mm-n", "MM/N", "compliance Cmp, mm/N,", AnyNumber("pr-cmp-mm-n", &SimOptions::pr_cmp_mm_per_n)},
+      {"pr-rmp", "KG/S", "and mechanical resistance Rmp, kg/s", AnyNumber("pr-rmp", &SimOptions::pr_rmp_kg_s)},
+      {"pr-sd-cm2", "CM2", "its area Sd, cm^2", AnyNumber("pr-sd-cm2", &SimOptions::pr_sd_cm2)},
+      {"pr-xmax-mm", "MM", "its one-way Xmax, mm", AnyNumber("pr-xmax-mm", &SimOptions::pr_xmax_mm)},
+      {"pr-added-mass-g", "G", "mass added to each radiator, g (default 0)",
+       AnyNumber("pr-added-mass-g", &SimOptions::pr_added_mass_g)},
+      {"pr-count", "N", "1 (default) or 2 radiators", AnyNumber("pr-count", &SimOptions::pr_count)},
+      {"pr-fb", "HZ", "the box tuning wanted: the added mass for it", AnyNumber("pr-fb", &SimOptions::pr_fb_hz)},
+      {"vr", "FT3", "bandpass rear chamber, ft^3 (bandpass4: sealed)", AnyNumber("vr", &SimOptions::vr_ft3)},
+      {"vr-l", "LITRES", "the same in litres", AnyNumber("vr-l", &SimOptions::vr_l)},
+      {"vf", "FT3", "bandpass front chamber, ft^3 (vented at --fb for", AnyNumber("vf", &SimOptions::vf_ft3)},
+      {"", "", "bandpass4, 10 to 300 Hz)", nullptr},
+      {"vf-l", "LITRES", "the same in litres", AnyNumber("vf-l", &SimOptions::vf_l)},
+      {"fr", "HZ", "bandpass6: the rear chamber's vent, 10 to 300 Hz", AnyNumber("fr", &SimOptions::fr_hz)},
+      {"ff", "HZ", "bandpass6: the front chamber's vent, 10 to 300 Hz", AnyNumber("ff", &SimOptions::ff_hz)},
+      {"bp-ripple", "DB", "bandpass4 without --vr, --vf, --fb: designed for a",
+       AnyNumber("bp-ripple", &SimOptions::bp_ripple_db)},
+      {"", "", "ripple of 0 (default), 0.35 or 1.25 dB", nullptr},
+      {"bp-lower", "HZ", "and this lower corner (default Fs)", AnyNumber("bp-lower", &SimOptions::bp_lower_hz)},
       {"sweep-vb", "A:B:STEP", "rows of -3 dB, -10 dB points, hump, Pmin per Vb",
        [](const std::string& text, SimOptions* o) {
          o->sweep_vb = ParseSweepRange(text);
@@ -446,7 +493,27 @@ const char* PlotCurveName(PlotCurve curve) {
 bool SimOptions::Analysing() const {
   return curves || xmax_peak || input_power_w || vent_diameter_in || vent_diameter_cm || le_mh || leakage_q ||
          absorption_q || vent_loss_q || rg_ohm || highpass_hz || linkwitz_f0_hz || linkwitz_c2_uf || sample_rate_hz ||
-         vent_ends || !DefaultGrid() || !designs.empty() || plot || frd || zma;
+         vent_ends || !DefaultGrid() || !designs.empty() || plot || frd || zma || AnalysisBox();
+}
+
+bool SimOptions::AnalysisBox() const {
+  return box && *box != EnclosureKind::kClosed && *box != EnclosureKind::kVented;
+}
+
+bool IsEnclosureOption(const std::string& name) {
+  for (const char* k : {"box", "vr", "vr-l", "vf", "vf-l", "fr", "ff", "pr-fs", "pr-qms", "pr-vas-l", "pr-sd-cm2",
+                        "pr-xmax-mm", "pr-added-mass-g", "pr-count", "pr-fb", "pr-mmp-g", "pr-cmp-mm-n", "pr-rmp",
+                        "bp-ripple", "bp-lower"}) {
+    if (name == k) return true;
+  }
+  return false;
+}
+
+Status SetEnclosureOption(const std::string& name, const std::string& value, SimOptions* o) {
+  for (const OptionDef& s : OptionDefs()) {
+    if (s.set && name == s.name && IsEnclosureOption(name)) return s.set(value, o);
+  }
+  return Status::Error("unknown option --" + name);
 }
 
 bool SimOptions::ShowsAnalysis() const {

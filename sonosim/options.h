@@ -25,6 +25,10 @@ struct SweepRange {
 struct DesignSpec {
   std::string label;  // label=TEXT, or the keys and values as given
   std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
+  // box=KIND and the values of the other enclosures (vr=, pr-fs=, ...) as
+  // their options take them; with box=, the entry takes of the command
+  // line's enclosure only the values its kind uses.
+  std::vector<std::pair<std::string, std::string>> enclosure;
 };
 
 // The curves --plot can draw, by their --plot-curves names.
@@ -44,6 +48,14 @@ struct SimOptions {
 
   // The design; absent values take the first-pass defaults.
   std::optional<float> order, vb_ft3, vb_l, fb_hz, eq_frequency_hz, eq_damping;
+  // Another enclosure than the order's, and its values (see EnclosureRequest).
+  std::optional<EnclosureKind> box;
+  std::optional<double> vr_ft3, vr_l, vf_ft3, vf_l, fr_hz, ff_hz;
+  std::optional<double> pr_fs_hz, pr_qms, pr_vas_l, pr_sd_cm2, pr_xmax_mm, pr_added_mass_g, pr_count, pr_fb_hz;
+  std::optional<double> pr_mmp_g, pr_cmp_mm_per_n, pr_rmp_kg_s;
+  std::optional<double> bp_ripple_db, bp_lower_hz;
+  // Whether the box is one the design model does not have.
+  bool AnalysisBox() const;
 
   // Two drivers and how they are mounted and wired.
   int drivers = 1;
@@ -106,6 +118,11 @@ Status ParseSimOptions(const std::vector<std::string>& args, SimOptions* options
 
 // The --help text: every option with its unit and default.
 std::string SimHelpText();
+
+// An option of the enclosure (--box, --vr, --pr-fs, ...) by its name
+// without "--", as --design's KEY=VALUE gives it; false for another name.
+bool IsEnclosureOption(const std::string& name);
+Status SetEnclosureOption(const std::string& name, const std::string& value, SimOptions* o);
 
 // "A:B:STEP" with STEP above 0 and B not below A, read as singles (the
 // design's values) or, `wide`, as doubles (frequencies of the analysis).

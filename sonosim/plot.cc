@@ -66,7 +66,10 @@ Status WritePlot(const SimOptions& o, const std::vector<DesignRun>& runs, const 
   std::vector<PlotCurve> curves = o.plot_curves;
   if (curves.empty()) curves = {PlotCurve::kResponse, PlotCurve::kMaxSpl};
   std::vector<std::string> labels;
-  for (const DesignRun& run : runs) labels.push_back(run.label.empty() ? DesignName(run.d) : run.label);
+  for (const DesignRun& run : runs) {
+    const std::string unnamed = run.enclosure ? EnclosureName(*run.enclosure) : DesignName(run.d);
+    labels.push_back(run.label.empty() ? unnamed : run.label);
+  }
   std::vector<const char*> label_ptrs;
   for (const std::string& l : labels) label_ptrs.push_back(l.c_str());
 

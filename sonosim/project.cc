@@ -24,6 +24,28 @@ const FieldInfo* FieldOfJsonName(const std::string& name) {
   return nullptr;
 }
 
+// The page's frequency grid: {"from_hz", "to_hz", "points_per_octave"} as
+// --per-octave N --from A --to B, or with "step_hz" as --frequencies A:B:S.
+Status AddGrid(const json& grid, const std::string& where, std::vector<std::string>* args) {
+  if (!grid.is_object()) return Status::Error(where + " must be an object");
+  std::map<std::string, std::string> v;
+  for (auto it = grid.begin(); it != grid.end(); ++it) {
+    if (it.key() != "from_hz" && it.key() != "to_hz" && it.key() != "points_per_octave" && it.key() != "step_hz") {
+      return Status::Error(where + "." + it.key() + " is not a field sonosim knows");
+    }
+    if (!it->is_number()) return Status::Error(where + "." + it.key() + " must be a number");
+    v[it.key()] = it->dump();
+  }
+  const std::string from = v.count("from_hz") ? v["from_hz"] : "10", to = v.count("to_hz") ? v["to_hz"] : "200";
+  if (v.count("step_hz")) {
+    args->insert(args->end(), {"--frequencies", from + ":" + to + ":" + v["step_hz"]});
+  } else {
+    args->insert(args->end(), {"--per-octave", v.count("points_per_octave") ? v["points_per_octave"] : "24", "--from",
+                               from, "--to", to});
+  }
+  return Status::Ok();
+}
+
 // The options of one part ("driver", "design", "drive", "analysis") of a
 // design; the fields `kind` does not use are left out. Fields that share an
 // option (--highpass FC,Q) join their values in the table's order, where
@@ -43,6 +65,10 @@ Status AddPart(const json& part, const std::string& group, const std::string& wh
     const auto it = part.find(key);
     if (it == part.end() || it->is_null() || !(info.kinds & kind)) {
       missing.emplace(info.sonosim, key);
+      continue;
+    }
+    if (info.field == DesignField::kGrid) {
+      if (Status s = AddGrid(*it, where + "." + key, args); !s.ok()) return s;
       continue;
     }
     if (info.type == FieldType::kFlag) {
@@ -104,8 +130,13 @@ Status ReadProject(const std::string& path, std::vector<ProjectDesign>* designs)
     // The page's default order, when the box does not say.
     const json& box = d["design"];
     const json order = box.is_object() ? box.value("order", json(4)) : json(4);
-    const KindSet kind =
+    KindSet kind =
         order.is_number() && IsClosedBox(order.get<float>()) ? Kinds(EnclosureKind::kClosed) : Kinds(EnclosureKind::kVented);
+    // Or another box than the order's.
+    const json named = box.is_object() ? box.value("box", json()) : json();
+    for (int k = 0; k < kEnclosureKinds && named.is_string(); ++k) {
+      if (named.get<std::string>() == KindName(static_cast<EnclosureKind>(k))) kind = Kinds(static_cast<EnclosureKind>(k));
+    }
     if (Status s = AddPart(d["driver"], "driver", where + ".driver", kAllKinds, &design.args); !s.ok()) return s;
     if (Status s = AddPart(box, "design", where + ".design", kAllKinds, &design.args); !s.ok()) return s;
     if (d.contains("drive")) {

@@ -160,6 +160,14 @@ TEST(Rank, HandWorkedSmallDatabase) {
   ASSERT_GT(needs_l - std::floor(needs_l), 0.2);  // the rounding up is not on the edge
   EXPECT_EQ("needs " + std::to_string(static_cast<int>(std::ceil(needs_l))) + " litres", rows[3].at("reason"));
 
+  // The smallest box that meets the goal is the smallest flat one: Qtc at
+  // 0.95653 (Qts 5/11 and Vas 2 ft^3), to the search's 0.2 %.
+  const auto smallest = CsvRows(Output("--rank --database " + db + " --boxes closed --spl-db 91 --at-hz 20 --by size"));
+  ASSERT_EQ("LONG", smallest[0].at("model"));
+  EXPECT_NEAR(SmallestFlatClosedBoxFt3(5.0 / 11, 2), std::stod(smallest[0].at("vb_ft3")), 0.003 * 0.6);
+  EXPECT_NEAR(1, std::stod(smallest[0].at("hump_db")), 0.01);
+  EXPECT_EQ("SMALL", smallest[1].at("model"));  // the same box: the lower record first
+
   // In ft^3 when the volume is given so.
   const auto ft3 = CsvRows(Output("--rank --database " + db + " --boxes closed --max-vb 1.4 --find peaky"));
   ASSERT_EQ(1u, ft3.size());

@@ -280,30 +280,40 @@ TEST(Program, ProjectRunsEachDesignAsItsOptions) {
   const std::string db = MakeDatabase(dir);
   const std::string project = dir.File("project.json");
   std::ofstream(project) << R"({"sonoweb_project": 1, "units": "metric", "selected": 1,
-    "analysis": {"input_power_w": 10, "vent_diameter_in": 3},
+    "analysis": {"input_power_w": 10, "vent_diameter_in": 3, "grid": {"from_hz": 5, "to_hz": 2000, "points_per_octave": 12}},
     "designs": [
       {"name": "small vented", "colour": "#1f77b4", "visible": true, "driver_name": "MAKER W1",
        "driver": {"record": 1}, "design": {"order": 4, "vb_ft3": 0.8, "fb_hz": 45}},
       {"name": "closed, typed", "visible": false,
        "driver": {"fs_hz": 30, "qts": 0.4, "vas_l": 85, "xmax_mm": 5, "drivers": 2, "mounting": "isobaric"},
-       "design": {"order": 2, "vb_l": 40}, "drive": {"rg_ohm": 0.5, "highpass_q": 0.6, "highpass_hz": 15}}]})";
+       "design": {"order": 2, "vb_l": 40}, "drive": {"rg_ohm": 0.5, "highpass_q": 0.6, "highpass_hz": 15}},
+      {"name": "radiator", "driver": {"record": 1},
+       "design": {"box": "passive-radiator", "vb_ft3": 1, "pr_fs_hz": 25, "pr_qms": 6, "pr_vas_l": 30,
+                  "pr_sd_cm2": 200, "pr_xmax_mm": 10, "pr_fb_hz": 30}}]})";
   const std::string alone[] = {
-      "--database " + db + " --record 1 --order 4 --vb 0.8 --fb 45 --input-power 10 --vent-diameter-in 3 --curves",
+      "--database " + db + " --record 1 --order 4 --vb 0.8 --fb 45 --input-power 10 --vent-diameter-in 3 --curves "
+      "--per-octave 12 --from 5 --to 2000",
       "--fs 30 --qts 0.4 --vas-l 85 --xmax-mm 5 --drivers 2 --mounting isobaric --order 2 --vb-l 40 "
-      "--rg 0.5 --highpass 15,0.6 --input-power 10 --curves"};
+      "--rg 0.5 --highpass 15,0.6 --input-power 10 --curves --per-octave 12 --from 5 --to 2000",
+      "--database " + db + " --record 1 --box passive-radiator --vb 1 --pr-fs 25 --pr-qms 6 --pr-vas-l 30 "
+      "--pr-sd-cm2 200 --pr-xmax-mm 10 --pr-fb 30 --input-power 10 --curves --per-octave 12 --from 5 --to 2000"};
   std::string out, err, one, one_err;
   ASSERT_EQ(0, RunProgram("--project " + project + " --database " + db + " --json", &out, &err)) << err;
   const nlohmann::json designs = nlohmann::json::parse(out, nullptr, false)["designs"];
-  ASSERT_EQ(2u, designs.size()) << out.substr(0, 500);
-  for (size_t i = 0; i < 2; ++i) {
-    ASSERT_EQ(0, RunProgram(alone[i] + " --json --design 'label=" + (i ? "closed, typed" : "small vented") + "'",
-                            &one, &one_err)) << one_err;
-    // Beside a vented design, a closed box's rows hold no vent speed (null).
+  ASSERT_EQ(3u, designs.size()) << out.substr(0, 500);
+  const char* labels[] = {"small vented", "closed, typed", "radiator"};
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, RunProgram(alone[i] + " --json --design 'label=" + labels[i] + "'", &one, &one_err)) << one_err;
+    // Beside the others, a design's rows hold their columns too, null.
+    const nlohmann::json want = nlohmann::json::parse(one)["designs"][0];
     nlohmann::json got = designs[i];
-    for (nlohmann::json& row : got["results"]) {
-      if (row.contains("vent_velocity_m_s") && row["vent_velocity_m_s"].is_null()) row.erase("vent_velocity_m_s");
+    for (size_t r = 0; r < got["results"].size(); ++r) {
+      nlohmann::json& row = got["results"][r];
+      for (auto it = row.begin(); it != row.end();) {
+        it = it->is_null() && !want["results"][r].contains(it.key()) ? row.erase(it) : std::next(it);
+      }
     }
-    EXPECT_TRUE(nlohmann::json::parse(one)["designs"][0] == got) << i;
+    EXPECT_TRUE(want == got) << i;
   }
   EXPECT_EQ("closed, typed", designs[1]["label"]);
   EXPECT_TRUE(designs[1]["results"][0]["vent_velocity_m_s"].is_null());
@@ -313,8 +323,9 @@ TEST(Program, ProjectRunsEachDesignAsItsOptions) {
   std::istringstream lines(out);
   int rows = 0;
   for (std::string line; std::getline(lines, line);) rows += line.starts_with("small vented,") || line.starts_with("\"closed, typed\",");
-  EXPECT_EQ(2 * 191, rows);
-  EXPECT_NE(std::string::npos, out.find("\n\"closed, typed\",200,"));
+  EXPECT_EQ(2 * designs[0]["results"].size(), static_cast<size_t>(rows));  // the radiator's rows start "radiator,"
+  EXPECT_EQ(2000, designs[0]["results"].back()["frequency_hz"]);
+  EXPECT_NE(std::string::npos, out.find("\n\"closed, typed\",2000,"));
 
   const struct {
     std::string text;

@@ -157,7 +157,8 @@ ApiResponse Simulate(const std::string& database, std::string_view body) {
   if (auto e = RequestOfBody(database, body, {"driver", "design", "drive", "analysis"}, &request)) return Refused(*e);
   Design design;
   if (auto r = MakeDesign(request, &design)) return Refused(WebRefusal(*r));
-  return {200, SimulationText(design.d, &design.analysis, request.analysis.xmax_peak)};
+  return {200, SimulationText(design.d, &design.analysis, request.analysis.xmax_peak,
+                              design.enclosure ? &*design.enclosure : nullptr)};
 }
 
 ApiResponse Ideal(const std::string& database, std::string_view body) {
@@ -190,6 +191,7 @@ ApiResponse VentLengths(const std::string& database, std::string_view body) {
   }
   const DesignState& d = design.d;
   if (design.kind != EnclosureKind::kVented) {
+    if (design.enclosure) return Refused({"design.box", "design.box: vent lengths are for a vented box"});
     return Refused({"design.order", "design.order must be a vented order (4, 5 or 6) for vent lengths"});
   }
   if (std::string problem = VentTableProblem(d); !problem.empty())

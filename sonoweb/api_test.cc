@@ -657,6 +657,49 @@ TEST_F(ApiTest, AnalysisIsSonosims) {
   ExpectSameNumbers(want["figures"], got["figures"], "figures");
 }
 
+// Any frequency grid from 1 Hz to 20 kHz: the rows are the analysis's, as
+// sonosim writes them on that grid.
+TEST_F(ApiTest, AnalysisOnAGridIsSonosims) {
+  const struct {
+    std::vector<std::string> args;
+    const char* grid;
+  } kGrids[] = {
+      {{"--per-octave", "6", "--from", "1", "--to", "20000"}, R"({"from_hz": 1, "to_hz": 20000, "points_per_octave": 6})"},
+      {{"--frequencies", "20:40:0.5"}, R"({"from_hz": 20, "to_hz": 40, "step_hz": 0.5})"},
+  };
+  for (const auto& g : kGrids) {
+    std::vector<std::string> args = kTypedArgs;
+    args.insert(args.end(), {"--vb", "2", "--fb", "35", "--json", "--curves", "--input-power", "5"});
+    args.insert(args.end(), g.args.begin(), g.args.end());
+    const json want = Sonosim(args);
+    const json got = PostJson("/api/simulate",
+                              std::string("{\"driver\": {") + kTypedDriver +
+                                  R"(}, "design": {"vb_ft3": 2, "fb_hz": 35}, "analysis": {"input_power_w": 5, "grid": )" +
+                                  g.grid + "}}",
+                              200);
+    ASSERT_TRUE(want.is_object()) << g.grid;
+    ExpectSameNumbers(want["results"], got["results"], "results");
+    ExpectSameNumbers(want["figures"], got["figures"], "figures");
+  }
+  const struct {
+    const char* grid;
+    const char* field;
+  } kRefused[] = {
+      {R"({"from_hz": 1, "to_hz": 30000})", "analysis.grid"},
+      {R"({"from_hz": 100, "to_hz": 50})", "analysis.grid"},
+      {R"({"points_per_octave": 2.5})", "analysis.grid.points_per_octave"},
+      {R"({"points_per_octave": 12, "step_hz": 1})", "analysis.grid.step_hz"},
+      {R"({"from": 10})", "analysis.grid.from"},
+      {R"(24)", "analysis.grid"},
+  };
+  for (const auto& r : kRefused) {
+    const json answer = PostJson("/api/simulate",
+                                 std::string("{\"driver\": {") + kTypedDriver + R"(}, "analysis": {"grid": )" + r.grid + "}}",
+                                 400);
+    EXPECT_EQ(r.field, answer["field"]) << r.grid << " " << answer;
+  }
+}
+
 }  // namespace
 }  // namespace sono
 
@@ -679,8 +722,8 @@ TEST_F(ApiTest, FieldsAreTheOnesTheRequestsRead) {
   EXPECT_EQ(0, vb["min"]);
   EXPECT_EQ(20, vb["max"]);
   EXPECT_EQ("the ideal box volume", vb["absent"]);
-  EXPECT_EQ(json({"closed", "vented"}), vb["enclosures"]);
-  EXPECT_EQ(json({"vented"}), by_name["design.fb_hz"]["enclosures"]);
+  EXPECT_EQ(json({"closed", "vented", "passive-radiator"}), vb["enclosures"]);
+  EXPECT_EQ(json({"vented", "bandpass4"}), by_name["design.fb_hz"]["enclosures"]);
   EXPECT_EQ(json({"2", "3", "3.5", "4", "5", "6"}), by_name["design.order"]["choices"]);
   EXPECT_EQ(json({"standard", "push-pull", "isobaric"}), by_name["driver.mounting"]["choices"]);
   for (const json& f : fields) {
@@ -851,6 +894,16 @@ TEST_F(ApiTest, DriveAndLossesAreSonosims) {
        R"("design": {"order": 2, "vb_ft3": 1.5}, "drive": {"linkwitz_f0_hz": 45, "linkwitz_q0": 0.8,
           "linkwitz_fp_hz": 25, "linkwitz_qp": 0.6, "linkwitz_c2_uf": 0.22, "sample_rate_hz": 96000},
           "analysis": {"input_power_w": 2, "leakage_q": 15})"},
+      {{"--box", "passive-radiator", "--vb", "2", "--pr-fs", "25", "--pr-qms", "6", "--pr-vas-l", "30", "--pr-sd-cm2",
+        "200", "--pr-xmax-mm", "10", "--pr-count", "2", "--pr-fb", "30", "--input-power", "10", "--rg", "0.3"},
+       R"("design": {"box": "passive-radiator", "vb_ft3": 2, "pr_fs_hz": 25, "pr_qms": 6, "pr_vas_l": 30,
+          "pr_sd_cm2": 200, "pr_xmax_mm": 10, "pr_count": 2, "pr_fb_hz": 30}, "drive": {"rg_ohm": 0.3},
+          "analysis": {"input_power_w": 10})"},
+      {{"--box", "bandpass6", "--vr", "2", "--vf-l", "30", "--fr", "30", "--ff", "60", "--input-power", "10",
+        "--vent-diameter-cm", "7", "--highpass", "20"},
+       R"("design": {"box": "bandpass6", "vr_ft3": 2, "vf_l": 30, "fr_hz": 30, "ff_hz": 60},
+          "drive": {"highpass_hz": 20}, "analysis": {"input_power_w": 10, "vent_diameter_cm": 7})"},
+      {{"--box", "bandpass4", "--bp-ripple", "1.25"}, R"("design": {"box": "bandpass4", "bp_ripple_db": 1.25})"},
   };
   for (const auto& c : kCases) {
     std::vector<std::string> args = kTypedArgs;
@@ -866,6 +919,8 @@ TEST_F(ApiTest, DriveAndLossesAreSonosims) {
     EXPECT_EQ(want.contains("linkwitz"), got.contains("linkwitz"));
     if (want.contains("linkwitz")) ExpectSameNumbers(want["linkwitz"], got["linkwitz"], "linkwitz");
     EXPECT_EQ(want.value("warnings", json()), got.value("warnings", json()));
+    EXPECT_EQ(want.value("box", json()), got.value("box", json()));
+    if (want.contains("enclosure")) ExpectSameNumbers(want["enclosure"], got["enclosure"], "enclosure");
     EXPECT_EQ(want["max_limits_xmax"], got.value("max_limits_xmax", json("rms")));
   }
 }

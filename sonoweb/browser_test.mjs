@@ -71,7 +71,8 @@ async function openPage(viewport, url = base + '/') {
     if (r.url() === base + '/api/batch') batches.push(JSON.parse(r.postData()));
     if (/\/api\/(simulate|vent-lengths)$/.test(r.url())) singles.push(r.url());
   });
-  page.setDefaultTimeout(15000);
+  // Generous: a sanitized server on a busy machine answers slowly.
+  page.setDefaultTimeout(60000);
   await page.goto(url);
   await page.waitForSelector('body[data-ready=yes]');
   return page;
@@ -218,7 +219,7 @@ try {
   const table = (await (await page.request.get(base + '/api/fields')).json()).fields;
   const names = table.map(f => f.name).filter(n => /^(design|drive|analysis)\./.test(n) && n !== 'design.order' &&
                                                    !/_(l|cm)$/.test(n));
-  const missing = await page.evaluate(list => list.filter(n => !document.querySelector('[data-field="' + n + '"]')), names);
+  const missing = await page.evaluate(list => list.filter(n => !document.querySelector('[data-field~="' + n + '"]')), names);
   check(names.length > 5 && missing.length === 0, 'every field of the table on the page; missing: ' + missing);
   // A drive field of the design: a high-pass changes its curves.
   if (names.includes('drive.highpass_hz')) {
@@ -452,6 +453,40 @@ try {
         JSON.stringify(added.design) === JSON.stringify(opened.request.design), 'the ranked box opened as a design: ' +
         JSON.stringify(added));
   await page.click('#design-list li:last-child button:has-text("Remove")');
+
+  // The range reaches 20 kHz: every chart on the new frequencies, the limits
+  // still drawn.
+  await page.fill('#s-from_hz', '5');
+  await page.fill('#s-to_hz', '20000');
+  await page.fill('#s-points_per_octave', '12');
+  await page.press('#s-points_per_octave', 'Enter');
+  await page.waitForFunction(() => window.sonoweb.charts.response && window.sonoweb.charts.response.data[0].at(-1) === 20000);
+  await settled(page);
+  charts = await chartsOf(page);
+  check(Object.values(charts).every(c => c.data[0][0] === 5 && c.data[0].at(-1) === 20000),
+        'every chart from 5 Hz to 20 kHz: ' + Object.entries(charts).map(([id, c]) => id + ' ' + c.data[0].at(-1)));
+  check(charts.excursion.labels.some(l => /^Xmax/.test(l)), 'the Xmax line on the wide range');
+  for (const id of ['from_hz', 'to_hz', 'points_per_octave']) await page.fill('#s-' + id, '');
+  await page.press('#s-points_per_octave', 'Enter');
+  await page.waitForFunction(() => window.sonoweb.charts.response.data[0].at(-1) === 200);
+  await settled(page);
+
+  // Another box of the table: a passive radiator, its own fields shown and
+  // the vent's hidden, its radiator's excursion and Xmax drawn.
+  if (await page.locator('#order option[value="box:passive-radiator"]').count()) {
+    await page.click('#add-design');
+    await page.selectOption('#order', 'box:passive-radiator');
+    check(await page.isVisible('#d-pr_fs_hz') && !(await page.isVisible('#d-fb_hz')), 'the radiator\'s fields shown');
+    for (const [id, v] of [['pr_fs_hz', '25'], ['pr_qms', '6'], ['pr_vas_l', '30'], ['pr_sd_cm2', '200'],
+                           ['pr_xmax_mm', '10'], ['pr_fb_hz', '30']]) await page.fill('#d-' + id, v);
+    await page.press('#d-pr_fb_hz', 'Enter');
+    await page.waitForFunction(() => window.sonoweb.designs.at(-1).design.pr_fb_hz === 30);
+    await settled(page);
+    const radiator = (await chartsOf(page)).excursion.labels;
+    check(radiator.some(l => / \(radiator\)$/.test(l)) && radiator.some(l => /^radiator Xmax 10 mm/.test(l)),
+          'the radiator\'s excursion and Xmax drawn: ' + radiator);
+    await page.click('#design-list li:last-child button:has-text("Remove")');
+  }
 
   // More than eight designs are kept, eight shown.
   for (let i = 0; i < 5; i++) await page.click('#design-list li:first-child button:has-text("Duplicate")');

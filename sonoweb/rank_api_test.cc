@@ -13,7 +13,9 @@ using nlohmann::json;
 
 class RankApiTest : public testing::Test {
  protected:
-  RankApiTest() : server_(ReadBytes(SONO_STARTER_DATABASE)), client_(server_.Client()) {}
+  // A ranking goes through the whole database: on a busy machine, in a
+  // sanitized build, it takes far longer than a single design.
+  RankApiTest() : server_(ReadBytes(SONO_STARTER_DATABASE)), client_(server_.Client(120)) {}
 
   json Post(const std::string& path, const std::string& body, int want_status) {
     httplib::Result r = client_->Post(path.c_str(), body, "application/json");

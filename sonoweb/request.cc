@@ -161,8 +161,46 @@ std::optional<RequestError> ReadDesign(const json& body, DesignRequest* request)
   auto it = body.find("design");
   if (it == body.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) return RequestError{"design", "design must be an object"};
-  return ReadNumbers(*it, "design", {}, request);
+  if (auto e = ReadNumbers(*it, "design", {"box"}, request)) return e;
+  // The kinds' names are in the order of the enumeration.
+  std::optional<int> box;
+  if (auto e = ReadChoice(*it, DesignField::kBox, &box)) return e;
+  if (box) request->enclosure.kind = static_cast<EnclosureKind>(*box);
+  return std::nullopt;
 }
+
+namespace {
+
+// "grid": {"from_hz": A, "to_hz": B, "points_per_octave": N} or with
+// "step_hz": S instead of the points; the frequencies themselves are checked
+// by the analysis.
+std::optional<RequestError> ReadGrid(const json& analysis, FrequencyGrid* grid) {
+  auto it = analysis.find("grid");
+  if (it == analysis.end() || it->is_null()) return std::nullopt;
+  if (!it->is_object()) return Refuse("analysis.grid", "must be an object");
+  for (auto k = it->begin(); k != it->end(); ++k) {
+    if (k.key() != "from_hz" && k.key() != "to_hz" && k.key() != "points_per_octave" && k.key() != "step_hz") {
+      return Refuse("analysis.grid." + k.key(), "is not a known field");
+    }
+  }
+  std::optional<double> from, to, per_octave, step;
+  if (auto e = ReadNumber(*it, "analysis.grid.", "from_hz", &from)) return e;
+  if (auto e = ReadNumber(*it, "analysis.grid.", "to_hz", &to)) return e;
+  if (auto e = ReadNumber(*it, "analysis.grid.", "points_per_octave", &per_octave)) return e;
+  if (auto e = ReadNumber(*it, "analysis.grid.", "step_hz", &step)) return e;
+  if (per_octave && step) {
+    return Refuse("analysis.grid.step_hz", "cannot be given together with analysis.grid.points_per_octave");
+  }
+  if (per_octave && (*per_octave != std::floor(*per_octave) || *per_octave < 1 || *per_octave > 1000)) {
+    return Refuse("analysis.grid.points_per_octave", "must be a whole number from 1 to 1000");
+  }
+  const double a = from.value_or(10), b = to.value_or(200);
+  *grid = step ? FrequencyGrid::Linear(a, b, *step)
+               : FrequencyGrid::PerOctave(a, b, static_cast<int>(per_octave.value_or(24)));
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<RequestError> ReadAnalysis(const json& body, DesignRequest* request) {
   request->analysis.wanted = true;
@@ -170,6 +208,7 @@ std::optional<RequestError> ReadAnalysis(const json& body, DesignRequest* reques
   if (it == body.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) return RequestError{"analysis", "analysis must be an object"};
   if (auto e = ReadNumbers(*it, "analysis", {}, request)) return e;
+  if (auto e = ReadGrid(*it, &request->analysis.grid)) return e;
   if (auto peak = it->find("xmax_peak"); peak != it->end() && !peak->is_null()) {
     if (!peak->is_boolean()) return Refuse("analysis.xmax_peak", "must be true or false");
     request->analysis.xmax_peak = peak->get<bool>();

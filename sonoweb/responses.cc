@@ -68,20 +68,36 @@ void AppendNumber(std::string* out, double value) {
   *out += std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf));
 }
 
-// The rows 10..200 Hz, written directly: they are most of every answer, and
-// their keys and numbers need no escaping.
+// Whether the analysis is on the design model's own rows, 10 to 200 Hz in
+// steps of 1.
+bool OnModelRows(const Analysis& a) {
+  if (a.frequency_hz.size() != static_cast<size_t>(kResultSize - 10)) return false;
+  for (size_t i = 0; i < a.frequency_hz.size(); ++i) {
+    if (a.frequency_hz[i] != static_cast<double>(10 + i)) return false;
+  }
+  return true;
+}
+
+// The rows, written directly: they are most of every answer, and their keys
+// and numbers need no escaping. On the design model's rows (10..200 Hz in
+// steps of 1) they are the model's, with the analysis's columns beside them;
+// with losses, drive or filters, or on another grid, every column is the
+// analysis's.
 std::string ResultRows(const DesignState& d, const Analysis* a, bool xmax_peak) {
+  const bool analysed = a && !a->frequency_hz.empty();
+  const bool model_grid = !analysed || OnModelRows(*a);
   std::vector<AnalysisColumn> extra;
-  if (a && a->frequency_hz.size() == static_cast<size_t>(kResultSize - 10)) extra = AnalysisColumns(*a, true);
+  if (analysed) extra = AnalysisColumns(*a, true);
+  const size_t rows = model_grid ? static_cast<size_t>(kResultSize - 10) : a->frequency_hz.size();
   std::string out = "[";
-  out.reserve(static_cast<size_t>(kResultSize) * (100 + 30 * extra.size()));
-  // With losses, drive or filters the design's rows are the analysis's.
-  const bool model_rows = !a || a->model_values || extra.empty();
-  const bool peak = a && xmax_peak && !extra.empty();
-  for (int f = 10; f < kResultSize; ++f) {
-    const size_t i = static_cast<size_t>(f - 10);
-    out += f == 10 ? "{\"frequency_hz\":" : ",{\"frequency_hz\":";
-    AppendNumber(&out, d.FrequencyHz[f]);
+  out.reserve(rows * (100 + 30 * extra.size()));
+  const bool model_rows = model_grid && (!analysed || a->model_values);
+  const bool peak = analysed && xmax_peak;
+  for (size_t i = 0; i < rows; ++i) {
+    const int f = static_cast<int>(i) + 10;
+    out += i == 0 ? "{\"frequency_hz\":" : ",{\"frequency_hz\":";
+    // An enclosure the design model does not have has the analysis's alone.
+    model_rows ? AppendNumber(&out, d.FrequencyHz[f]) : AppendNumber(&out, a->frequency_hz[i]);
     out += ",\"response_db\":";
     model_rows ? AppendNumber(&out, d.RelativeResponseDb[f]) : AppendNumber(&out, a->response_db[i]);
     out += ",\"max_spl_db\":";
@@ -125,8 +141,8 @@ json DriverJson(const DesignState& d) {
 
 }  // namespace
 
-std::string SimulationText(const DesignState& d, const Analysis* a, bool xmax_peak) {
-  std::string head = SimulationJson(d, a).dump(-1, ' ', false, json::error_handler_t::replace);
+std::string SimulationText(const DesignState& d, const Analysis* a, bool xmax_peak, const Enclosure* enclosure) {
+  std::string head = SimulationJson(d, a, enclosure).dump(-1, ' ', false, json::error_handler_t::replace);
   head.pop_back();  // the closing brace
   if (a && xmax_peak) head += ",\"max_limits_xmax\":\"one-way peak\"";
   head += ",\"results\":";
@@ -135,7 +151,24 @@ std::string SimulationText(const DesignState& d, const Analysis* a, bool xmax_pe
   return head;
 }
 
-json SimulationJson(const DesignState& d, const Analysis* a) {
+json SimulationJson(const DesignState& d, const Analysis* a, const Enclosure* enclosure) {
+  if (enclosure) {
+    // No order, equalizer or figures of the design model: the box and the
+    // analysis's figures.
+    json box = json::object();
+    for (const AnalysisFigure& figure : EnclosureFigures(*enclosure)) box[figure.name] = *figure.value;
+    json out = {{"driver", DriverJson(d)}, {"box", KindName(enclosure->kind)}, {"enclosure", box}};
+    json figures = json::object();
+    if (a) {
+      for (const AnalysisFigure& figure : AnalysisFigures(*a)) {
+        figures[figure.name] = figure.value ? json(*figure.value) : json(nullptr);
+      }
+      for (const AnalysisNote& note : CutoffNotes(*a)) figures[note.name] = note.text;
+      if (!a->warnings.empty()) out["warnings"] = a->warnings;
+    }
+    out["figures"] = figures;
+    return out;
+  }
   const float order = d.SystemOrder;
   const bool second_order_eq = HasEqualizer(order) && !AsksEqualizerFrequencyOnly(order);
   json out = {

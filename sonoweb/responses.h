@@ -26,9 +26,13 @@ nlohmann::ordered_json SingleJson(float value);
 // the figures add the true -3, -6 and -10 dB frequencies.
 // With `xmax_peak` the rows' max_spl_db and max_power_w are the analysis's
 // with Xmax as the one-way peak of each real cone, as sonosim --xmax-peak.
-std::string SimulationText(const DesignState& d, const Analysis* analysis = nullptr, bool xmax_peak = false);
+// With `enclosure`, a box the design model does not have: its kind and
+// values in place of the order, box and equalizer, the rows the analysis's.
+std::string SimulationText(const DesignState& d, const Analysis* analysis = nullptr, bool xmax_peak = false,
+                           const Enclosure* enclosure = nullptr);
 // All of it but the rows.
-nlohmann::ordered_json SimulationJson(const DesignState& d, const Analysis* analysis = nullptr);
+nlohmann::ordered_json SimulationJson(const DesignState& d, const Analysis* analysis = nullptr,
+                                      const Enclosure* enclosure = nullptr);
 
 // The driver as the design takes it, its EBP and suggested order, and the
 // ideal vented alignment (vb_ft3, f3_hz, fb_hz as sonosim --ideal).

@@ -103,8 +103,9 @@ class TestServer {
   // Whether the process is still running (it did not crash).
   bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
-  // `read_timeout_s`: how long an answer may take (writes wait for the disk).
-  std::unique_ptr<httplib::Client> Client(int read_timeout_s = 10) const {
+  // `read_timeout_s`: how long an answer may take (writes wait for the disk,
+  // and a sanitized build on a busy machine is many times slower).
+  std::unique_ptr<httplib::Client> Client(int read_timeout_s = 60) const {
     auto client = std::make_unique<httplib::Client>("127.0.0.1", port_);
     client->set_connection_timeout(5);
     client->set_read_timeout(read_timeout_s);

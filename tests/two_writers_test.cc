@@ -22,9 +22,6 @@ namespace sono {
 namespace {
 
 constexpr std::chrono::seconds kTimeout(60);
-// Long enough for a started program to have opened the database and to wait
-// at the prompt its answers so far lead to.
-constexpr std::chrono::milliseconds kSettle(400);
 const std::string kQuit = "6\n5\n";  // database menu: back; opening: quit
 
 std::string Starter() { return ReadFileBytes(SONO_STARTER_DATABASE); }
@@ -74,6 +71,18 @@ std::string EditUpTo(int r) { return "\n1\n4\n" + std::to_string(r) + "\n"; }
 // Item 1, the manufacturer, then save and leave the edit.
 std::string EditMaker(const std::string& maker) { return "1\n" + maker + "\n\n\n"; }
 
+// Waits until a program run with --screen-log `log` shows `text` at a
+// prompt: it has then done everything before that prompt and waits there.
+bool Shows(const std::string& log, const std::string& text) {
+  const auto end = std::chrono::steady_clock::now() + kTimeout;
+  while (ReadFileBytes(log).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+const std::string kEditPrompt = "EDIT WHICH ONE OF THESE PARAMETERS";
+
 std::string Maker(const std::string& record) {
   std::string maker = record.substr(20, 20);
   maker.erase(maker.find_last_not_of(' ') + 1);
@@ -99,9 +108,9 @@ TEST(TwoWriters, EditAgainstMerge) {
   const std::vector<std::string> merged = Names("MERGED-", 50);
   WriteFileBytes(dir.File("DATAUP.DAT"), UpdateFile(starter, merged));
 
-  PipedProgram edit(dir.path(), {ProgramPath("sonomain"), "--plain"});
+  PipedProgram edit(dir.path(), {ProgramPath("sonomain"), "--plain", "--screen-log", "edit.log"});
   ASSERT_TRUE(edit.Write(EditUpTo(1)));
-  std::this_thread::sleep_for(kSettle);
+  ASSERT_TRUE(Shows(dir.File("edit.log"), kEditPrompt));  // record 1 read before the merge
   const RunResult merge = RunProgram(dir.path(), {ProgramPath("dbmerge"), "--plain"}, "\nY\n1\n", kTimeout);
   ASSERT_EQ(0, merge.exit_code) << merge.Describe() << merge.out;
   ASSERT_TRUE(edit.Write(EditMaker("EDITED") + kQuit));
@@ -122,11 +131,13 @@ TEST(TwoWriters, EditAgainstEdit) {
   ScratchDir dir;
   const std::string starter = Starter();
   WriteFileBytes(dir.File("SPKRLIB"), starter);
-  PipedProgram first(dir.path(), {ProgramPath("sonomain"), "--plain"});
-  PipedProgram second(dir.path(), {ProgramPath("sonomain"), "--plain"});
+  PipedProgram first(dir.path(), {ProgramPath("sonomain"), "--plain", "--screen-log", "first.log"});
+  PipedProgram second(dir.path(), {ProgramPath("sonomain"), "--plain", "--screen-log", "second.log"});
   ASSERT_TRUE(first.Write(EditUpTo(1)));
   ASSERT_TRUE(second.Write(EditUpTo(2)));
-  std::this_thread::sleep_for(kSettle);
+  // Both have read their record before either saves.
+  ASSERT_TRUE(Shows(dir.File("first.log"), kEditPrompt));
+  ASSERT_TRUE(Shows(dir.File("second.log"), kEditPrompt));
   ASSERT_TRUE(first.Write(EditMaker("FIRST") + kQuit));
   ASSERT_EQ(0, first.Finish(kTimeout));
   ASSERT_TRUE(second.Write(EditMaker("SECOND") + kQuit));
@@ -199,14 +210,14 @@ TEST(TwoWriters, AStoreAfterAnotherProgramsAppendSaysItsRecord) {
   const size_t count = Records(starter).size();
   PipedProgram store(dir.path(), {ProgramPath("sonomain"), "--plain", "--screen-log", "log"});
   ASSERT_TRUE(store.Write("\n1\n3\n\nLATE\nRACE\nc\n30\n2.5\n0.375\n4.5\n0.34375\n100\n6.25\n8.5\n"));
-  std::this_thread::sleep_for(kSettle);  // at the Xmax question, its number shown
+  ASSERT_TRUE(Shows(dir.File("log"), "Xmax  (Peak excursion, inches)"));  // its number shown
   WriteFileBytes(dir.File("one.tsv"),
                  "Manufacturer\tModel\tfs\tQms\tQes\tQts\tRe\tVas[l]\tSd[cm2]\tPmax[W]\tXmax[mm]\n"
                  "RACE\tEARLY\t30\t4.4\t0.44\t0.4\t5.5\t84.9\t214\t60\t5\n");
   ASSERT_EQ(0, RunProgram(dir.path(), {ProgramPath("spkrtool"), "import-tsv", "SPKRLIB", "one.tsv"}, "", kTimeout)
                    .exit_code);
   ASSERT_TRUE(store.Write("0.25\nY\n"));
-  std::this_thread::sleep_for(kSettle);
+  ASSERT_TRUE(Shows(dir.File("log"), "Do you want to use these parameters now?"));  // stored
   ASSERT_TRUE(store.Write("\n\n\n\n\n\n\n\n"));
   store.Kill();
 

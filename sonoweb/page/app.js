@@ -10,7 +10,7 @@
 // project: address, browser storage, file).
 import {$, el, show, toDisplay, fromDisplay, unitName, download, fileName, csvCell, FT3_PER_LITRE} from './format.js';
 import {api, batch} from './api.js';
-import {DRIVER_FIELDS, fieldsOf, isVented, applies, unitOf, fieldBlock, setError, readNumber, readField,
+import {DRIVER_FIELDS, RANGE_FIELDS, BOX_NAMES, enclosureOf, fieldsOf, isVented, applies, unitOf, fieldBlock, setError, readNumber, readField,
         fillField, convertField} from './fields.js';
 import {renderCharts} from './charts.js';
 import {findDrivers, refreshRankUnits} from './rank.js';
@@ -40,6 +40,13 @@ let nextId = 1;
 
 const selectedDesign = () => state.designs.find(d => d.id === state.selected) || null;
 
+// The box chosen in the form: an order of the design model, or another box.
+function chosenKind() {
+  const v = $('order').value;
+  return /^box:/.test(v) ? {box: v.slice(4)} : {order: Number(v)};
+}
+const kindOf = design => design.box ? {box: design.box} : {order: design.order};
+
 // ---- Requests ---------------------------------------------------------------
 
 // The settings a design's enclosure uses.
@@ -47,8 +54,9 @@ function analysisOf(d) {
   const a = {};
   for (const f of state.fields.settings) {
     const key = f.api || f.id;
-    if (state.settings[key] !== undefined && applies(f, d.design.order)) a[key] = state.settings[key];
+    if (state.settings[key] !== undefined && applies(f, kindOf(d.design))) a[key] = state.settings[key];
   }
+  if (state.settings.grid) a.grid = state.settings.grid;
   return a;
 }
 
@@ -187,7 +195,7 @@ function newDesign() {
   const driver = currentDriver();
   if (!driver) { say($('design-message'), 'Pick or type a driver first.', true); return; }
   remember('the new design');
-  const design = readDesignForm() || {order: Number($('order').value)};
+  const design = readDesignForm() || chosenKind();
   addDesign(driver.request, design, driver.name, null, readDriveForm() || {});
   fillForm();
   afterChange([selectedDesign()]);
@@ -286,7 +294,7 @@ function useDriver() {
   let d = selectedDesign();
   if (!d) {
     remember('the first design');
-    d = addDesign(driver.request, readDesignForm() || {order: Number($('order').value)}, driver.name,
+    d = addDesign(driver.request, readDesignForm() || chosenKind(), driver.name,
                   $('design-name').value.trim() || null, readDriveForm() || {});
     fillForm();
   } else {
@@ -397,29 +405,30 @@ function pick(record) {
 // ---- The design form --------------------------------------------------------
 
 function refreshDesignFields() {
-  const order = Number($('order').value);
+  const kind = chosenKind();
   const unused = [];
   for (const [prefix, f] of formFields()) {
-    const use = applies(f, order);
+    const use = applies(f, kind);
     $(prefix + f.id + '-block').hidden = !use;
     if (!use && (f.flag ? $(prefix + f.id).checked : $(prefix + f.id).value.trim())) {
       unused.push(f.label + (f.flag ? '' : ' ' + $(prefix + f.id).value.trim() +
                                      (unitOf(f, state.units) ? ' ' + unitOf(f, state.units) : '')));
     }
   }
+  const named = kind.box ? 'the ' + BOX_NAMES[kind.box] : 'order ' + kind.order;
   $('unused-fields').textContent = unused.length
-      ? 'Not used by order ' + order + ', so not sent: ' + unused.join(', ') + ' (kept here for another order).' : '';
+      ? 'Not used by ' + named + ', so not sent: ' + unused.join(', ') + ' (kept here for another box).' : '';
 }
 
 // The design fields as the request's values, or null with the errors shown
 // beside the fields. Fields the order does not use are never sent.
 function readDesignForm() {
-  const order = Number($('order').value);
-  const design = {order};
+  const kind = chosenKind();
+  const design = Object.assign({}, kind);
   let ok = true;
   for (const f of state.fields.design) {
     setError('d-', f.id, '');
-    if (!applies(f, order)) continue;
+    if (!applies(f, kind)) continue;
     const r = readField(f, 'd-', state.units);
     if (r === null) continue;
     if (typeof r !== 'object') { design[f.api || f.id] = r; continue; }
@@ -437,12 +446,12 @@ const formFields = () => state.fields.design.map(f => ['d-', f]).concat(state.fi
 // The drive fields (source resistance, filters) as the request's values, or
 // null with the errors shown; only those the order's enclosure uses.
 function readDriveForm() {
-  const order = Number($('order').value);
+  const kind = chosenKind();
   const drive = {};
   let ok = true;
   for (const f of state.fields.drive) {
     setError('r-', f.id, '');
-    if (!applies(f, order)) continue;
+    if (!applies(f, kind)) continue;
     const r = readField(f, 'r-', state.units);
     if (r === null) continue;
     if (typeof r !== 'object') { drive[f.id] = r; continue; }
@@ -475,7 +484,7 @@ function fillForm() {
   $('editing').textContent = d ? 'Editing "' + d.name + '"' : 'No design yet: pick or type a driver.';
   $('design-name').value = d ? d.name : '';
   if (!d) return;
-  $('order').value = String(d.design.order);
+  $('order').value = d.design.box ? 'box:' + d.design.box : String(d.design.order);
   for (const f of state.fields.design) {
     let value = d.design[f.api || f.id];
     if (f.metricApi && d.design[f.metricApi] !== undefined) {
@@ -532,6 +541,21 @@ function settingsEdited(now = false) {
     out[f.api || f.id] = r.value;
   }
   if (out.input_power_w === undefined) out.input_power_w = 10;
+  const grid = {};
+  for (const f of RANGE_FIELDS) {
+    setError('s-', f.id, '');
+    const r = readField(f, 's-', state.units);
+    if (r === null) continue;
+    if (r.error) { setError('s-', f.id, r.error + ' The charts keep the last good range.'); return; }
+    grid[f.id] = r.value;
+  }
+  if (Object.keys(grid).length) {
+    out.grid = Object.assign({from_hz: 10, to_hz: 200, points_per_octave: 24}, grid);
+    if (!(out.grid.from_hz < out.grid.to_hz)) {
+      setError('s-', 'to_hz', 'The charts end above where they start (' + out.grid.from_hz + ' Hz).');
+      return;
+    }
+  }
   if (JSON.stringify(out) === JSON.stringify(state.settings)) return;
   state.settings = out;
   afterChange(state.designs, now);
@@ -542,11 +566,13 @@ function fillSettings() {
     const v = state.settings[f.api || f.id];
     fillField(f, 's-', v, state.units);
   }
+  for (const f of RANGE_FIELDS) fillField(f, 's-', state.settings.grid && state.settings.grid[f.id], state.units);
 }
 
 // ---- The comparison, the vents ---------------------------------------------
 
 function designSummary(d) {
+  if (d.design.box) return BOX_NAMES[d.design.box] || d.design.box;
   const parts = ['order ' + d.design.order];
   const r = d.result;
   if (r) {
@@ -750,9 +776,11 @@ async function start() {
   const box = $('box-fields');
   for (const f of state.fields.design) box.append(fieldBlock(f, 'd-', state.units));
   for (const f of state.fields.drive) $('drive-fields').append(fieldBlock(f, 'r-', state.units));
+  for (const box of state.fields.boxes) $('order').append(el('option', {value: 'box:' + box}, BOX_NAMES[box] || box));
   $('drive-section').hidden = !state.fields.drive.length;
   const settings = $('settings-fields');
   for (const f of state.fields.settings) settings.append(fieldBlock(f, 's-', state.units));
+  for (const f of RANGE_FIELDS) $('range-fields').append(fieldBlock(f, 's-', state.units));
   fillSettings();
 
   for (const [prefix, f] of formFields()) {
@@ -771,7 +799,7 @@ async function start() {
     renderDesigns();
     renderCharts(state);
   });
-  for (const f of state.fields.settings) {
+  for (const f of state.fields.settings.concat(RANGE_FIELDS)) {
     $('s-' + f.id).addEventListener(f.choices || f.flag ? 'change' : 'input', () => {
       clearTimeout(state.settingsTimer);
       state.settingsTimer = setTimeout(settingsEdited, DEBOUNCE_MS);

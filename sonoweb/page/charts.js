@@ -32,11 +32,13 @@ export const CHARTS = [
    limits: d => [{label: 'power rating (thermal limit)', value: rating(d), unit: 'W'}],
    summary: (d, s) => 'largest ' + at(s, 'max', 'W') + over(s.max, rating(d), 'the power rating', 'W')},
   {id: 'excursion', title: 'Cone excursion (peak) at the input power', unit: 'mm', column: 'excursion_mm',
-   limits: d => [{label: 'Xmax', value: d.result.driver.xmax_in * MM_PER_IN, unit: 'mm'}],
+   also: [{column: 'radiator_excursion_mm', suffix: ' (radiator)'}],
+   limits: d => [{label: 'Xmax', value: d.result.driver.xmax_in * MM_PER_IN, unit: 'mm'}].concat(
+       d.design.pr_xmax_mm ? [{label: 'radiator Xmax', value: d.design.pr_xmax_mm, unit: 'mm'}] : []),
    summary: (d, s) => 'largest ' + at(s, 'max', 'mm') +
                       over(s.max, d.result.driver.xmax_in * MM_PER_IN, 'Xmax', 'mm')},
   {id: 'vent-speed', title: 'Vent air speed (peak) at the input power', unit: 'm/s', column: 'vent_velocity_m_s',
-   pipe: true, limits: () => [{label: 'vent speed limit', value: VENT_SPEED_LIMIT_M_S, unit: 'm/s'}],
+   also: [{column: 'rear_vent_velocity_m_s', suffix: ' (rear vent)'}], pipe: true, limits: () => [{label: 'vent speed limit', value: VENT_SPEED_LIMIT_M_S, unit: 'm/s'}],
    summary: (d, s) => 'largest ' + at(s, 'max', 'm/s') + over(s.max, VENT_SPEED_LIMIT_M_S, 'the limit', 'm/s')},
 ];
 
@@ -62,9 +64,9 @@ const hasColumn = (d, column) => rowsOf(d).length > 0 && rowsOf(d)[0][column] !=
 function pipeMarkers(designs) {
   const markers = [];
   for (const d of designs) {
-    const hz = d.result.figures.pipe_resonance_hz;
-    if (hz && !markers.some(m => m.x === hz)) {
-      markers.push({x: hz, colour: d.colour, label: 'pipe resonance ' + show(hz) + ' Hz'});
+    for (const [key, name] of [['pipe_resonance_hz', 'pipe resonance'], ['rear_pipe_resonance_hz', 'rear pipe resonance']]) {
+      const hz = d.result.figures[key];
+      if (hz && !markers.some(m => m.x === hz)) markers.push({x: hz, colour: d.colour, label: name + ' ' + show(hz) + ' Hz'});
     }
   }
   return markers;
@@ -130,11 +132,16 @@ export function renderCharts(state) {
     wanted.add(c.id);
     const lines = limitLines(c, designs);
     const markers = c.pipe ? pipeMarkers(designs) : [];
-    const data = [x].concat(designs.map(d => rowsOf(d).map(r => r[c.column] === undefined ? null : r[c.column])),
+    // A design's second curve of the chart (a radiator, a rear vent), dashed.
+    const extra = (c.also || []).flatMap(a => shown.filter(d => hasColumn(d, a.column)).map(d => ({d, a})));
+    const column = (d, name) => rowsOf(d).map(r => r[name] === undefined ? null : r[name]);
+    const data = [x].concat(designs.map(d => column(d, c.column)), extra.map(e => column(e.d, e.a.column)),
                             lines.map(l => x.map(() => l.value)));
     const series = [{label: 'Hz', value: (u, v) => v === null ? '' : show(v) + ' Hz'}].concat(
         designs.map(d => ({label: d.name, stroke: d.colour, width: 2,
                            value: (u, v) => v === null ? '' : show(v) + ' ' + c.unit})),
+        extra.map(e => ({label: e.d.name + e.a.suffix, stroke: e.d.colour, width: 2, dash: [2, 3],
+                         value: (u, v) => v === null ? '' : show(v) + ' ' + c.unit})),
         lines.map(l => ({label: l.label + ' ' + show(l.value) + ' ' + l.unit, stroke: '#444', width: 1.5,
                          dash: [6, 4], points: {show: false}, value: () => show(l.value) + ' ' + l.unit})));
     const key = JSON.stringify([width, series.map(s => [s.label, s.stroke])]);

@@ -41,17 +41,24 @@ export const DESIGN_FIELDS = [
 // The design and settings fields of the server's table, the page's own
 // first, in the table's order; without a table (an older server), the page's.
 export function fieldsOf(table) {
-  if (!table) return {design: DESIGN_FIELDS, drive: [], settings: SETTING_FIELDS};
+  if (!table) return {design: DESIGN_FIELDS, boxes: [], drive: [], settings: SETTING_FIELDS};
   const byName = new Map(table.map(f => [f.name, f]));
   const pick = (known, prefix) => {
     const names = new Set(known.flatMap(f => [prefix + (f.api || f.id), prefix + f.metricApi]));
     const out = known.filter(f => byName.has(prefix + (f.api || f.id)))
         .map(f => Object.assign({enclosures: byName.get(prefix + (f.api || f.id)).enclosures,
                                  json: prefix + (f.api || f.id)}, f));
+    // A value in litres or cm beside one in ft^3 or inches is the same field
+    // in the other units.
+    const alternate = f => (/_l$/.test(f.name) && byName.has(f.name.replace(/_l$/, '_ft3'))) ||
+                           (/_cm$/.test(f.name) && byName.has(f.name.replace(/_cm$/, '_in')));
     for (const f of table) {
-      if (!f.name.startsWith(prefix) || names.has(f.name) || f.id.endsWith('_cm') || f.id.endsWith('_l')) continue;
+      if (!f.name.startsWith(prefix) || names.has(f.name) || alternate(f)) continue;
       const name = f.name.slice(prefix.length);
-      out.push({id: name, json: f.name, label: LABELS[name] || name.replace(/_/g, ' '), unit: UNIT_NAMES[f.unit] || f.unit,
+      const litres = f.unit === 'ft^3' && byName.has(f.name.replace(/_ft3$/, '_l'));
+      out.push({id: name, json: f.name, label: LABELS[name] || name.replace(/_/g, ' '),
+                unit: UNIT_NAMES[f.unit] || f.unit, kind: litres ? 'volume' : undefined,
+                metricApi: litres ? name.replace(/_ft3$/, '_l') : undefined,
                 min: f.min === null ? undefined : f.min, max: f.max === null ? undefined : f.max,
                 minOpen: f.min_excluded, empty: f.absent || 'none', enclosures: f.enclosures,
                 choices: f.type === 'choice' && f.choices.length ? f.choices : null, flag: f.type === 'flag',
@@ -59,7 +66,9 @@ export function fieldsOf(table) {
     }
     return out;
   };
-  return {design: pick(DESIGN_FIELDS, 'design.').filter(f => f.id !== 'order'), drive: pick([], 'drive.'),
+  return {design: pick(DESIGN_FIELDS, 'design.').filter(f => f.id !== 'order' && f.id !== 'box'),
+          boxes: (byName.get('design.box') || {choices: []}).choices.filter(c => c !== 'closed' && c !== 'vented'),
+          drive: pick([], 'drive.'),
           settings: pick(SETTING_FIELDS, 'analysis.')};
 }
 
@@ -71,8 +80,17 @@ const LABELS = {
   linkwitz_f0_hz: 'Linkwitz transform: f0 of the box', linkwitz_q0: 'Linkwitz transform: Q0 of the box',
   linkwitz_fp_hz: 'Linkwitz transform: target fp', linkwitz_qp: 'Linkwitz transform: target Qp',
   linkwitz_c2_uf: 'Linkwitz transform: capacitor C2', sample_rate_hz: 'Sample rate of the digital filter',
+  vr_ft3: 'Rear chamber Vr', vf_ft3: 'Front chamber Vf', fr_hz: 'Rear vent frequency Fr',
+  ff_hz: 'Front vent frequency Ff', pr_fs_hz: 'Radiator Fs', pr_qms: 'Radiator Qms', pr_vas_l: 'Radiator Vas',
+  pr_sd_cm2: 'Radiator area Sd', pr_xmax_mm: 'Radiator Xmax', pr_added_mass_g: 'Mass added to each radiator',
+  pr_count: 'Radiators', pr_fb_hz: 'Tuning wanted (finds the added mass)', bp_ripple_db: 'Passband ripple',
+  bp_lower_hz: 'Lower corner of the band',
 };
-const UNIT_NAMES = {'ohm': 'Ω', 'uF': 'µF', 'ft^3': 'ft³'};
+
+// The boxes beside the order's, as the box list names them.
+export const BOX_NAMES = {'passive-radiator': 'passive radiator', bandpass4: '4th-order bandpass',
+                          bandpass6: '6th-order bandpass'};
+const UNIT_NAMES = {'ohm': 'Ω', 'uF': 'µF', 'ft^3': 'ft³', 'cm^2': 'cm²'};
 
 // Settings of every design's curves: the input power of the SPL, driver
 // power, excursion and vent-speed curves, the vent's inside diameter and the
@@ -85,11 +103,23 @@ export const SETTING_FIELDS = [
   {id: 'le_mh', unit: 'mH', label: 'Voice-coil inductance Le', min: 0, max: 1000, empty: '0 (none)'},
 ];
 
+// The frequencies of every chart: a range at a number of points per octave.
+// With all three empty, the design model's own rows, 10 to 200 Hz in steps
+// of 1 Hz.
+export const RANGE_FIELDS = [
+  {id: 'from_hz', unit: 'Hz', label: 'Charts from', min: 1, max: 20000, empty: '10 Hz'},
+  {id: 'to_hz', unit: 'Hz', label: 'Charts to', min: 1, max: 20000, empty: '200 Hz'},
+  {id: 'points_per_octave', label: 'Points per octave', min: 1, max: 1000, whole: true,
+   empty: '24; all three empty: 10 to 200 Hz in steps of 1 Hz'},
+];
+
+// A design's box: {order} for the design model's six systems, {box} for the
+// others.
 export function isVented(order) { return VENTED.includes(order); }
-export function enclosureOf(order) { return isVented(order) ? 'vented' : 'closed'; }
-export function applies(field, order) {
-  return (!field.enclosures || field.enclosures.includes(enclosureOf(order))) &&
-         (!field.orders || field.orders.includes(order));
+export function enclosureOf(kind) { return kind.box || (isVented(kind.order) ? 'vented' : 'closed'); }
+export function applies(field, kind) {
+  return (!field.enclosures || field.enclosures.includes(enclosureOf(kind))) &&
+         (!field.orders || (kind.order !== undefined && field.orders.includes(kind.order)));
 }
 
 export function unitOf(field, units) { return field.kind ? UNITS[field.kind][units].name : (field.unit || ''); }

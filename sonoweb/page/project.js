@@ -30,6 +30,12 @@ export function readProject(p) {
   const settings = p.analysis === undefined ? {input_power_w: 10} : p.analysis;
   if (!isObject(settings)) return {error: '"analysis" must be an object'};
   for (const [k, v] of Object.entries(settings)) {
+    if (k === 'grid') {
+      if (!isObject(v) || !Object.values(v).every(x => typeof x === 'number' && Number.isFinite(x))) {
+        return {error: 'analysis.grid must be an object of numbers'};
+      }
+      continue;
+    }
     if (!(typeof v === 'string' || typeof v === 'boolean' || (typeof v === 'number' && Number.isFinite(v)))) {
       return {error: 'analysis.' + k + ' must be a number, a text or true'};
     }
@@ -43,7 +49,8 @@ export function readProject(p) {
     if (d.drive !== undefined && !isObject(d.drive)) return {error: 'designs[' + i + '].drive must be an object'};
     designs.push({name: String(d.name || 'design ' + (i + 1)), colour: COLOUR.test(d.colour) ? d.colour : '#1f77b4',
                   visible: d.visible !== false, driverName: String(d.driver_name || ''),
-                  driver: d.driver, design: Object.assign({order: 4}, d.design), drive: d.drive || {}});
+                  driver: d.driver, design: d.design.box ? d.design : Object.assign({order: 4}, d.design),
+                  drive: d.drive || {}});
   }
   return {units, settings: Object.assign({input_power_w: 10}, settings), designs,
           selected: Number.isInteger(p.selected) ? p.selected : 0};

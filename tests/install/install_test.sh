@@ -121,7 +121,7 @@ screen=$(cd "$empty" && printf '
 (cd "$empty" && exec "$prefix/bin/sonoweb" --port 0 >"$scratch/web.log" 2>&1) &
 web=$!
 port=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   port=$(sed -n -E 's|^sonoweb: open http://127.0.0.1:([0-9]+)/.*|\1|p' "$scratch/web.log")
   [[ -n $port ]] && break
   sleep 0.1

@@ -64,10 +64,11 @@ fail() {
   show_pane
 }
 
-# Polls the pane until TEXT shows (10 s at most). A program that never gets
-# there ends the test: the rest would only fail on its account.
+# Polls the pane until TEXT shows (30 s at most: a sanitized build on a busy
+# machine is slow). A program that never gets there ends the test: the rest
+# would only fail on its account.
 wait_for() {
-  local text=$1 tries=100
+  local text=$1 tries=300
   while ((tries-- > 0)); do
     capture
     local row
@@ -80,9 +81,9 @@ wait_for() {
   exit 1
 }
 
-# Polls until FILE exists (10 s at most).
+# Polls until FILE exists (30 s at most).
 wait_file() {
-  local tries=100
+  local tries=300
   while ((tries-- > 0)); do
     [[ -s $1 ]] && return 0
     sleep 0.1
@@ -91,10 +92,10 @@ wait_file() {
   exit 1
 }
 
-# Polls until row N of the pane (from 0, as in screen[]) reads TEXT (5 s at
+# Polls until row N of the pane (from 0, as in screen[]) reads TEXT (15 s at
 # most): what was typed may take a moment to show on a busy machine.
 expect_row() {
-  local n=$1 text=$2 what=$3 tries=50
+  local n=$1 text=$2 what=$3 tries=150
   while ((tries-- > 0)); do
     capture
     [[ ${screen[n]:-} == "$text" ]] && return 0
