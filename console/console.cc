@@ -57,6 +57,7 @@ void Console::SelectGraphicsScreen(std::string_view picture) {
 }
 
 void Console::Clear() {
+  ProgressDone();
   OnLeaveScreen();
   for (Cell& cell : screen_.cells) cell = Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
   if (graphics_mode_) graphics_.Clear();

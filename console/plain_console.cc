@@ -43,6 +43,7 @@ PlainConsole::PlainConsole(int in_fd, std::FILE* out)
       utf8_(LocaleTakesUtf8()) {}
 
 PlainConsole::~PlainConsole() {
+  OnProgressDone();
   OnLeaveScreen();
   if (line_open_) std::fputc('\n', out_);
   std::fflush(out_);

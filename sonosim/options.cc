@@ -625,11 +625,12 @@ std::string SimHelpText() {
       "With --rank every driver of --database is designed in its best box of each\n"
       "kind of --boxes within --max-vb (or exactly --vb), meeting --f3-max and\n"
       "--spl-db at --at-hz (with a response at most 1 dB above the passband), and\n"
-      "the drivers are listed by --by, one row each: rank, record, maker, model,\n"
-      "box, vb_ft3, vb_l, fb_hz, f3_hz, hump_db, spl_db (reached at --at-hz), limit,\n"
-      "vent_diameter_in (the largest vent that fits, unless given), and for a driver\n"
-      "left out the reason. --drivers, --mounting, --wiring and --input-power (the\n"
-      "amplifier's power, a limit on the SPL) apply to every driver.\n\n";
+      "the drivers are listed by --by, one row each: rank, record, manufacturer,\n"
+      "model, box, vb_ft3, vb_l, fb_hz, f3_hz, hump_db, spl_db (reached at --at-hz),\n"
+      "limit, vent_diameter_in (the largest vent that fits, unless given), and for a\n"
+      "driver left out the reason. --drivers, --mounting, --wiring and\n"
+      "--input-power (the amplifier's power, a limit on the SPL) apply to every\n"
+      "driver.\n\n";
   for (const OptionDef& s : OptionDefs()) {
     std::string left = *s.name ? std::string("  ") + (*s.short_name ? std::string("-") + s.short_name + ", " : "") +
                                      "--" + s.name + (*s.value ? std::string(" ") + s.value : "")
