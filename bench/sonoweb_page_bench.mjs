@@ -2,7 +2,8 @@
 // redrawn charts, with four designs on them. A value is typed into the box
 // volume of the design being edited (the page waits its short pause for more
 // keys, then asks for everything the charts need in one request and draws
-// every chart); the clock stops when the charts hold the new answer. Also the
+// every chart); the page's own clock (roundTripMs) runs from its handling of
+// the change to the charts drawn with the new answer. Also the
 // same with Enter (no pause), and a change of the input power, which
 // recomputes all four designs. Prints p50 and p99 in ms; nothing passes or
 // fails on a time.
@@ -48,12 +49,12 @@ try {
     const times = [];
     for (const v of values) {
       const before = s.computed;
-      const start = performance.now();
       input.value = v;
       input.dispatchEvent(new Event('input', {bubbles: true}));
       if (enter) input.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}));
-      while (s.computed === before) await new Promise(r => setTimeout(r, 0));
-      times.push(performance.now() - start);
+      while (s.computed === before) await new Promise(r => setTimeout(r, 1));
+      // The page's own clock: from the change it handled to the charts drawn.
+      times.push(s.roundTripMs);
     }
     return times;
   }, [id, values, enter]);

@@ -99,6 +99,8 @@ async function compute(designs) {
   if (d && asked.some(a => a.d === d)) showDesignError(d);
   renderAll();
   state.computed++;
+  // From the change that asked for these curves to their drawing.
+  if (state.changedAt) state.roundTripMs = performance.now() - state.changedAt;
 }
 
 let pending = new Set();
@@ -462,6 +464,7 @@ function readDriveForm() {
 }
 
 function designEdited(now = false) {
+  state.changedAt = performance.now();
   refreshDesignFields();
   const d = selectedDesign();
   if (!d) return;
@@ -531,6 +534,7 @@ function setSource(source) {
 // ---- Settings ---------------------------------------------------------------
 
 function settingsEdited(now = false) {
+  state.changedAt = state.settingsTypedAt || performance.now();
   const out = {};
   for (const f of state.fields.settings) {
     setError('s-', f.id, '');
@@ -801,10 +805,11 @@ async function start() {
   });
   for (const f of state.fields.settings.concat(RANGE_FIELDS)) {
     $('s-' + f.id).addEventListener(f.choices || f.flag ? 'change' : 'input', () => {
+      state.settingsTypedAt = performance.now();
       clearTimeout(state.settingsTimer);
       state.settingsTimer = setTimeout(settingsEdited, DEBOUNCE_MS);
     });
-    onEnter($('s-' + f.id), () => { clearTimeout(state.settingsTimer); settingsEdited(true); });
+    onEnter($('s-' + f.id), () => { clearTimeout(state.settingsTimer); state.settingsTypedAt = 0; settingsEdited(true); });
   }
   for (const f of DRIVER_FIELDS) {
     onEnter($('t-' + f.id), useDriver);
