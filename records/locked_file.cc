@@ -228,7 +228,7 @@ class WriteLock {
       why = lock_path + " is a symbolic link, not a lock file";
     } else if (there && S_ISDIR(st.st_mode)) {
       why = lock_path + " is a folder, not a lock file";
-    } else if (there && error == EACCES) {
+    } else if (there && error == EACCES && st.st_uid != ::geteuid()) {
       why = lock_path + " belongs to another account and may not be opened (" + std::strerror(error) +
             "); if no program is changing " + shown + ", remove it";
     } else if (error == EACCES || error == EPERM || error == EROFS) {
