@@ -168,6 +168,13 @@ class WriteLock {
       int error = errno;
       if (fd_.get() < 0 && error == EACCES) {
         fd_.Reset(::open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        // Gone meanwhile (its holder has finished): the lock file is made
+        // anew, where the folder allows it.
+        const std::string dir = SplitPath(real).first;
+        if (fd_.get() < 0 && errno == ENOENT && std::chrono::steady_clock::now() < deadline &&
+            ::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK, AT_EACCESS) == 0) {
+          continue;
+        }
         if (fd_.get() < 0 && errno != ENOENT) error = errno;
       }
       if (fd_.get() < 0) {
