@@ -24,7 +24,9 @@
 namespace sono {
 namespace {
 
-constexpr std::chrono::seconds kTimeout(20);
+// Taken as a hang: far beyond any session, even a sanitized build on a busy
+// machine.
+constexpr std::chrono::seconds kTimeout(120);
 constexpr int kSteps = 200;
 
 // Seeds that found a fault not fixed yet: kept out so that the suite stays

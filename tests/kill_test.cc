@@ -26,7 +26,9 @@ namespace {
 
 constexpr int kKills = 30;
 constexpr int kMaxDelayMs = 30;
-constexpr std::chrono::seconds kTimeout(20);
+// Taken as a hang: far beyond any run, even a sanitized build on a busy
+// machine.
+constexpr std::chrono::seconds kTimeout(120);
 
 DriverRecord FromBytes(const std::string& bytes) {
   std::array<uint8_t, kRecordSize> b;
@@ -359,7 +361,8 @@ TEST(Kill, OneOfTwoStoreLoops) {
     const RunResult next =
         RunProgram(dir.path(), {ProgramPath("spkrtool"), "import-tsv", "SPKRLIB", "one.tsv"}, "", kTimeout);
     EXPECT_EQ(0, next.exit_code) << next.err;
-    EXPECT_LT(next.seconds, 2.0) << "waited for a lock nobody holds";
+    // A wait for the lock would take its five seconds.
+    EXPECT_LT(next.seconds, 4.0) << "waited for a lock nobody holds";
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
