@@ -8,6 +8,7 @@
 
 #include "model/analysis.h"
 #include "model/analysis_input.h"
+#include "model/bandpass_design.h"
 #include "model/box_circuit.h"
 #include "model/design_request.h"
 #include "model/simulation.h"
@@ -56,7 +57,7 @@ double VentDiameterM(const BoxGoal& goal, double vb_m3, double fb_hz) {
 double Violation(const BoxFigures& f, const BoxGoal& goal) {
   double v = f.f3_above_rows ? 1 : 0;
   if (goal.f3_max_hz && f.f3_hz && *f.f3_hz > *goal.f3_max_hz) v += (*f.f3_hz - *goal.f3_max_hz) / *goal.f3_max_hz;
-  if (f.hump_db > kMaxHumpDb) v += (f.hump_db - kMaxHumpDb) / 6;
+  if (f.hump_db > kMaxHumpDb && f.kind != EnclosureKind::kBandpass4) v += (f.hump_db - kMaxHumpDb) / 6;
   if (goal.spl_db && f.spl_db && *f.spl_db < *goal.spl_db) v += (*goal.spl_db - *f.spl_db) / 6;
   return v;
 }
@@ -307,18 +308,131 @@ std::string MissedBy(const BoxFigures& f, const BoxGoal& goal) {
   }
   if (f.f3_above_rows) return "f3 above 200 Hz";
   if (goal.f3_max_hz && f.f3_hz && *f.f3_hz > *goal.f3_max_hz) return "f3 at best " + OneDecimal(*f.f3_hz) + " Hz";
-  if (f.hump_db > kMaxHumpDb) return "a hump of " + OneDecimal(f.hump_db) + " dB at best";
+  if (f.hump_db > kMaxHumpDb && f.kind != EnclosureKind::kBandpass4) return "a hump of " + OneDecimal(f.hump_db) + " dB at best";
   return "";
+}
+
+
+// The SPL at the goal's frequency of a design's analysis there, with each
+// limit scaled from its drive: the power rating, the amplifier's power, Xmax
+// and, with a vent, its air speed.
+void LimitsAt(const DesignState& d, const Analysis& a, const BoxGoal& goal, bool vent, BoxFigures* f) {
+  std::array<std::pair<SplLimit, double>, 4> ratios;
+  int n = 0;
+  ratios[n++] = {SplLimit::kPowerRating, std::sqrt(d.PowerRating / a.driver_power_w[0])};
+  if (goal.input_power_w) ratios[n++] = {SplLimit::kInputPower, 1.0};
+  ratios[n++] = {SplLimit::kXmax, d.XmaxIn * kMetresPerIn * 1000 / a.excursion_mm[0]};
+  if (vent) ratios[n++] = {SplLimit::kVentSpeed, kMaxVentSpeedMS / a.vent_velocity_m_s[0]};
+  ApplyLimits(a.spl_db[0], ratios, n, f);
+}
+
+// The ripples the bandpass design helper takes.
+constexpr double kBandpassRipplesDb[] = {0, 0.35, 1.25};
+
+// The 4th-order bandpass of the design helper for `ripple_db`, through the
+// design request as a single design of it (--box bandpass4 --bp-ripple)
+// gives it; its vent the goal's or the largest that fits the front chamber.
+Status EvaluateBandpass4(const DesignState& driver, const Bandpass4Design& bp, double ripple_db, const BoxGoal& goal,
+                         BoxFigures* out) {
+  DesignRequest request;
+  request.enclosure.kind = EnclosureKind::kBandpass4;
+  request.enclosure.bp_ripple_db = ripple_db;
+  request.analysis.wanted = true;
+  const double power_w = goal.input_power_w.value_or(driver.PowerRating);
+  const double vent_m = VentDiameterM(goal, bp.vf_m3, bp.fb_hz);
+  if (goal.at_hz) {
+    request.analysis.input_power_w = power_w;
+    request.analysis.vent_diameter_in = vent_m / kMetresPerIn;
+  }
+  Design design;
+  if (std::optional<Refusal> r = MakeDesignOn(driver, request, &design)) return Status::Error(r->Text(Face::kSonosim));
+  const Analysis& rows = design.analysis;
+  BoxFigures f;
+  f.kind = EnclosureKind::kBandpass4;
+  f.vr_ft3 = design.enclosure->vb_m3 / kCubicMetresPerFt3;
+  f.vf_ft3 = design.enclosure->vf_m3 / kCubicMetresPerFt3;
+  f.vb_ft3 = static_cast<float>(f.vr_ft3 + f.vf_ft3);
+  f.fb_hz = static_cast<float>(design.enclosure->fb_hz);
+  f.bp_ripple_db = ripple_db;
+  f.f3_hz = rows.f3_hz;
+  if (rows.f3_beyond == CutoffBeyond::kAbove) MarkAboveRows(-3, &f);
+  f.hump_db = bp.ripple_db;
+  f.vent_diameter_m = vent_m;
+  if (goal.at_hz) {
+    request.analysis.grid = FrequencyGrid::Linear(*goal.at_hz, *goal.at_hz, 1);
+    Design at;
+    if (std::optional<Refusal> r = MakeDesignOn(driver, request, &at)) return Status::Error(r->Text(Face::kSonosim));
+    LimitsAt(at.d, at.analysis, goal, true, &f);
+  }
+  *out = f;
+  return Status::Ok();
+}
+
+// Of the helper's boxes that fit the goal's volume (the two chambers
+// together), the one nearest the goal; when none fits or the nearest misses
+// it, the smallest box of them that would meet it is what the driver needs.
+DesignedBox DesignBestBandpass4(const DesignState& driver, const BoxGoal& goal) {
+  DesignedBox result;
+  result.figures.kind = EnclosureKind::kBandpass4;
+  Scored best;
+  bool fits = false;
+  std::optional<float> smallest_meeting, smallest;
+  std::string refused;
+  for (double ripple : kBandpassRipplesDb) {
+    Bandpass4Design bp;
+    if (Status s = DesignBandpass4(driver.Fs, driver.Qts, driver.VasFt3 * kCubicMetresPerFt3, ripple, std::nullopt, &bp);
+        !s.ok()) {
+      if (refused.empty()) refused = s.message();
+      continue;
+    }
+    BoxFigures f;
+    if (Status s = EvaluateBandpass4(driver, bp, ripple, goal, &f); !s.ok()) {
+      if (refused.empty()) refused = s.message();
+      continue;
+    }
+    Scored scored{f, Violation(f, goal), Objective(f, goal.by)};
+    if (f.vb_ft3 <= goal.vb_ft3) {
+      if (!fits || Nearer(scored, best)) best = scored;
+      fits = true;
+    } else {
+      if (!smallest || f.vb_ft3 < *smallest) smallest = f.vb_ft3;
+      if (scored.violation <= 1e-9 && (!smallest_meeting || f.vb_ft3 < *smallest_meeting)) smallest_meeting = f.vb_ft3;
+    }
+  }
+  if (fits) {
+    result.figures = best.figures;
+    result.meets = best.violation <= 1e-9;
+    if (result.meets) return result;
+    if (smallest_meeting) {
+      result.reason = Needs(*smallest_meeting, goal.litres);
+    } else {
+      result.reason = MissedBy(best.figures, goal);
+      if (result.reason.empty()) result.reason = "misses the goal";
+    }
+    return result;
+  }
+  if (smallest_meeting || smallest) {
+    result.reason = Needs(smallest_meeting.value_or(*smallest), goal.litres);
+  } else {
+    result.reason = refused.empty() ? "cannot be designed" : refused;
+  }
+  return result;
 }
 
 }  // namespace
 
 std::optional<EnclosureKind> EnclosureKindNamed(const std::string& name) {
-  for (int k = 0; k < kModelBoxKinds; ++k) {
+  for (int k = 0; k < kEnclosureKinds; ++k) {
     if (name == KindName(static_cast<EnclosureKind>(k))) return static_cast<EnclosureKind>(k);
   }
   return std::nullopt;
 }
+
+bool RankedKind(EnclosureKind kind) {
+  return kind == EnclosureKind::kClosed || kind == EnclosureKind::kVented || kind == EnclosureKind::kBandpass4;
+}
+
+bool VentedKind(EnclosureKind kind) { return kind == EnclosureKind::kVented || kind == EnclosureKind::kBandpass4; }
 
 float KindOrder(EnclosureKind kind) { return kind == EnclosureKind::kClosed ? 2.0f : 4.0f; }
 
@@ -401,19 +515,14 @@ Status EvaluateBox(const DesignState& driver, EnclosureKind kind, float vb_ft3, 
     if (vented) at.vent_diameter_m = f.vent_diameter_m;
     Analysis a;
     if (Status s = AnalyzeDesign(d, at, &a); !s.ok()) return s;
-    std::array<std::pair<SplLimit, double>, 4> ratios;
-    int n = 0;
-    ratios[n++] = {SplLimit::kPowerRating, std::sqrt(d.PowerRating / a.driver_power_w[0])};
-    if (goal.input_power_w) ratios[n++] = {SplLimit::kInputPower, 1.0};
-    ratios[n++] = {SplLimit::kXmax, d.XmaxIn * kMetresPerIn * 1000 / a.excursion_mm[0]};
-    if (vented) ratios[n++] = {SplLimit::kVentSpeed, kMaxVentSpeedMS / a.vent_velocity_m_s[0]};
-    ApplyLimits(a.spl_db[0], ratios, n, &f);
+    LimitsAt(d, a, goal, vented, &f);
   }
   *out = f;
   return Status::Ok();
 }
 
 DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const BoxGoal& goal) {
+  if (kind == EnclosureKind::kBandpass4) return DesignBestBandpass4(driver, goal);
   DesignedBox result;
   result.figures.kind = kind;
   Trials trials(driver, kind, goal);

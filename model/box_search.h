@@ -8,7 +8,10 @@
 // above the passband on the rows, 0 when it never does) and, at a chosen
 // frequency, the SPL of the largest sine the driver takes there: Xmax as the
 // one-way peak excursion, the power rating, the amplifier's power when one is
-// given, and for a vented box the air speed in its vent, each a limit.
+// given, and for a vented or bandpass box the air speed in its vent, each a
+// limit. A bandpass's f3 is its lower cut-off and its hump the passband
+// ripple it was designed for, which the 1 dB limit on humps leaves alone:
+// the ripple is the design's own choice.
 #ifndef MODEL_BOX_SEARCH_H_
 #define MODEL_BOX_SEARCH_H_
 
@@ -25,10 +28,16 @@ namespace sono {
 // has its own parameters to search (closed: the volume; vented: volume and
 // tuning); a kind added to the request joins the ranking with its search in
 // Search() and its enclosure values in EvaluateBox(). The ranking searches
-// the design model's boxes (the first kModelBoxKinds) alone.
+// the design model's boxes (the first kModelBoxKinds), and takes for a
+// 4th-order bandpass the box of the bandpass design helper
+// (bandpass_design.h) of the passband ripple that best meets the goal.
 std::optional<EnclosureKind> EnclosureKindNamed(const std::string& name);
+// The kinds a ranking designs: closed, vented, bandpass4.
+bool RankedKind(EnclosureKind kind);
 // The system order of the kind's design: 2 closed, 4 vented.
 float KindOrder(EnclosureKind kind);
+// Whether the kind's box has a vent (vented, bandpass4).
+bool VentedKind(EnclosureKind kind);
 
 // What makes one box (and one driver) better than another: the lowest f3,
 // the highest SPL at the goal's frequency, the smallest box, the flattest
@@ -73,7 +82,10 @@ struct BoxGoal {
 struct BoxFigures {
   EnclosureKind kind = EnclosureKind::kClosed;
   float vb_ft3 = 0;
-  float fb_hz = 0;               // vented only
+  float fb_hz = 0;               // vented and bandpass4 only
+  // A bandpass4's two chambers (vb_ft3 is their sum) and the ripple its
+  // design helper was given.
+  double vr_ft3 = 0, vf_ft3 = 0, bp_ripple_db = 0;
   // None: above -3 dB down to 10 Hz, or, with f3_above_rows, still at or
   // below -3 dB at 200 Hz (no passband in the rows: never meets a goal).
   std::optional<double> f3_hz;
@@ -81,7 +93,7 @@ struct BoxFigures {
   double hump_db = 0;
   std::optional<double> spl_db;  // with at_hz
   std::optional<SplLimit> limit;
-  double vent_diameter_m = 0;    // vented only
+  double vent_diameter_m = 0;    // vented and bandpass4 only
 };
 
 struct DesignedBox {

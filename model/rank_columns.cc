@@ -24,7 +24,7 @@ void AddBoxFields(const DesignedBox* b, bool with_meets, std::vector<RankField>*
   auto single = [&](const char* name, bool has, float v) {
     out->push_back(Number(name, Kind::kSingle, has ? std::optional<double>(v) : std::nullopt));
   };
-  const bool vented = f && f->kind == EnclosureKind::kVented;
+  const bool vented = f && VentedKind(f->kind);
   single("vb_ft3", f, f ? f->vb_ft3 : 0);
   single("vb_l", f, f ? f->vb_ft3 / kLitresToFt3 : 0);
   single("fb_hz", vented, vented ? f->fb_hz : 0);

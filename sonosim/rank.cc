@@ -123,9 +123,14 @@ std::string RankJson(const RankRequest& q, const std::vector<RankedDriver>& rank
       const BoxFigures& f = r.boxes[b].figures;
       box += ", \"design\": ";
       if (f.vb_ft3 > 0) {
-        box += "{\"order\": " + ShortestNumber(KindOrder(f.kind)) + ", \"vb_ft3\": " + ShortestNumber(f.vb_ft3);
-        if (f.kind == EnclosureKind::kVented) box += ", \"fb_hz\": " + ShortestNumber(f.fb_hz);
-        box += "}";
+        if (f.kind == EnclosureKind::kBandpass4) {
+          // The design helper's box: the same ripple designs it again.
+          box += "{\"box\": \"bandpass4\", \"bp_ripple_db\": " + ShortestDouble(f.bp_ripple_db, "") + "}";
+        } else {
+          box += "{\"order\": " + ShortestNumber(KindOrder(f.kind)) + ", \"vb_ft3\": " + ShortestNumber(f.vb_ft3);
+          if (f.kind == EnclosureKind::kVented) box += ", \"fb_hz\": " + ShortestNumber(f.fb_hz);
+          box += "}";
+        }
       } else {
         box += "null";
       }

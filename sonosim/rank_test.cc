@@ -284,6 +284,50 @@ TEST(Rank, LargestVentThatFits) {
   EXPECT_GT(checked, 10);
 }
 
+// A bandpass4 box of a ranking is the design helper's box of one ripple as
+// a single run of sonosim designs it from that ripple: the two chambers
+// together, the tuning, the lower cut-off as f3, and the SPL at the goal's
+// frequency within Xmax, the power rating and the vent's 17 m/s. A driver
+// whose every helper box is larger than allowed needs the smallest of them.
+TEST(Rank, BandpassBoxIsTheDesignHelpersBox) {
+  TempDir dir{"rank"};
+  const std::string db = MakeDatabase(dir, {{"SMALL", 30, 1, 0.5f, 5, 6, 10, 300, 300},
+                                            {"LARGE", 22, 8, 0.45f, 5, 6, 10, 500, 300}});
+  const std::string goal = "--max-vb-l 60 --spl-db 90 --at-hz 40";
+  const json ranked = JsonOutput("--rank --database " + db + " --boxes bandpass4 " + goal + " --json");
+  ASSERT_TRUE(ranked.is_object());
+  ASSERT_EQ(2u, ranked["drivers"].size());
+  const json& small = ranked["drivers"][0];
+  ASSERT_EQ("SMALL", small["model"]);
+  const json& box = small["boxes"][0];
+  ASSERT_EQ("bandpass4", box["box"]);
+  ASSERT_TRUE(box["meets"].get<bool>()) << box.dump();
+  const std::string single = "--database " + db + " --record 1 --box bandpass4 --bp-ripple " +
+                             box["design"]["bp_ripple_db"].dump();
+  const json rows = JsonOutput(single + " --frequencies 10:200:1 --json");
+  const json& e = rows["enclosure"];
+  EXPECT_EQ(static_cast<float>((e["vr_l"].get<double>() + e["vf_l"].get<double>()) / 28.316846592),
+            static_cast<float>(box["vb_ft3"].get<double>()));
+  EXPECT_EQ(static_cast<float>(e["fb_hz"].get<double>()), static_cast<float>(box["fb_hz"].get<double>()));
+  EXPECT_EQ(rows["figures"]["f3_hz"].dump(), box["f3_hz"].dump());
+  const json point = JsonOutput(single + " --frequencies 40:40:1 --xmax-peak --input-power 300 --vent-diameter-in " +
+                                box["vent_diameter_in"].dump() + " --json")["results"][0];
+  const double spl = std::min({point["max_spl_db"].get<double>(), point["spl_db"].get<double>(),
+                               point["spl_db"].get<double>() + 20 * std::log10(17 / point["vent_velocity_m_s"].get<double>())});
+  EXPECT_NEAR(spl, box["spl_db"].get<double>(), 1e-9);
+
+  const json& large = ranked["drivers"][1];
+  ASSERT_EQ("LARGE", large["model"]);
+  double smallest_l = 1e9;
+  for (const char* ripple : {"0", "0.35", "1.25"}) {
+    const json b = JsonOutput("--database " + db + " --record 2 --box bandpass4 --bp-ripple " + ripple + " --json");
+    smallest_l = std::min(smallest_l, b["enclosure"]["vr_l"].get<double>() + b["enclosure"]["vf_l"].get<double>());
+  }
+  ASSERT_GT(smallest_l, 60);
+  EXPECT_EQ("needs " + std::to_string(static_cast<int>(std::ceil(smallest_l))) + " litres", large["reason"]);
+  EXPECT_TRUE(large["rank"].is_null());
+}
+
 TEST(Rank, SameOrderEveryRun) {
   const std::string args = "--rank --database " + kStarter + " --max-vb-l 40 --spl-db 100 --at-hz 40";
   const std::string first = Output(args);
@@ -303,7 +347,9 @@ TEST(Rank, Refusals) {
       {db + "--by spl", "--by spl needs --at-hz"},
       {db + "--by size", "--by size needs a goal the smallest box must meet: --f3-max or --spl-db"},
       {db + "--by loud", "--by loud: f3, spl, size or flat"},
-      {db + "--boxes closed,horn", "--boxes holds \"horn\": the kinds are closed, vented"},
+      {db + "--boxes closed,horn", "--boxes holds \"horn\": the kinds are closed, vented, bandpass4"},
+      {db + "--boxes bandpass6", "--boxes bandpass6: the ranking designs no bandpass6 box; the kinds are closed, "
+                                 "vented, bandpass4"},
       {db + "--at-hz 300", "--at-hz 300 is outside 10 to 200 Hz"},
       {db + "--max-vb 25", "--max-vb 25 is outside the boxes the design takes: above 0 to 20 ft^3 (566 litres)"},
       {db + "--max-vb 1 --vb-l 20", "give the box volume once: --max-vb, --max-vb-l, --vb or --vb-l"},

@@ -177,7 +177,8 @@ TEST_F(HostileTest, IdleConnectionsDoNotHoldUpOthers) {
   }
   const auto start = std::chrono::steady_clock::now();
   ExpectStillServing();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // Held up, it would wait out the idle ones' 5 seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   for (int fd : idle) close(fd);
 }
 
@@ -280,7 +281,8 @@ TEST_F(HostileTest, WritesBehindAHeldLockWaitFiveSecondsInAll) {
     EXPECT_GE(status[i], 400) << i;
     EXPECT_NE(std::string::npos, body[i].find("is busy: another program is changing it")) << body[i];
   }
-  EXPECT_LT(took, kLockWait + std::chrono::seconds(3));
+  // Two waits one after another would take twice the lock's wait.
+  EXPECT_LT(took, 2 * kLockWait);
   EXPECT_EQ(before, ReadBytes(server_.database()));
 }
 

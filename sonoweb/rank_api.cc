@@ -56,12 +56,17 @@ json SimulateBody(const RankRequest& q, int record, const DesignedBox& box) {
     driver["wiring"] = q.wiring.value_or(Wiring::kParallel) == Wiring::kSeries ? "series" : "parallel";
   }
   const BoxFigures& f = box.figures;
-  json design = {{"order", SingleJson(KindOrder(f.kind))}, {"vb_ft3", SingleJson(f.vb_ft3)}};
-  if (f.kind == EnclosureKind::kVented) design["fb_hz"] = SingleJson(f.fb_hz);
+  json design;
+  if (f.kind == EnclosureKind::kBandpass4) {
+    design = {{"box", "bandpass4"}, {"bp_ripple_db", f.bp_ripple_db}};
+  } else {
+    design = {{"order", SingleJson(KindOrder(f.kind))}, {"vb_ft3", SingleJson(f.vb_ft3)}};
+    if (f.kind == EnclosureKind::kVented) design["fb_hz"] = SingleJson(f.fb_hz);
+  }
   json body = {{"driver", driver}, {"design", design}};
   if (q.goal.input_power_w) {
     json analysis = {{"input_power_w", *q.goal.input_power_w}};
-    if (f.kind == EnclosureKind::kVented) analysis["vent_diameter_in"] = f.vent_diameter_m / kMetresPerIn;
+    if (VentedKind(f.kind)) analysis["vent_diameter_in"] = f.vent_diameter_m / kMetresPerIn;
     body["analysis"] = analysis;
   }
   return body;
