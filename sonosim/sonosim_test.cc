@@ -368,6 +368,8 @@ TEST(Program, HelpListsEveryOption) {
         "--eq-damping D", "--sweep-vb A:B:STEP", "--sweep-fb A:B:STEP", "--ideal", "--json", "-h, --help"}) {
     EXPECT_NE(std::string::npos, out.find("\n  " + std::string(option))) << option;
   }
+  // --design takes the enclosures' keys too, and says so.
+  EXPECT_NE(std::string::npos, out.find("label=TEXT, box=KIND,\n")) << out;
   // The binary prints what the library computes.
   ASSERT_EQ(0, RunProgram("--fs 30 --qts 0.4 --vas-ft3 3 --xmax-in 0.2", &out, &err)) << err;
   std::string lib_out, lib_err;
