@@ -39,7 +39,16 @@ Status CheckNoDesignOptions(const SimOptions& o) {
                  {o.leakage_q.has_value(), "--leakage-q"},
                  {o.frd.has_value(), "--frd"},
                  {o.zma.has_value(), "--zma"},
-                 {!o.DefaultGrid(), "--frequencies, --per-octave, --from and --to"}};
+                 {!o.DefaultGrid(), "--frequencies, --per-octave, --from and --to"},
+                 {o.box.has_value(), "--box"},
+                 {o.vr_ft3 || o.vr_l, "--vr"},
+                 {o.vf_ft3 || o.vf_l, "--vf"},
+                 {o.fr_hz.has_value(), "--fr"},
+                 {o.ff_hz.has_value(), "--ff"},
+                 {o.bp_ripple_db || o.bp_lower_hz, "--bp-ripple and --bp-lower"},
+                 {o.pr_fs_hz || o.pr_qms || o.pr_vas_l || o.pr_sd_cm2 || o.pr_xmax_mm || o.pr_added_mass_g ||
+                      o.pr_count || o.pr_fb_hz || o.pr_mmp_g || o.pr_cmp_mm_per_n || o.pr_rmp_kg_s,
+                  "a passive radiator"}};
   for (const auto& s : kSingle) {
     if (s.given) return Status::Error(std::string(s.name) + " has no place in --rank, which designs each box itself");
   }

@@ -356,6 +356,8 @@ TEST(Rank, Refusals) {
       {db + "--record 1", "--rank designs every driver of --database; leave out --record, --model and the "
                           "driver's parameters"},
       {db + "--fb 30", "--fb has no place in --rank, which designs each box itself"},
+      {db + "--box bandpass4", "--box has no place in --rank, which designs each box itself"},
+      {db + "--boxes passive-radiator --pr-fs 20", "a passive radiator has no place in --rank, which designs each box itself"},
       {db + "--mounting isobaric", "--mounting and --wiring need --drivers 2"},
       {"--fs 30 --qts 0.4 --vas-ft3 3 --xmax-in 0.2 --max-vb 2",
        "--max-vb, --max-vb-l, --boxes, --f3-max, --spl-db, --at-hz, --by and --find go with --rank"},
