@@ -35,7 +35,8 @@ constexpr double kStepResolution = 2e-3;
 // The SPL of the largest drive the limits allow: `spl_db` at some drive and
 // each limit as a ratio of its drive to that one. A tie goes to the first
 // (the power rating, as in the design model).
-void ApplyLimits(double spl_db, const std::array<std::pair<SplLimit, double>, 4>& ratios, int count,
+template <size_t N>
+void ApplyLimits(double spl_db, const std::array<std::pair<SplLimit, double>, N>& ratios, int count,
                  BoxFigures* f) {
   SplLimit limit = ratios[0].first;
   double ratio = ratios[0].second;
@@ -317,12 +318,15 @@ std::string MissedBy(const BoxFigures& f, const BoxGoal& goal) {
 // limit scaled from its drive: the power rating, the amplifier's power, Xmax
 // and, with a vent, its air speed.
 void LimitsAt(const DesignState& d, const Analysis& a, const BoxGoal& goal, bool vent, BoxFigures* f) {
-  std::array<std::pair<SplLimit, double>, 4> ratios;
+  std::array<std::pair<SplLimit, double>, 5> ratios;
   int n = 0;
   ratios[n++] = {SplLimit::kPowerRating, std::sqrt(d.PowerRating / a.driver_power_w[0])};
   if (goal.input_power_w) ratios[n++] = {SplLimit::kInputPower, 1.0};
   ratios[n++] = {SplLimit::kXmax, d.XmaxIn * kMetresPerIn * 1000 / a.excursion_mm[0]};
   if (vent) ratios[n++] = {SplLimit::kVentSpeed, kMaxVentSpeedMS / a.vent_velocity_m_s[0]};
+  if (!a.radiator_excursion_mm.empty() && goal.radiator.pr_xmax_mm) {
+    ratios[n++] = {SplLimit::kRadiatorXmax, *goal.radiator.pr_xmax_mm / a.radiator_excursion_mm[0]};
+  }
   ApplyLimits(a.spl_db[0], ratios, n, f);
 }
 
@@ -363,6 +367,38 @@ Status EvaluateBandpass4(const DesignState& driver, const Bandpass4Design& bp, d
     Design at;
     if (std::optional<Refusal> r = MakeDesignOn(driver, request, &at)) return Status::Error(r->Text(Face::kSonosim));
     LimitsAt(at.d, at.analysis, goal, true, &f);
+  }
+  *out = f;
+  return Status::Ok();
+}
+
+// The box of `vb_ft3` with the goal's radiator tuned to `fb_hz` by its added
+// mass, through the design request as a single design of it (--box
+// passive-radiator --vb VB --pr-fb FB) gives it.
+Status EvaluatePassiveRadiator(const DesignState& driver, float vb_ft3, float fb_hz, const BoxGoal& goal,
+                               BoxFigures* out) {
+  DesignRequest request;
+  request.enclosure = goal.radiator;
+  request.enclosure.kind = EnclosureKind::kPassiveRadiator;
+  request.enclosure.vb_ft3 = vb_ft3;
+  request.enclosure.pr_fb_hz = fb_hz;
+  request.analysis.wanted = true;
+  Design design;
+  if (std::optional<Refusal> r = MakeDesignOn(driver, request, &design)) return Status::Error(r->Text(Face::kSonosim));
+  const Analysis& rows = design.analysis;
+  BoxFigures f;
+  f.kind = EnclosureKind::kPassiveRadiator;
+  f.vb_ft3 = vb_ft3;
+  f.fb_hz = fb_hz;
+  f.f3_hz = rows.f3_hz;
+  f.hump_db = std::max(0.0, *std::max_element(rows.response_db.begin(), rows.response_db.end()));
+  MarkAboveRows(rows.response_db.back(), &f);
+  if (goal.at_hz) {
+    request.analysis.grid = FrequencyGrid::Linear(*goal.at_hz, *goal.at_hz, 1);
+    request.analysis.input_power_w = goal.input_power_w.value_or(driver.PowerRating);
+    Design at;
+    if (std::optional<Refusal> r = MakeDesignOn(driver, request, &at)) return Status::Error(r->Text(Face::kSonosim));
+    LimitsAt(at.d, at.analysis, goal, false, &f);
   }
   *out = f;
   return Status::Ok();
@@ -429,7 +465,7 @@ std::optional<EnclosureKind> EnclosureKindNamed(const std::string& name) {
 }
 
 bool RankedKind(EnclosureKind kind) {
-  return kind == EnclosureKind::kClosed || kind == EnclosureKind::kVented || kind == EnclosureKind::kBandpass4;
+  return kind != EnclosureKind::kBandpass6;
 }
 
 bool VentedKind(EnclosureKind kind) { return kind == EnclosureKind::kVented || kind == EnclosureKind::kBandpass4; }
@@ -459,6 +495,7 @@ const char* SplLimitName(SplLimit limit) {
     case SplLimit::kPowerRating: return "power rating";
     case SplLimit::kInputPower: return "input power";
     case SplLimit::kVentSpeed: return "vent speed";
+    case SplLimit::kRadiatorXmax: return "radiator Xmax";
   }
   return "";
 }
@@ -523,6 +560,46 @@ Status EvaluateBox(const DesignState& driver, EnclosureKind kind, float vb_ft3, 
 
 DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const BoxGoal& goal) {
   if (kind == EnclosureKind::kBandpass4) return DesignBestBandpass4(driver, goal);
+  if (kind == EnclosureKind::kPassiveRadiator) {
+    DesignedBox vented = DesignBestBox(driver, EnclosureKind::kVented, goal);
+    DesignedBox result;
+    result.figures.kind = kind;
+    if (vented.figures.vb_ft3 <= 0) {
+      result.reason = vented.reason;
+      return result;
+    }
+    // The tunings the radiator reaches in that box, the vent's first: the
+    // one nearest the goal.
+    Scored best;
+    bool any = false;
+    std::string refused;
+    const float vb = vented.figures.vb_ft3;
+    std::vector<float> tunings{vented.figures.fb_hz};
+    for (int i = 0; i < 25; ++i) {
+      tunings.push_back(static_cast<float>(kLowestTuningHz * std::pow(kHighestTuningHz / kLowestTuningHz, i / 24.0)));
+    }
+    for (float fb : tunings) {
+      BoxFigures f;
+      if (Status s = EvaluatePassiveRadiator(driver, vb, fb, goal, &f); !s.ok()) {
+        if (refused.empty()) refused = s.message();
+        continue;
+      }
+      const Scored scored{f, Violation(f, goal), Objective(f, goal.by)};
+      if (!any || Nearer(scored, best)) best = scored;
+      any = true;
+    }
+    if (!any) {
+      result.reason = refused;
+      return result;
+    }
+    result.figures = best.figures;
+    result.meets = best.violation <= 1e-9;
+    if (!result.meets) {
+      result.reason = MissedBy(result.figures, goal);
+      if (result.reason.empty()) result.reason = "misses the goal";
+    }
+    return result;
+  }
   DesignedBox result;
   result.figures.kind = kind;
   Trials trials(driver, kind, goal);

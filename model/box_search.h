@@ -19,6 +19,7 @@
 #include <string>
 
 #include "model/design_fields.h"
+#include "model/design_request.h"
 #include "model/design_state.h"
 #include "records/status.h"
 
@@ -30,9 +31,12 @@ namespace sono {
 // Search() and its enclosure values in EvaluateBox(). The ranking searches
 // the design model's boxes (the first kModelBoxKinds), and takes for a
 // 4th-order bandpass the box of the bandpass design helper
-// (bandpass_design.h) of the passband ripple that best meets the goal.
+// (bandpass_design.h) of the passband ripple that best meets the goal. A
+// passive-radiator box is the vented box found for the goal with the given
+// radiator in place of the vent, its added mass the one that tunes the box
+// alike.
 std::optional<EnclosureKind> EnclosureKindNamed(const std::string& name);
-// The kinds a ranking designs: closed, vented, bandpass4.
+// The kinds a ranking designs: closed, vented, passive-radiator, bandpass4.
 bool RankedKind(EnclosureKind kind);
 // The system order of the kind's design: 2 closed, 4 vented.
 float KindOrder(EnclosureKind kind);
@@ -47,8 +51,8 @@ const char* RankOrderName(RankOrder order);
 std::optional<RankOrder> RankOrderNamed(const std::string& name);
 
 // What stops the SPL at the goal's frequency.
-enum class SplLimit { kXmax, kPowerRating, kInputPower, kVentSpeed };
-// "Xmax", "power rating", "input power", "vent speed".
+enum class SplLimit { kXmax, kPowerRating, kInputPower, kVentSpeed, kRadiatorXmax };
+// "Xmax", "power rating", "input power", "vent speed", "radiator Xmax".
 const char* SplLimitName(SplLimit limit);
 
 // A box is only taken when its response rises at most this far above the
@@ -77,6 +81,9 @@ struct BoxGoal {
   // largest round vent that fits it (LargestFittingVentM).
   std::optional<double> vent_diameter_m;
   RankOrder by = RankOrder::kF3;
+  // The passive radiator of every passive-radiator box: its pr_ values
+  // without the added mass, which each box's tuning sets.
+  EnclosureRequest radiator;
 };
 
 struct BoxFigures {

@@ -27,7 +27,8 @@ void AddBoxFields(const DesignedBox* b, bool with_meets, std::vector<RankField>*
   const bool vented = f && VentedKind(f->kind);
   single("vb_ft3", f, f ? f->vb_ft3 : 0);
   single("vb_l", f, f ? f->vb_ft3 / kLitresToFt3 : 0);
-  single("fb_hz", vented, vented ? f->fb_hz : 0);
+  const bool tuned = vented || (f && f->kind == EnclosureKind::kPassiveRadiator);
+  single("fb_hz", tuned, tuned ? f->fb_hz : 0);
   out->push_back(Number("f3_hz", Kind::kDouble, f ? f->f3_hz : std::nullopt));
   out->push_back(Number("hump_db", Kind::kDouble, f ? std::optional<double>(f->hump_db) : std::nullopt));
   out->push_back(Number("spl_db", Kind::kDouble, f ? f->spl_db : std::nullopt));

@@ -46,9 +46,31 @@ class Words {
   Face face_;
 };
 
+bool HasRadiator(const EnclosureRequest& r) {
+  for (const RadiatorField& f : kRadiatorFields) {
+    if (r.*f.value) return true;
+  }
+  return false;
+}
+
 bool Positive(const std::optional<double>& v) { return !v || (std::isfinite(*v) && *v > 0); }
 
 }  // namespace
+
+const RadiatorField kRadiatorFields[9] = {
+    {DesignField::kPrFs, &EnclosureRequest::pr_fs_hz},           {DesignField::kPrQms, &EnclosureRequest::pr_qms},
+    {DesignField::kPrVasL, &EnclosureRequest::pr_vas_l},         {DesignField::kPrMmpG, &EnclosureRequest::pr_mmp_g},
+    {DesignField::kPrCmpMmN, &EnclosureRequest::pr_cmp_mm_per_n}, {DesignField::kPrRmp, &EnclosureRequest::pr_rmp_kg_s},
+    {DesignField::kPrSdCm2, &EnclosureRequest::pr_sd_cm2},       {DesignField::kPrXmaxMm, &EnclosureRequest::pr_xmax_mm},
+    {DesignField::kPrCount, &EnclosureRequest::pr_count},
+};
+
+std::string RadiatorOptionName(DesignField field, Face face) {
+  std::string name = FieldName(field, face);
+  const std::string kDesign = "design.";
+  if (name.starts_with(kDesign)) name.erase(0, kDesign.size());
+  return name;
+}
 
 const char* RankOptionName(RankOption option, Face face) {
   for (const OptionNames& n : kNames) {
@@ -147,6 +169,21 @@ std::optional<RankRefusal> MakeRankRequest(const RankInput& in, Face face, RankR
   if (in.drivers == 1 && (in.mounting || in.wiring)) {
     return refuse(O::kDrivers, name(O::kMounting) + " and " + name(O::kWiring) + " need " + name(O::kDrivers) + " 2");
   }
+  bool radiator_kind = false;
+  for (EnclosureKind k : q.kinds) radiator_kind = radiator_kind || k == EnclosureKind::kPassiveRadiator;
+  const bool radiator = HasRadiator(in.radiator);
+  if (radiator_kind && !radiator) {
+    auto r = [&](DesignField f) { return RadiatorOptionName(f, face); };
+    return refuse(O::kBoxes, name(O::kBoxes) + " passive-radiator needs the radiator: " + r(DesignField::kPrFs) +
+                                 ", " + r(DesignField::kPrQms) + " and " + r(DesignField::kPrVasL) + " (or " +
+                                 r(DesignField::kPrMmpG) + ", " + r(DesignField::kPrCmpMmN) + " and " +
+                                 r(DesignField::kPrRmp) + "), " + r(DesignField::kPrSdCm2) + " and " +
+                                 r(DesignField::kPrXmaxMm));
+  }
+  if (radiator && !radiator_kind) {
+    return refuse(O::kBoxes, "a radiator needs " + name(O::kBoxes) + " with passive-radiator");
+  }
+  g.radiator = in.radiator;
   g.f3_max_hz = in.f3_max_hz;
   g.spl_db = in.spl_db;
   g.at_hz = in.at_hz;

@@ -46,7 +46,22 @@ struct RankInput {
   int drivers = 1;
   std::optional<Mounting> mounting;
   std::optional<Wiring> wiring;
+  // The passive radiator of --boxes passive-radiator: the enclosure's pr_
+  // values alone, under the design request's names.
+  EnclosureRequest radiator;
 };
+
+// A radiator's value of the design request under its name in a ranking:
+// "--pr-fs" for sonosim, "pr_fs_hz" for sonoweb.
+std::string RadiatorOptionName(DesignField field, Face face);
+
+// The design request's fields of a radiator that a ranking takes, each with
+// its member of EnclosureRequest.
+struct RadiatorField {
+  DesignField field;
+  std::optional<double> EnclosureRequest::*value;
+};
+extern const RadiatorField kRadiatorFields[9];
 
 struct RankRefusal {
   RankOption option;

@@ -634,10 +634,13 @@ std::string SimHelpText() {
       "limit, vent_diameter_in (the largest vent that fits, unless given), and for a\n"
       "driver left out the reason. --drivers, --mounting, --wiring and\n"
       "--input-power (the amplifier's power, a limit on the SPL) apply to every\n"
-      "driver. --boxes takes closed, vented and bandpass4: a bandpass4 is the\n"
-      "box --box bandpass4 designs from the ripple (0, 0.35 or 1.25 dB) that\n"
-      "best meets the goal with both chambers within the volume; its f3 is the\n"
-      "lower cut-off, its hump the ripple.\n\n";
+      "driver. --boxes takes closed, vented, passive-radiator and bandpass4: a\n"
+      "bandpass4 is the box --box bandpass4 designs from the ripple (0, 0.35 or\n"
+      "1.25 dB) that best meets the goal with both chambers within the volume;\n"
+      "its f3 is the lower cut-off, its hump the ripple. A passive-radiator box\n"
+      "needs the radiator (--pr-fs, --pr-qms, --pr-vas-l or --pr-mmp-g,\n"
+      "--pr-cmp-mm-n, --pr-rmp; --pr-sd-cm2, --pr-xmax-mm, --pr-count): the\n"
+      "vented box's volume, tuned by the added mass that best meets the goal.\n\n";
   for (const OptionDef& s : OptionDefs()) {
     std::string left = *s.name ? std::string("  ") + (*s.short_name ? std::string("-") + s.short_name + ", " : "") +
                                      "--" + s.name + (*s.value ? std::string(" ") + s.value : "")

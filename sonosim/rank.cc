@@ -45,10 +45,8 @@ Status CheckNoDesignOptions(const SimOptions& o) {
                  {o.vf_ft3 || o.vf_l, "--vf"},
                  {o.fr_hz.has_value(), "--fr"},
                  {o.ff_hz.has_value(), "--ff"},
-                 {o.bp_ripple_db || o.bp_lower_hz, "--bp-ripple and --bp-lower"},
-                 {o.pr_fs_hz || o.pr_qms || o.pr_vas_l || o.pr_sd_cm2 || o.pr_xmax_mm || o.pr_added_mass_g ||
-                      o.pr_count || o.pr_fb_hz || o.pr_mmp_g || o.pr_cmp_mm_per_n || o.pr_rmp_kg_s,
-                  "a passive radiator"}};
+                 {o.bp_ripple_db || o.bp_lower_hz, "--bp-ripple or --bp-lower"},
+                 {o.pr_added_mass_g || o.pr_fb_hz, "--pr-added-mass-g or --pr-fb"}};
   for (const auto& s : kSingle) {
     if (s.given) return Status::Error(std::string(s.name) + " has no place in --rank, which designs each box itself");
   }
@@ -114,6 +112,18 @@ std::string RankCsv(const std::vector<RankedDriver>& ranked) {
   return out;
 }
 
+// The design of a ranked box as its fields under the design request's JSON
+// names: a passive-radiator box's volume, radiator and tuning.
+std::string RadiatorDesignJson(const RankRequest& q, const BoxFigures& f) {
+  std::string out = "{\"box\": \"passive-radiator\", \"vb_ft3\": " + ShortestNumber(f.vb_ft3);
+  for (const RadiatorField& r : kRadiatorFields) {
+    if (const std::optional<double>& v = q.goal.radiator.*r.value) {
+      out += ", \"" + RadiatorOptionName(r.field, Face::kSonoweb) + "\": " + ShortestDouble(*v, "");
+    }
+  }
+  return out + ", \"pr_fb_hz\": " + ShortestNumber(f.fb_hz) + "}";
+}
+
 std::string RankJson(const RankRequest& q, const std::vector<RankedDriver>& ranked) {
   std::string out = "{\n  \"by\": \"" + std::string(RankOrderName(q.goal.by)) + "\",\n  \"drivers\": [";
   for (size_t i = 0; i < ranked.size(); ++i) {
@@ -132,7 +142,9 @@ std::string RankJson(const RankRequest& q, const std::vector<RankedDriver>& rank
       const BoxFigures& f = r.boxes[b].figures;
       box += ", \"design\": ";
       if (f.vb_ft3 > 0) {
-        if (f.kind == EnclosureKind::kBandpass4) {
+        if (f.kind == EnclosureKind::kPassiveRadiator) {
+          box += RadiatorDesignJson(q, f);
+        } else if (f.kind == EnclosureKind::kBandpass4) {
           // The design helper's box: the same ripple designs it again.
           box += "{\"box\": \"bandpass4\", \"bp_ripple_db\": " + ShortestDouble(f.bp_ripple_db, "") + "}";
         } else {
@@ -172,6 +184,16 @@ Status RankRequestOf(const SimOptions& o, RankRequest* request) {
   in.drivers = o.drivers;
   in.mounting = o.mounting;
   in.wiring = o.wiring;
+  EnclosureRequest& pr = in.radiator;
+  pr.pr_fs_hz = o.pr_fs_hz;
+  pr.pr_qms = o.pr_qms;
+  pr.pr_vas_l = o.pr_vas_l;
+  pr.pr_mmp_g = o.pr_mmp_g;
+  pr.pr_cmp_mm_per_n = o.pr_cmp_mm_per_n;
+  pr.pr_rmp_kg_s = o.pr_rmp_kg_s;
+  pr.pr_sd_cm2 = o.pr_sd_cm2;
+  pr.pr_xmax_mm = o.pr_xmax_mm;
+  pr.pr_count = o.pr_count;
   if (std::optional<RankRefusal> r = MakeRankRequest(in, Face::kSonosim, request)) return Status::Error(r->message);
   return Status::Ok();
 }

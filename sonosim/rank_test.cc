@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -328,6 +329,35 @@ TEST(Rank, BandpassBoxIsTheDesignHelpersBox) {
   EXPECT_TRUE(large["rank"].is_null());
 }
 
+// A passive-radiator box of a ranking is the box a single run of sonosim
+// gives with that radiator tuned to the box's Fb by its added mass (the SPL
+// within Xmax to a millionth of a dB).
+TEST(Rank, PassiveRadiatorBoxIsWhatOneDesignGives) {
+  TempDir dir{"rank"};
+  const std::string db = MakeDatabase(dir, {{"W", 30, 2, 0.5f, 5, 6, 10, 300, 300}});
+  const std::string radiator = "--pr-fs 20 --pr-qms 6 --pr-vas-l 40 --pr-sd-cm2 500 --pr-xmax-mm 15";
+  const json ranked = JsonOutput("--rank --database " + db + " --boxes passive-radiator --max-vb-l 60 --spl-db 90 "
+                                 "--at-hz 40 " + radiator + " --json");
+  ASSERT_TRUE(ranked.is_object());
+  const json& box = ranked["drivers"][0]["boxes"][0];
+  ASSERT_EQ("passive-radiator", box["box"]);
+  ASSERT_FALSE(box["design"].is_null()) << box.dump();
+  std::string single = "--database " + db + " --record 1";
+  for (const auto& [key, value] : box["design"].items()) {
+    std::string option = key == "vb_ft3" ? "vb" : key == "pr_fs_hz" ? "pr-fs" : key == "pr_fb_hz" ? "pr-fb" : key;
+    std::replace(option.begin(), option.end(), '_', '-');
+    single += " --" + option + " " + (value.is_string() ? value.get<std::string>() : value.dump());
+  }
+  EXPECT_EQ(box["fb_hz"], box["design"]["pr_fb_hz"]);
+  const json rows = JsonOutput(single + " --frequencies 10:200:1 --json");
+  ASSERT_TRUE(rows.is_object()) << single;
+  EXPECT_EQ(rows["figures"]["f3_hz"].dump(), box["f3_hz"].dump()) << single;
+  const json point = JsonOutput(single + " --frequencies 40:40:1 --xmax-peak --input-power 300 --json")["results"][0];
+  EXPECT_NEAR(std::min(point["max_spl_db"].get<double>(), point["spl_db"].get<double>()), box["spl_db"].get<double>(),
+              1e-6) << box.dump();
+  EXPECT_TRUE(box["meets"].get<bool>()) << box.dump();
+}
+
 TEST(Rank, SameOrderEveryRun) {
   const std::string args = "--rank --database " + kStarter + " --max-vb-l 40 --spl-db 100 --at-hz 40";
   const std::string first = Output(args);
@@ -347,9 +377,9 @@ TEST(Rank, Refusals) {
       {db + "--by spl", "--by spl needs --at-hz"},
       {db + "--by size", "--by size needs a goal the smallest box must meet: --f3-max or --spl-db"},
       {db + "--by loud", "--by loud: f3, spl, size or flat"},
-      {db + "--boxes closed,horn", "--boxes holds \"horn\": the kinds are closed, vented, bandpass4"},
+      {db + "--boxes closed,horn", "--boxes holds \"horn\": the kinds are closed, vented, passive-radiator, bandpass4"},
       {db + "--boxes bandpass6", "--boxes bandpass6: the ranking designs no bandpass6 box; the kinds are closed, "
-                                 "vented, bandpass4"},
+                                 "vented, passive-radiator, bandpass4"},
       {db + "--at-hz 300", "--at-hz 300 is outside 10 to 200 Hz"},
       {db + "--max-vb 25", "--max-vb 25 is outside the boxes the design takes: above 0 to 20 ft^3 (566 litres)"},
       {db + "--max-vb 1 --vb-l 20", "give the box volume once: --max-vb, --max-vb-l, --vb or --vb-l"},
@@ -357,7 +387,12 @@ TEST(Rank, Refusals) {
                           "driver's parameters"},
       {db + "--fb 30", "--fb has no place in --rank, which designs each box itself"},
       {db + "--box bandpass4", "--box has no place in --rank, which designs each box itself"},
-      {db + "--boxes passive-radiator --pr-fs 20", "a passive radiator has no place in --rank, which designs each box itself"},
+      {db + "--boxes passive-radiator --pr-fb 30", "--pr-added-mass-g or --pr-fb has no place in --rank, which "
+                                                   "designs each box itself"},
+      {db + "--boxes passive-radiator", "--boxes passive-radiator needs the radiator: --pr-fs, --pr-qms and "
+                                        "--pr-vas-l (or --pr-mmp-g, --pr-cmp-mm-n and --pr-rmp), --pr-sd-cm2 and "
+                                        "--pr-xmax-mm"},
+      {db + "--pr-fs 20 --pr-qms 6", "a radiator needs --boxes with passive-radiator"},
       {db + "--mounting isobaric", "--mounting and --wiring need --drivers 2"},
       {"--fs 30 --qts 0.4 --vas-ft3 3 --xmax-in 0.2 --max-vb 2",
        "--max-vb, --max-vb-l, --boxes, --f3-max, --spl-db, --at-hz, --by and --find go with --rank"},

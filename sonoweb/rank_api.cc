@@ -57,7 +57,12 @@ json SimulateBody(const RankRequest& q, int record, const DesignedBox& box) {
   }
   const BoxFigures& f = box.figures;
   json design;
-  if (f.kind == EnclosureKind::kBandpass4) {
+  if (f.kind == EnclosureKind::kPassiveRadiator) {
+    design = {{"box", "passive-radiator"}, {"vb_ft3", SingleJson(f.vb_ft3)}, {"pr_fb_hz", SingleJson(f.fb_hz)}};
+    for (const RadiatorField& r : kRadiatorFields) {
+      if (const std::optional<double>& v = q.goal.radiator.*r.value) design[RadiatorOptionName(r.field, Face::kSonoweb)] = *v;
+    }
+  } else if (f.kind == EnclosureKind::kBandpass4) {
     design = {{"box", "bandpass4"}, {"bp_ripple_db", f.bp_ripple_db}};
   } else {
     design = {{"order", SingleJson(KindOrder(f.kind))}, {"vb_ft3", SingleJson(f.vb_ft3)}};
@@ -84,6 +89,10 @@ std::optional<RequestError> ReadRankInput(const Body& body, RankInput* in) {
                   {O::kVentDiameterIn, &in->vent_diameter_in}, {O::kVentDiameterCm, &in->vent_diameter_cm}};
   for (const auto& n : kNumbers) {
     if (auto e = ReadNumberField(body, "", RankOptionName(n.option, Face::kSonoweb), n.value)) return e;
+  }
+  for (const RadiatorField& r : kRadiatorFields) {
+    const std::string key = RadiatorOptionName(r.field, Face::kSonoweb);
+    if (auto e = ReadNumberField(body, "", key.c_str(), &(in->radiator.*r.value))) return e;
   }
   if (auto it = body.find("boxes"); it != body.end() && !it->is_null()) {
     if (!it->is_array()) return RequestError{"boxes", "boxes must be a list of kinds: \"closed\", \"vented\""};

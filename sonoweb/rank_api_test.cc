@@ -100,7 +100,7 @@ TEST_F(RankApiTest, RefusalsNameTheirField) {
     const char* error;
   } kCases[] = {
       {R"({"spl_db": 100})", "at_hz", "spl_db needs at_hz (the frequency the SPL is wanted at)"},
-      {R"({"boxes": ["closed", "horn"]})", "boxes", "boxes holds \"horn\": the kinds are closed, vented, bandpass4"},
+      {R"({"boxes": ["closed", "horn"]})", "boxes", "boxes holds \"horn\": the kinds are closed, vented, passive-radiator, bandpass4"},
       {R"({"boxes": "closed"})", "boxes", "boxes must be a list of kinds: \"closed\", \"vented\""},
       {R"({"max_vb_l": 40, "vb_ft3": 1})", "max_vb_ft3",
        "give the box volume once: max_vb_ft3, max_vb_l, vb_ft3 or vb_l"},
