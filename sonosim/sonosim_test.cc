@@ -370,6 +370,8 @@ TEST(Program, HelpListsEveryOption) {
   }
   // --design takes the enclosures' keys too, and says so.
   EXPECT_NE(std::string::npos, out.find("label=TEXT, box=KIND,\n")) << out;
+  // It says where the warnings go.
+  EXPECT_NE(std::string::npos, out.find("are lines \"sonosim: warning: ...\" on\nstderr")) << out;
   // The binary prints what the library computes.
   ASSERT_EQ(0, RunProgram("--fs 30 --qts 0.4 --vas-ft3 3 --xmax-in 0.2", &out, &err)) << err;
   std::string lib_out, lib_err;
