@@ -142,7 +142,12 @@ std::optional<RequestError> ReadCount(const Body& body, const char* name, int fa
 ApiResponse Rank(const std::string& database, std::string_view text) {
   Body body;
   if (auto e = ParseBody(text, &body)) return {400, ErrorJson(*e)};
-  if (auto e = CheckKeys(body, "", {"driver", "max_vb_ft3", "max_vb_l", "vb_ft3", "vb_l", "boxes", "f3_max_hz",
+  // The radiator's keys are the design request's (kRadiatorFields).
+  Body others = body;
+  if (others.is_object()) {
+    for (const RadiatorField& r : kRadiatorFields) others.erase(RadiatorOptionName(r.field, Face::kSonoweb));
+  }
+  if (auto e = CheckKeys(others, "", {"driver", "max_vb_ft3", "max_vb_l", "vb_ft3", "vb_l", "boxes", "f3_max_hz",
                                     "spl_db", "at_hz", "input_power_w", "vent_diameter_in", "vent_diameter_cm", "by",
                                     "find", "offset", "limit"})) {
     return {400, ErrorJson(*e)};

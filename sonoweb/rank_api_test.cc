@@ -84,6 +84,20 @@ TEST_F(RankApiTest, EachBoxOpensAsItsDesign) {
       EXPECT_EQ(box["request"]["driver"]["record"], got["drivers"][i]["record"]);
     }
   }
+  // The other kinds, a radiator given under the design request's keys.
+  const json kinds = Post("/api/rank", R"({"max_vb_l": 60, "find": "dayton", "input_power_w": 50,
+                                          "boxes": ["passive-radiator", "bandpass4"], "pr_fs_hz": 20, "pr_qms": 6,
+                                          "pr_vas_l": 40, "pr_sd_cm2": 500, "pr_xmax_mm": 15})",
+                          200);
+  ASSERT_TRUE(kinds.is_object());
+  ASSERT_GT(kinds["drivers"].size(), 3u);
+  for (size_t i = 0; i < 4; ++i) {
+    for (const json& box : kinds["drivers"][i]["boxes"]) {
+      if (box["request"].is_null()) continue;
+      const json design = Post("/api/simulate", box["request"].dump(), 200);
+      EXPECT_EQ(box["f3_hz"], design["figures"]["f3_hz"]) << box.dump();
+    }
+  }
   // Pages of the same order.
   const json second = Post("/api/rank", R"({"max_vb_ft3": 1.5, "f3_max_hz": 45, "input_power_w": 50,
                                            "find": "dayton", "offset": 2, "limit": 2})",
@@ -109,6 +123,9 @@ TEST_F(RankApiTest, RefusalsNameTheirField) {
       {R"({"by": "loud"})", "by", "by loud: f3, spl, size or flat"},
       {R"({"by": "size"})", "by", "by size needs a goal the smallest box must meet: f3_max_hz or spl_db"},
       {R"({"driver": {"record": 3}})", "driver.record", "driver.record is not a known field"},
+      {R"({"boxes": ["passive-radiator"]})", "boxes",
+       "boxes passive-radiator needs the radiator: pr_fs_hz, pr_qms and pr_vas_l (or pr_mmp_g, pr_cmp_mm_per_n and "
+       "pr_rmp_kg_s), pr_sd_cm2 and pr_xmax_mm"},
       {R"({"driver": {"mounting": "isobaric"}})", "driver.drivers", "driver.mounting and driver.wiring need driver.drivers 2"},
       {R"({"limit": 0})", "limit", "limit must be a whole number from 1 to 1000"},
       {R"({"order": 4})", "order", "order is not a known field"},
