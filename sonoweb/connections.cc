@@ -18,7 +18,6 @@ struct ConnectionWatch::Connection {
   int fd;
   ino_t socket;        // the socket's own number: fd numbers are used again
   Clock::time_point since;  // of the wait for the request now awaited
-  bool started = false;     // a worker serves it
   bool answering = false;
   bool cut = false;
 };
@@ -55,10 +54,6 @@ class ConnectionWatch::Queue : public httplib::TaskQueue {
   void enqueue(std::function<void()> fn) override {
     std::shared_ptr<Connection> c = watch_.Register();
     pool_.enqueue([this, c, fn = std::move(fn)] {
-      if (c) {
-        std::lock_guard<std::mutex> lock(watch_.mutex_);
-        c->started = true;
-      }
       current = c.get();
       current_mutex = &watch_.mutex_;
       fn();
@@ -112,14 +107,20 @@ std::shared_ptr<ConnectionWatch::Connection> ConnectionWatch::Register() {
   }
   if (!found) return found;
   connections_.push_back(found);
-  if (connections_.size() > workers_) {
-    // Every worker may be taken: the one waiting longest for its request
-    // makes room.
+  // When there are more connections than workers, those waiting longest for
+  // their request make room until each of the others has a worker. One that
+  // no worker has taken up yet counts too (its worker finds it closed and is
+  // free at once): accepted in a burst, most may still be waiting for one.
+  size_t live = static_cast<size_t>(
+      std::count_if(connections_.begin(), connections_.end(), [](const auto& c) { return !c->cut; }));
+  while (live > workers_) {
     Connection* longest = nullptr;
     for (const auto& c : connections_) {
-      if (c->started && !c->answering && !c->cut && (!longest || c->since < longest->since)) longest = c.get();
+      if (c != found && !c->answering && !c->cut && (!longest || c->since < longest->since)) longest = c.get();
     }
-    if (longest) CutOff(*longest);
+    if (!longest) break;
+    CutOff(*longest);
+    --live;
   }
   wake_.notify_all();
   return found;
