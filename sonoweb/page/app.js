@@ -360,10 +360,11 @@ async function runSearch(more = false) {
   const list = $('search-results');
   list.replaceChildren(...search.items.map((d, i) => el('li', {
     role: 'option', id: 'driver-option-' + i, 'data-record': d.record, 'aria-selected': 'false',
-    onclick: () => { setActive(i); pick(d); }}, d.manufacturer + ' ' + d.model + ' (record ' + d.record + ')')));
+    onclick: () => { setActive(i); pick(d); }},
+    d.manufacturer + ' ' + d.model + ' (record ' + d.record + ')' + (d.unusable ? ': not usable, ' + d.unusable : ''))));
   if (!search.items.length) list.append(el('li', {class: 'note', role: 'presentation'}, 'No driver matches.'));
   $('search-count').textContent = r.json.total + (r.json.total === 1 ? ' driver matches' : ' drivers match') +
-      (r.json.more ? '; ' + search.items.length + ' listed' : '');
+      (r.json.more ? '; ' + search.items.length + ' listed' : '') + (r.json.problem ? '. ' + r.json.problem : '');
   $('search-more').hidden = !r.json.more;
   if (more) setActive(offset);
   else setActive(search.items.length ? 0 : -1, false);
