@@ -39,6 +39,18 @@ bool EntryGives(const DesignSpec& entry, DesignField field) {
 
 }  // namespace
 
+void CopyRadiator(const SimOptions& o, EnclosureRequest* e) {
+  e->pr_fs_hz = o.pr_fs_hz;
+  e->pr_qms = o.pr_qms;
+  e->pr_vas_l = o.pr_vas_l;
+  e->pr_mmp_g = o.pr_mmp_g;
+  e->pr_cmp_mm_per_n = o.pr_cmp_mm_per_n;
+  e->pr_rmp_kg_s = o.pr_rmp_kg_s;
+  e->pr_sd_cm2 = o.pr_sd_cm2;
+  e->pr_xmax_mm = o.pr_xmax_mm;
+  e->pr_count = o.pr_count;
+}
+
 DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry) {
   DesignRequest r;
   DriverRequest& dr = r.driver;
@@ -79,15 +91,12 @@ DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry) {
   e.kind = own.box;
   for (const auto& [to, from] : {std::pair{&e.vr_ft3, own.vr_ft3}, {&e.vr_l, own.vr_l}, {&e.vf_ft3, own.vf_ft3},
                                  {&e.vf_l, own.vf_l}, {&e.fr_hz, own.fr_hz}, {&e.ff_hz, own.ff_hz},
-                                 {&e.pr_fs_hz, own.pr_fs_hz}, {&e.pr_qms, own.pr_qms}, {&e.pr_vas_l, own.pr_vas_l},
-                                 {&e.pr_sd_cm2, own.pr_sd_cm2}, {&e.pr_xmax_mm, own.pr_xmax_mm},
-                                 {&e.pr_added_mass_g, own.pr_added_mass_g}, {&e.pr_count, own.pr_count},
-                                 {&e.pr_fb_hz, own.pr_fb_hz}, {&e.pr_mmp_g, own.pr_mmp_g},
-                                 {&e.pr_cmp_mm_per_n, own.pr_cmp_mm_per_n}, {&e.pr_rmp_kg_s, own.pr_rmp_kg_s},
+                                 {&e.pr_added_mass_g, own.pr_added_mass_g}, {&e.pr_fb_hz, own.pr_fb_hz},
                                  {&e.bp_ripple_db, own.bp_ripple_db},
                                  {&e.bp_lower_hz, own.bp_lower_hz}}) {
     *to = from;
   }
+  CopyRadiator(own, &e);
   if (entry) {
     if (entry->order) e.order = *entry->order;
     if (entry->vb_ft3 || entry->vb_l) {

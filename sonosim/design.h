@@ -16,6 +16,10 @@
 
 namespace sono {
 
+// The passive radiator of the command line (--pr-fs, ..., --pr-count), as
+// a design and a ranking take it.
+void CopyRadiator(const SimOptions& o, EnclosureRequest* e);
+
 // The request of the options; with a design of --design, its values in the
 // place of --order, --vb, --vb-l, --fb, --eq-frequency, --eq-damping.
 DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry = nullptr);

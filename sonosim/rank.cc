@@ -9,6 +9,7 @@
 #include "records/driver_record.h"
 #include "records/number_format.h"
 #include "sonosim/analysis_output.h"
+#include "sonosim/design.h"
 
 namespace sono {
 
@@ -184,16 +185,7 @@ Status RankRequestOf(const SimOptions& o, RankRequest* request) {
   in.drivers = o.drivers;
   in.mounting = o.mounting;
   in.wiring = o.wiring;
-  EnclosureRequest& pr = in.radiator;
-  pr.pr_fs_hz = o.pr_fs_hz;
-  pr.pr_qms = o.pr_qms;
-  pr.pr_vas_l = o.pr_vas_l;
-  pr.pr_mmp_g = o.pr_mmp_g;
-  pr.pr_cmp_mm_per_n = o.pr_cmp_mm_per_n;
-  pr.pr_rmp_kg_s = o.pr_rmp_kg_s;
-  pr.pr_sd_cm2 = o.pr_sd_cm2;
-  pr.pr_xmax_mm = o.pr_xmax_mm;
-  pr.pr_count = o.pr_count;
+  CopyRadiator(o, &in.radiator);
   if (std::optional<RankRefusal> r = MakeRankRequest(in, Face::kSonosim, request)) return Status::Error(r->message);
   return Status::Ok();
 }
