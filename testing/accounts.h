@@ -6,6 +6,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,9 +23,23 @@ struct Account {
   gid_t shared_group;  // a group root's files may have, which it is in
 };
 
-// nobody, when this process is root and the account exists.
+// Whether any account may pass through every folder of `path` (a checkout
+// in a folder of mode 0700, such as mktemp -d makes, is closed to nobody).
+inline bool OpenToOthers(const std::string& path) {
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    struct stat st;
+    if (::stat(path.substr(0, end).c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+    if (end == std::string::npos) return true;
+  }
+}
+
+// nobody, when this process is root, the account exists and it can reach
+// the built programs.
 inline std::optional<Account> OtherAccount() {
   if (::geteuid() != 0) return std::nullopt;
+#ifdef SONO_BIN_DIR
+  if (!OpenToOthers(SONO_BIN_DIR)) return std::nullopt;
+#endif
   const passwd* pw = ::getpwnam("nobody");
   if (!pw) return std::nullopt;
   const group* users = ::getgrnam("users");
