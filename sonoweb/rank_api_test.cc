@@ -123,6 +123,7 @@ TEST_F(RankApiTest, RefusalsNameTheirField) {
       {R"({"by": "loud"})", "by", "by loud: f3, spl, size or flat"},
       {R"({"by": "size"})", "by", "by size needs a goal the smallest box must meet: f3_max_hz or spl_db"},
       {R"({"driver": {"record": 3}})", "driver.record", "driver.record is not a known field"},
+      {R"({"driver": 2})", "driver", "driver must be an object"},
       {R"({"boxes": ["passive-radiator"]})", "boxes",
        "boxes passive-radiator needs the radiator: pr_fs_hz, pr_qms and pr_vas_l (or pr_mmp_g, pr_cmp_mm_per_n and "
        "pr_rmp_kg_s), pr_sd_cm2 and pr_xmax_mm"},
