@@ -17,23 +17,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// A record's text without its trailing blanks, as UTF-8: the record's 8-bit
-// characters are taken as Latin-1, so every byte shows as one character.
-std::string TextOf(const DriverRecord& r, TextField field) {
-  std::string text = r.Text(field);
-  text.erase(text.find_last_not_of(' ') + 1);
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 json SingleJson(float value) {
@@ -259,9 +242,9 @@ json RecordJson(int number, const DriverRecord& r) {
   auto n = [&r](NumberField f) { return SingleJson(r.Number(f)); };
   json record = {
       {"record", number},
-      {"model", TextOf(r, TextField::kModelNumber)},
-      {"manufacturer", TextOf(r, TextField::kManufacturer)},
-      {"comment", TextOf(r, TextField::kComment)},
+      {"model", r.ShownText(TextField::kModelNumber)},
+      {"manufacturer", r.ShownText(TextField::kManufacturer)},
+      {"comment", r.ShownText(TextField::kComment)},
       {"deleted", r.IsDeleted()},
       {"fs_hz", n(NumberField::kFs)},
       {"vas_ft3", n(NumberField::kVasFt3)},
