@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/analysis.h"
 #include "model/analysis_columns.h"
 #include "model/driver_values.h"
 #include "model/simulation.h"
@@ -235,7 +236,9 @@ json FieldsJson() {
                       {"enclosures", enclosures},
                       {"choices", choices}});
   }
-  return {{"fields", fields}};
+  // The limits a builder designs against that the page draws beside the
+  // curves of each design's own.
+  return {{"fields", fields}, {"limits", {{"vent_speed_m_s", kVentNoiseSpeedMS}}}};
 }
 
 json RecordJson(int number, const DriverRecord& r) {
