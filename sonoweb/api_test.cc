@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "model/analysis.h"
 #include "records/curve_file.h"
 #include "records/driver_record.h"
 #include "testing/impedance_sweep.h"
@@ -713,6 +714,8 @@ TEST_F(ApiTest, FieldsAreTheOnesTheRequestsRead) {
   ASSERT_TRUE(r);
   ASSERT_EQ(200, r->status);
   const json fields = json::parse(r->body)["fields"];
+  // Beside them the limit the page draws on the vent speed: the model's.
+  EXPECT_EQ(kVentNoiseSpeedMS, json::parse(r->body)["limits"]["vent_speed_m_s"]);
   std::map<std::string, json> by_name;
   for (const json& f : fields) by_name[f["name"].get<std::string>()] = f;
   ASSERT_TRUE(by_name.count("design.vb_ft3"));
