@@ -682,6 +682,21 @@ TEST_F(Fit, PrintsTheParametersAndHowWellTheyFit) {
             RunTool("fit " + F("free.zma")).out.find("\nMms, Cms, Bl and Vas need a second curve: "));
 }
 
+TEST_F(Fit, ASemiInductiveCoilIsDescribedByItsKAndN) {
+  // 3 ohm at 1 kHz, rising as f^0.7: K = 3 / (2 pi 1000)^0.7.
+  const Mechanical d;
+  const Coil coil = SemiInductance(3 / std::pow(2 * kSweepPi * 1000, 0.7), 0.7);
+  WriteBytes(F("semi.zma"), CurveText(Sweep(d, coil, 0), CurveKind::kImpedance, {}));
+  WriteBytes(F("semi-mass.zma"), CurveText(Sweep(d, coil, 0, 0.012), CurveKind::kImpedance, {}));
+  const ToolRun run = RunTool("fit " + F("semi.zma") + " --added-mass 12 " + F("semi-mass.zma") + " --sd 200");
+  EXPECT_EQ(0, run.status) << run.err;
+  for (const char* row : {"\nRe            6 ohm\n", "\nFs        31.83 Hz\n", "\nQes      0.5333\n",
+                          "\nK      0.006583 ohm s^n\n", "\nn           0.7\n", "\nBl          7.5 T m\n"}) {
+    EXPECT_NE(std::string::npos, run.out.find(row)) << row << run.out;
+  }
+  EXPECT_EQ(std::string::npos, run.out.find("\nL2 ")) << run.out;
+}
+
 TEST_F(Fit, TheDriverGoesToACsvRowAndIntoADriverFile) {
   const Mechanical d;
   // The box and the added mass give the same driver; the 8.0 in piston is
