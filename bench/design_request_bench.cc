@@ -9,21 +9,29 @@
 #include "model/driver_values.h"
 #include "model/plot_scan.h"
 #include "model/simulation.h"
+#include "testing/test_support.h"
 
 namespace sono {
 namespace {
 
+// Every benchmark's design: the worked driver in a vented box of 2 ft^3
+// tuned to 35 Hz, with the analysis at 5 W when `analysed`.
+constexpr float kVbFt3 = 2, kFbHz = 35;
+constexpr double kInputPowerW = 5;
+
 DesignRequest Request(bool analysed) {
+  DesignState worked;
+  WorkedDriver(worked);
   DesignRequest r;
-  r.driver.fs_hz = 30;
-  r.driver.qes = 0.44;
-  r.driver.qms = 4.4;
-  r.driver.vas_ft3 = 3;
-  r.driver.xmax_in = 0.2;
-  r.enclosure.vb_ft3 = 2;
-  r.enclosure.fb_hz = 35;
+  r.driver.fs_hz = worked.Fs;
+  r.driver.qes = worked.Qes;
+  r.driver.qms = worked.Qms;
+  r.driver.vas_ft3 = worked.VasFt3;
+  r.driver.xmax_in = worked.XmaxIn;
+  r.enclosure.vb_ft3 = kVbFt3;
+  r.enclosure.fb_hz = kFbHz;
   r.analysis.wanted = analysed;
-  r.analysis.input_power_w = 5;
+  r.analysis.input_power_w = kInputPowerW;
   return r;
 }
 
@@ -44,15 +52,7 @@ void BM_DesignStepByStep(benchmark::State& state) {
   Analysis analysis;
   for (auto _ : state) {
     DesignState d;
-    d.Fs = 30;
-    d.Qes = 0.44f;
-    d.Qms = 4.4f;
-    d.VasFt3 = 3;
-    d.XmaxIn = 0.2f;
-    d.Qts = QtsFromQesQms(d.Qes, d.Qms);
-    d.Re = 5.5f;
-    d.PistonDiameterIn = 9.5f;
-    d.PowerRating = 75;
+    WorkedDriver(d);
     d.DriverCount = 1;
     d.DualWiring = kWiringParallel;
     Status s = CheckIdealAlignment(d);
@@ -61,14 +61,14 @@ void BM_DesignStepByStep(benchmark::State& state) {
     ComputeDerivedDriver(d);
     s = CheckDriverValues(d);
     d.SystemOrder = d.DefaultOrder;
-    d.Vb = 2;
-    d.Fb = 35;
+    d.Vb = kVbFt3;
+    d.Fb = kFbHz;
     s = CheckBoxValues(d);
     Simulate(d);
     ScanPlotFigures(d);
     if (analysed) {
       AnalysisOptions o;
-      o.input_power_w = 5;
+      o.input_power_w = kInputPowerW;
       s = AnalyzeDesign(d, o, &analysis);
     }
     benchmark::DoNotOptimize(s.ok());

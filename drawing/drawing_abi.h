@@ -22,6 +22,17 @@ struct SonoPlotSeries {
   const double* x;
   const double* y;
   size_t count;
+  // A design's second curve in the panel (its passive radiator, its rear
+  // vent): drawn dashed and named by this text in the panel's key. Null for
+  // the design's own curve, drawn solid.
+  const char* key;
+};
+
+// A limit drawn across a panel as a dashed grey line with its label:
+// "radiator Xmax 10 mm". The panel's vertical range takes it in.
+struct SonoPlotLine {
+  double y;
+  const char* label;
 };
 
 struct SonoPlotPanel {
@@ -29,6 +40,8 @@ struct SonoPlotPanel {
   const char* y_unit;  // the vertical axis's label: "deg"
   const struct SonoPlotSeries* series;
   size_t series_count;
+  const struct SonoPlotLine* lines;
+  size_t line_count;
 };
 
 // Panels side by side and one above the other over one logarithmic

@@ -177,7 +177,8 @@ std::optional<Refusal> TypedDriver(const DriverRequest& in, DesignState* d) {
 }
 
 // Order, box and equalizer: given values or the first-pass defaults, each in
-// the range sonomain's prompts accept, then the design check.
+// the range sonomain's prompts accept, then the design check, whose trial
+// run leaves `d` simulated.
 std::optional<Refusal> ChooseEnclosure(const EnclosureRequest& in, DesignState* d) {
   using F = DesignField;
   if (in.vb_ft3 && in.vb_l) return Refuse(F::kVbL, {"give the box volume once: ", {F::kVb, F::kVbL}});
@@ -227,7 +228,7 @@ std::optional<Refusal> ChooseEnclosure(const EnclosureRequest& in, DesignState* 
                                         : (order == 6 ? d->DefaultEqFrequencyOrder6 : d->DefaultEqFrequency);
     if (auto r = OutOfRange(F::kEqFrequency, in.eq_frequency_hz.has_value(), d->EqFrequency)) return r;
   }
-  return FromStatus(F::kDesign, CheckBoxValues(*d));
+  return FromStatus(F::kDesign, CheckBoxValuesAndSimulate(*d));
 }
 
 // A value of the request's enclosure that its kind does not use: refused,
@@ -584,7 +585,6 @@ std::optional<Refusal> MakeDesignOn(const DesignState& driver, const DesignReque
   if (a.vent_loss_q && out->kind == EnclosureKind::kClosed && !a.vent_only_where_vented) {
     return Refuse(DesignField::kVentLossQ, {DesignField::kVentLossQ, ": a closed box has no vent to lose in"});
   }
-  Simulate(d);
   ScanPlotFigures(d);
   out->analysed = a.wanted;
   if (!a.wanted) return std::nullopt;

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "records/code_page.h"
 #include "records/number_format.h"
 
 namespace sono {
@@ -20,19 +19,11 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// A record's text without its blank fill, in UTF-8.
-std::string Shown(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  std::string out;
-  for (unsigned char c : text) AppendUtf8(ConsoleCharToUnicode(c), out);
-  return out;
-}
-
 RankedDriver DesignDriver(int record_number, const DriverRecord& record, const RankRequest& request) {
   RankedDriver r;
   r.record = record_number;
-  r.maker = Shown(record.Text(TextField::kManufacturer));
-  r.model = Shown(record.Text(TextField::kModelNumber));
+  r.maker = record.ShownText(TextField::kManufacturer);
+  r.model = record.ShownText(TextField::kModelNumber);
   DesignState d;
   if (Status s = PrepareRankedDriver(record_number, record, request, &d); !s.ok()) {
     r.reason = s.message();

@@ -18,6 +18,8 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kFitPointsPerOctave = 48;
 const double kFitPointStep = std::exp2(1 / kFitPointsPerOctave);
+// How much less squared error the semi-inductance must leave to be chosen.
+constexpr double kSemiInductanceGain = 0.8;
 
 std::string Hz(double f) {
   char buf[32];
@@ -31,33 +33,84 @@ struct Measured {
   std::vector<std::complex<double>> z;
 };
 
-// The parameters the fit moves: Re (unless held), Fs, Qms, Qes and R2 as
-// logarithms, which keeps them positive; Le and L2 as square roots, which
-// keeps them positive and lets them reach 0 (a coil without losses has no
-// L2, and a lossy one may have no Le).
+// The parameters the fit moves: Re (unless held), Fs, Qms and Qes as
+// logarithms, which keeps them positive, then Le and the coil's other two.
+// Le and L2 move as square roots, which keeps them positive and lets them
+// reach 0 (a coil without losses has no L2, and a lossy one may have no
+// Le); R2 and K as logarithms; the exponent n as it is.
 constexpr size_t kParameters = 7;
-constexpr bool kSquareRoot[kParameters] = {false, false, false, false, true, true, false};
+enum class Scale { kLog, kSquareRoot, kLinear };
+constexpr Scale kLossyScales[kParameters] = {Scale::kLog, Scale::kLog, Scale::kLog, Scale::kLog,
+                                             Scale::kSquareRoot, Scale::kSquareRoot, Scale::kLog};
+constexpr Scale kSemiScales[kParameters] = {Scale::kLog, Scale::kLog, Scale::kLog, Scale::kLog,
+                                            Scale::kSquareRoot, Scale::kLog, Scale::kLinear};
+
+double FromFit(Scale scale, double x) {
+  switch (scale) {
+    case Scale::kLog: return std::exp(x);
+    case Scale::kSquareRoot: return x * x;
+    case Scale::kLinear: return x;
+  }
+  return x;
+}
+
+double ToFit(Scale scale, double v) {
+  switch (scale) {
+    case Scale::kLog: return std::log(v);
+    case Scale::kSquareRoot: return std::sqrt(v);
+    case Scale::kLinear: return v;
+  }
+  return v;
+}
+
+// How the fit's vector moves the value: d value / d x.
+double Slope(Scale scale, double x, double value) {
+  switch (scale) {
+    case Scale::kLog: return value;
+    case Scale::kSquareRoot: return 2 * x;
+    case Scale::kLinear: return 1;
+  }
+  return 1;
+}
 
 struct FitProblem {
   const Measured* data;
-  double fixed_re;  // above 0: Re is held there and not in the vector
+  CoilModel coil;
+  size_t held;           // the first `held` parameters are held, not in the vector:
+  ImpedanceModel fixed;  // at these values
 
-  size_t first() const { return fixed_re > 0 ? 1 : 0; }
+  size_t first() const { return held; }
   size_t size() const { return kParameters - first(); }
+  const Scale* scales() const { return coil == CoilModel::kLossyInductance ? kLossyScales : kSemiScales; }
+
+  // The model's values in the vector's order.
+  static void Values(const ImpedanceModel& m, double* v) {
+    const double lossy[kParameters] = {m.re, m.fs, m.qms, m.qes, m.le_h, m.l2_h, m.r2};
+    const double semi[kParameters] = {m.re, m.fs, m.qms, m.qes, m.le_h, m.k, m.n};
+    std::copy_n(m.coil == CoilModel::kLossyInductance ? lossy : semi, kParameters, v);
+  }
 
   ImpedanceModel Model(const gsl_vector* x) const {
-    double v[kParameters] = {fixed_re};
-    for (size_t i = first(); i < kParameters; ++i) {
-      const double xi = gsl_vector_get(x, i - first());
-      v[i] = kSquareRoot[i] ? xi * xi : std::exp(xi);
+    double v[kParameters];
+    Values(fixed, v);
+    for (size_t i = first(); i < kParameters; ++i) v[i] = FromFit(scales()[i], gsl_vector_get(x, i - first()));
+    ImpedanceModel m{v[0], v[1], v[2], v[3], v[4]};
+    m.coil = coil;
+    if (coil == CoilModel::kLossyInductance) {
+      m.l2_h = v[5];
+      m.r2 = v[6];
+    } else {
+      m.k = v[5];
+      m.n = v[6];
     }
-    return ImpedanceModel{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+    return m;
   }
 
   void Start(const ImpedanceModel& m, std::vector<double>* x) const {
-    const double v[kParameters] = {m.re, m.fs, m.qms, m.qes, m.le_h, m.l2_h, m.r2};
+    double v[kParameters];
+    Values(m, v);
     x->clear();
-    for (size_t i = first(); i < kParameters; ++i) x->push_back(kSquareRoot[i] ? std::sqrt(v[i]) : std::log(v[i]));
+    for (size_t i = first(); i < kParameters; ++i) x->push_back(ToFit(scales()[i], v[i]));
   }
 };
 
@@ -75,33 +128,48 @@ int Residuals(const gsl_vector* x, void* params, gsl_vector* f) {
   return GSL_SUCCESS;
 }
 
-// Their derivatives by each parameter as the fit moves it. With
-// D = 1/Qms + s/ws + ws/s the motional impedance is Zmot = (Re/Qes) / D; the
-// lossy part is T = s L2 R2 / (R2 + s L2).
+// Their derivatives by each parameter's value, times the slope of the value
+// by the vector's entry. With D = 1/Qms + s/ws + ws/s the motional impedance
+// is Zmot = (Re/Qes) / D; the lossy part is T = s L2 R2 / (R2 + s L2), the
+// semi-inductance K s^n = K exp(n ln s).
 int Jacobian(const gsl_vector* x, void* params, gsl_matrix* jac) {
   const FitProblem& problem = *static_cast<const FitProblem*>(params);
   const ImpedanceModel m = problem.Model(x);
   const Measured& d = *problem.data;
+  const Scale* scales = problem.scales();
+  double v[kParameters], slope[kParameters];
+  FitProblem::Values(m, v);
+  for (size_t k = problem.first(); k < kParameters; ++k) {
+    slope[k] = Slope(scales[k], gsl_vector_get(x, k - problem.first()), v[k]);
+  }
   const double ws = kTwoPi * m.fs;
-  const double root_le = gsl_vector_get(x, 4 - problem.first()), root_l2 = gsl_vector_get(x, 5 - problem.first());
+  const bool lossy = m.coil == CoilModel::kLossyInductance;
   for (size_t i = 0; i < d.hz.size(); ++i) {
     const std::complex<double> s(0, kTwoPi * d.hz[i]);
     const std::complex<double> dd = 1 / m.qms + s / ws + ws / s;
     const std::complex<double> zmot = (m.re / m.qes) / dd;
-    const std::complex<double> shunt = m.r2 + s * m.l2_h;
-    const std::complex<double> by[kParameters] = {
-        m.re + zmot,                                           // ln Re
-        -zmot * (ws / s - s / ws) / dd,                        // ln Fs
-        zmot / (dd * m.qms),                                   // ln Qms
-        -zmot,                                                 // ln Qes
-        2 * root_le * s,                                       // sqrt Le
-        2 * root_l2 * s * m.r2 * m.r2 / (shunt * shunt),       // sqrt L2
-        m.r2 * (s * m.l2_h) * (s * m.l2_h) / (shunt * shunt),  // ln R2
+    std::complex<double> by[kParameters] = {
+        1.0 + zmot / m.re,                        // Re
+        -zmot * (ws / s - s / ws) / (dd * m.fs),  // Fs
+        zmot / (dd * m.qms * m.qms),              // Qms
+        -zmot / m.qes,                            // Qes
+        s,                                        // Le
     };
+    if (lossy) {
+      const std::complex<double> shunt = m.r2 + s * m.l2_h;
+      by[5] = s * m.r2 * m.r2 / (shunt * shunt);              // L2
+      by[6] = (s * m.l2_h) * (s * m.l2_h) / (shunt * shunt);  // R2
+    } else {
+      const std::complex<double> ln_s = std::log(s);
+      const std::complex<double> semi = std::exp(m.n * ln_s);
+      by[5] = semi;               // K
+      by[6] = m.k * semi * ln_s;  // n
+    }
     const double scale = 1 / std::abs(d.z[i]);
     for (size_t k = problem.first(); k < kParameters; ++k) {
-      gsl_matrix_set(jac, 2 * i, k - problem.first(), by[k].real() * scale);
-      gsl_matrix_set(jac, 2 * i + 1, k - problem.first(), by[k].imag() * scale);
+      const std::complex<double> e = by[k] * slope[k] * scale;
+      gsl_matrix_set(jac, 2 * i, k - problem.first(), e.real());
+      gsl_matrix_set(jac, 2 * i + 1, k - problem.first(), e.imag());
     }
   }
   return GSL_SUCCESS;
@@ -113,7 +181,7 @@ struct Trial {
   double cost = 0;  // sum of squared residuals
 };
 
-Trial Solve(const FitProblem& problem, const ImpedanceModel& start) {
+Trial Solve(const FitProblem& problem, const ImpedanceModel& start, bool unfinished_too = false) {
   // The library's default handler aborts the program; its status codes are
   // enough here.
   static std::once_flag handler_off;
@@ -139,7 +207,7 @@ Trial Solve(const FitProblem& problem, const ImpedanceModel& start) {
   if (status == GSL_SUCCESS) status = gsl_multifit_nlinear_driver(500, 1e-7, 1e-6, 0, nullptr, nullptr, &info, w);
   // No progress means that no step lowers the error any more: the minimum
   // within the precision of the numbers.
-  if (status == GSL_SUCCESS || status == GSL_ENOPROG) {
+  if (status == GSL_SUCCESS || status == GSL_ENOPROG || (unfinished_too && status == GSL_EMAXITER)) {
     const gsl_vector* r = gsl_multifit_nlinear_residual(w);
     double cost = 0;
     for (size_t i = 0; i < n; ++i) cost += gsl_vector_get(r, i) * gsl_vector_get(r, i);
@@ -185,6 +253,82 @@ Status Estimate(const Measured& d, double fixed_re, ImpedanceModel* m) {
   return Status::Ok();
 }
 
+
+// Re, Fs, Qms and Qes: the parameters of the resonance, first in the vector.
+constexpr size_t kResonanceParameters = 4;
+// The band where the motional impedance dominates: up to this many times Fs.
+constexpr double kResonanceBand = 16;
+// The fewest points the resonance is fitted again from.
+constexpr size_t kMinBandPoints = 24;
+// How much less squared error the band's own fit must leave to be taken.
+constexpr double kBandGain = 0.7;
+
+// The sum of the squared residuals of `m` on `d`.
+double Cost(const ImpedanceModel& m, const Measured& d) {
+  double sum = 0;
+  for (size_t i = 0; i < d.hz.size(); ++i) sum += std::norm(m.At(d.hz[i]) - d.z[i]) / std::norm(d.z[i]);
+  return sum;
+}
+
+bool Lower(const Trial& t, const Trial& best) { return t.ok && (!best.ok || t.cost < best.cost); }
+
+// The lossy inductance fitted to `d`. Its losses are the least certain
+// guess: a few shunt resistances.
+Trial FitLossyInductance(const Measured& d, size_t held, const ImpedanceModel& fixed, const ImpedanceModel& start) {
+  const FitProblem problem{&d, CoilModel::kLossyInductance, held, fixed};
+  Trial best;
+  for (double r2_scale : {1.0, 0.3, 3.0}) {
+    ImpedanceModel guess = start;
+    guess.r2 *= r2_scale;
+    const Trial t = Solve(problem, guess);
+    if (Lower(t, best)) best = t;
+  }
+  return best;
+}
+
+// The semi-inductance fitted to `d`, from the coil's impedance at the top of
+// the range: its phase gives n, its size K. An exponent outside (0, 1.1) is
+// no coil's but a curve the model does not describe, and is refused.
+Trial FitSemiInductance(const Measured& d, size_t held, const ImpedanceModel& fixed, const ImpedanceModel& start) {
+  const std::complex<double> top = d.z.back() - start.re;
+  const double w = kTwoPi * d.hz.back();
+  ImpedanceModel guess = start;
+  guess.coil = CoilModel::kSemiInductance;
+  guess.n = std::clamp(std::arg(top) / (std::numbers::pi / 2), 0.3, 0.95);
+  guess.k = std::max(std::abs(top), 1e-3 * start.re) / std::pow(w, guess.n);
+  guess.le_h = 0.05 * std::abs(top) / w;
+  guess.l2_h = guess.r2 = 0;
+  Trial t = Solve(FitProblem{&d, CoilModel::kSemiInductance, held, fixed}, guess);
+  if (!(t.model.n > 0 && t.model.n < 1.1)) t.ok = false;
+  return t;
+}
+
+// The better fit of the two coil models. Both hold a plain inductance, and
+// noise alone would pick either for it: the lossy inductance stays unless the
+// semi-inductance leaves a fifth less of the squared error.
+Trial Better(const Trial& lossy, const Trial& semi) {
+  if (semi.ok && (!lossy.ok || semi.cost < kSemiInductanceGain * lossy.cost)) return semi;
+  return lossy;
+}
+
+// Le and L2 a little off 0 for a fit to start from: at 0 their square roots
+// have no slope, and the fit could not move them.
+ImpedanceModel Movable(ImpedanceModel m) {
+  constexpr double kLeast = 1e-6;  // H
+  m.le_h = std::max(m.le_h, kLeast);
+  if (m.coil == CoilModel::kLossyInductance) m.l2_h = std::max(m.l2_h, kLeast);
+  return m;
+}
+
+// The points of `d` up to `hz`.
+Measured Below(const Measured& d, double hz) {
+  Measured out;
+  for (size_t i = 0; i < d.hz.size() && d.hz[i] <= hz; ++i) {
+    out.hz.push_back(d.hz[i]);
+    out.z.push_back(d.z[i]);
+  }
+  return out;
+}
 }  // namespace
 
 std::complex<double> ImpedanceModel::At(double hz) const {
@@ -192,7 +336,14 @@ std::complex<double> ImpedanceModel::At(double hz) const {
   const double ws = kTwoPi * fs;
   const double cmes = qes / (ws * re), lces = 1 / (ws * ws * cmes), res = re * qms / qes;
   const std::complex<double> motional = 1.0 / (1 / res + s * cmes + 1.0 / (s * lces));
-  return re + s * le_h + s * l2_h * r2 / (r2 + s * l2_h) + motional;
+  return re + CoilAt(hz) + motional;
+}
+
+std::complex<double> ImpedanceModel::CoilAt(double hz) const {
+  const std::complex<double> s(0, kTwoPi * hz);
+  const std::complex<double> loss =
+      coil == CoilModel::kLossyInductance ? s * l2_h * r2 / (r2 + s * l2_h) : k * std::exp(n * std::log(s));
+  return s * le_h + loss;
 }
 
 Curve ImpedanceModel::CurveLike(const Curve& like) const {
@@ -227,14 +378,27 @@ Status FitImpedance(const Curve& curve, double fixed_re, ImpedanceFit* out) {
   }
   ImpedanceModel start;
   if (Status s = Estimate(d, fixed_re, &start); !s.ok()) return s;
-  const FitProblem problem{&d, fixed_re};
-  // The lossy part is the least certain guess: a few shunt resistances.
-  Trial best;
-  for (double r2_scale : {1.0, 0.3, 3.0}) {
-    ImpedanceModel guess = start;
-    guess.r2 *= r2_scale;
-    const Trial t = Solve(problem, guess);
-    if (t.ok && (!best.ok || t.cost < best.cost)) best = t;
+  const size_t held = fixed_re > 0 ? 1 : 0;
+  const ImpedanceModel fixed{fixed_re};
+  // The whole curve, with each coil model.
+  const Trial lossy = FitLossyInductance(d, held, fixed, start);
+  const Trial semi = FitSemiInductance(d, held, fixed, start);
+  Trial best = Better(lossy, semi);
+  // Where the coil model does not follow the coil, the whole curve's fit
+  // trades the error above the resonance against Re and Qes. Fitted again
+  // to the band where the motional impedance dominates, such a curve's
+  // resonance leaves far less error there (a third or less), where a curve
+  // the model follows gains what fitting its noise gains (a few percent):
+  // the resonance is then taken from the band, and the coil from the whole
+  // curve with the resonance held.
+  const Measured band = Below(d, kResonanceBand * best.model.fs);
+  if (best.ok && band.hz.size() >= kMinBandPoints) {
+    const Trial resonance = Solve(FitProblem{&band, best.model.coil, held, fixed}, Movable(best.model));
+    if (resonance.ok && resonance.cost < kBandGain * Cost(best.model, band)) {
+      const ImpedanceModel& r = resonance.model;
+      const Trial coil = Solve(FitProblem{&d, r.coil, kResonanceParameters, r}, Movable(r), true);
+      if (coil.ok) best = coil;
+    }
   }
   const ImpedanceModel& m = best.model;
   if (!best.ok || !(m.fs > d.hz.front() && m.fs < d.hz.back()) || !(m.qms > 0.05 && m.qms < 1000) ||

@@ -1,17 +1,31 @@
 // A driver's parameters from its measured impedance.
 //
 // The voice coil's impedance is modelled as
-//   Z = Re + s Le + s L2 R2 / (R2 + s L2) + Zmot,
+//   Z = Re + ZL(s) + Zmot,
 //   Zmot = 1 / (1 / Res + s Cmes + 1 / (s Lces)),
-// a lossy inductance (Le with L2 shunted by R2) in series with the
-// motional parallel circuit, whose elements follow from Fs, Qms and Qes:
+// the coil's own impedance ZL in series with the motional parallel circuit,
+// whose elements follow from Fs, Qms and Qes:
 //   Cmes = Qes / (2 pi Fs Re), Lces = 1 / ((2 pi Fs)^2 Cmes), Res = Re Qms / Qes.
-// FitImpedance fits Re (unless it is given), Fs, Qms, Qes, Le, L2 and R2 to
+// The coil is one of two models, each of three elements:
+//   a lossy inductance   ZL = s Le + s L2 R2 / (R2 + s L2)
+//     (Le with L2 shunted by R2: an inductance that falls to Le above
+//     R2 / (2 pi L2), as eddy currents in the pole piece make it), or
+//   a semi-inductance    ZL = s Le + K s^n, 0 < n < 1
+//     (an impedance rising as f^n at a phase of n * 90 degrees, as most
+//     real coils do over the decades above the resonance).
+// FitImpedance fits Re (unless it is given), Fs, Qms, Qes and the coil to
 // the whole complex curve by least squares (Levenberg-Marquardt), each
 // point's error taken relative to its measured impedance, so that the
 // resonance peak and the inductive rise count alike, and a dense file
-// thinned to 48 points an octave, so that every octave counts alike. The
-// rms errors are those of every point of the file.
+// thinned to 48 points an octave, so that every octave counts alike. Both
+// coil models are fitted and the one with the smaller error kept (the lossy
+// inductance unless the semi-inductance leaves a fifth less): a coil the
+// model cannot follow would otherwise be made up for by a wrong Re and Qes.
+// Where the kept model still does not follow the coil, the resonance is
+// fitted again on the band up to 16 Fs, where the motional impedance
+// dominates, and taken from there when that leaves less than 70 % of the
+// band's error; the coil is then fitted to the whole curve with Re, Fs, Qms
+// and Qes held. The rms errors are those of every point of the file.
 //
 // A second measurement gives the moving mass or the compliance:
 //   added mass m:   Mms = m / ((Fs / Fs')^2 - 1)
@@ -30,17 +44,24 @@
 
 namespace sono {
 
+enum class CoilModel { kLossyInductance, kSemiInductance };
+
 struct ImpedanceModel {
   double re = 0;    // ohm
   double fs = 0;    // Hz
   double qms = 0;
   double qes = 0;
-  double le_h = 0;  // H
-  double l2_h = 0;  // H
-  double r2 = 0;    // ohm
+  double le_h = 0;  // H, either coil
+  double l2_h = 0;  // H, the lossy inductance's
+  double r2 = 0;    // ohm, the lossy inductance's
+  CoilModel coil = CoilModel::kLossyInductance;
+  double k = 0;     // ohm s^n, the semi-inductance's
+  double n = 0;     // the semi-inductance's exponent
 
   double qts() const { return qes * qms / (qes + qms); }
   std::complex<double> At(double hz) const;
+  // The coil's own impedance, less Re.
+  std::complex<double> CoilAt(double hz) const;
   // The model on the frequencies of `like`, as magnitude and phase.
   Curve CurveLike(const Curve& like) const;
 };

@@ -80,6 +80,85 @@ TEST(ImpedanceFit, ALossyVoiceCoilLeavesTheResonanceWithinTwoPercent) {
   }
 }
 
+TEST(ImpedanceFit, ASemiInductiveVoiceCoilLeavesTheDriverWithinTwoPercent) {
+  // Coils whose impedance rises as f^n at n * 90 degrees, K s^n, given by
+  // their ohms at 1 kHz, on a 5, an 8 and a 15 inch driver, with 1 % noise
+  // and a mass of 40 % of Mms on the cone for the second curve.
+  struct Driver {
+    const char* name;
+    Mechanical d;
+  };
+  const Driver kDrivers[] = {
+      {"5 in", Mechanical{3.2, 4.5, 0.008, 0.8e-3, 0.8, 0.0085}},
+      {"8 in", Mechanical{}},
+      {"15 in", Mechanical{5.5, 18, 0.12, 0.25e-3, 3, 0.085}},
+  };
+  struct SemiCoil {
+    double n, ohm_at_1khz;
+  };
+  const double w_1khz = 2 * kPi * 1000;
+  for (const Driver& driver : kDrivers) {
+    for (const SemiCoil c : {SemiCoil{0.6, 5}, SemiCoil{0.7, 2}, SemiCoil{0.7, 5}, SemiCoil{0.8, 3}}) {
+      SCOPED_TRACE(std::string(driver.name) + ", n " + std::to_string(c.n) + ", " + std::to_string(c.ohm_at_1khz) +
+                   " ohm at 1 kHz");
+      const Mechanical& d = driver.d;
+      const Coil coil = SemiInductance(c.ohm_at_1khz / std::pow(w_1khz, c.n), c.n);
+      const ImpedanceFit free_air = Fit(Sweep(d, coil, 0.01));
+      const ImpedanceModel& f = free_air.model;
+      EXPECT_WITHIN(1, d.re, f.re);
+      EXPECT_WITHIN(2, d.fs(), f.fs);
+      EXPECT_WITHIN(2, d.qms(), f.qms);
+      EXPECT_WITHIN(2, d.qes(), f.qes);
+      // The noise alone: 1 % in magnitude, 0.01 rad in phase.
+      EXPECT_NEAR(1.4, free_air.rms_percent, 0.3);
+      const ImpedanceFit loaded = Fit(Sweep(d, coil, 0.01, 0.4 * d.mms), f.re);
+      DriverParameters p;
+      ASSERT_TRUE(DeriveParameters(f, SecondMeasurement::kAddedMass, 0.4 * d.mms, loaded.model, d.sd, &p).ok());
+      EXPECT_WITHIN(3, d.mms, p.mms_kg);
+      EXPECT_WITHIN(3, d.bl, p.bl_tm);
+      EXPECT_WITHIN(3, d.vas(), p.vas_m3);
+    }
+  }
+}
+
+TEST(ImpedanceFit, ACoilNeitherModelFollowsLeavesTheResonanceWithinAFewPercent) {
+  // A resistance and a reactance rising as different powers of frequency,
+  // and a semi-inductance in series with an inductance shunted by a
+  // resistor: the fit's coil can only approximate either, and the
+  // resonance must not pay for it. Without the band the resonance is fitted
+  // from, Qes came out 5 to 11 % off on these.
+  const double w_1khz = 2 * kPi * 1000;
+  struct NamedCoil {
+    const char* name;
+    Coil coil;
+  };
+  const NamedCoil kCoils[] = {
+      {"1 + 4j ohm at 1 kHz as f^0.9 and f^0.7",
+       [=](std::complex<double> s) {
+         const double f = s.imag() / w_1khz;
+         return std::complex<double>(std::pow(f, 0.9), 4 * std::pow(f, 0.7));
+       }},
+      {"2 + 3j ohm at 1 kHz as f^0.75 and f^0.65",
+       [=](std::complex<double> s) {
+         const double f = s.imag() / w_1khz;
+         return std::complex<double>(2 * std::pow(f, 0.75), 3 * std::pow(f, 0.65));
+       }},
+      {"3 ohm at 1 kHz as f^0.7, then 1 mH || 8 ohm",
+       [=](std::complex<double> s) { return 3.0 * std::pow(s / w_1khz, 0.7) + s * 1e-3 * 8.0 / (8.0 + s * 1e-3); }},
+  };
+  for (const Mechanical& d : {Mechanical{3.2, 4.5, 0.008, 0.8e-3, 0.8, 0.0085}, Mechanical{},
+                              Mechanical{5.5, 18, 0.12, 0.25e-3, 3, 0.085}}) {
+    for (const NamedCoil& c : kCoils) {
+      SCOPED_TRACE(std::string(c.name) + ", Fs " + std::to_string(d.fs()));
+      const ImpedanceModel f = Fit(Sweep(d, c.coil, 0.01)).model;
+      EXPECT_WITHIN(5, d.re, f.re);
+      EXPECT_WITHIN(1, d.fs(), f.fs);
+      EXPECT_WITHIN(4, d.qms(), f.qms);
+      EXPECT_WITHIN(4, d.qes(), f.qes);
+    }
+  }
+}
+
 TEST(ImpedanceFit, AGivenReIsHeld) {
   const Mechanical d;
   const ImpedanceFit fit = Fit(Sweep(d, PlainLe(0.5e-3), 0), 6.3);

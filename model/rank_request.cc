@@ -11,29 +11,30 @@ namespace {
 
 using O = RankOption;
 
-struct OptionNames {
-  RankOption option;
-  const char* sonosim;
-  const char* sonoweb;
-};
+using V = RankValue;
+using F = DesignField;
+using In = RankInput;
 
-constexpr OptionNames kNames[] = {
-    {O::kMaxVb, "--max-vb", "max_vb_ft3"},
-    {O::kMaxVbL, "--max-vb-l", "max_vb_l"},
-    {O::kVb, "--vb", "vb_ft3"},
-    {O::kVbL, "--vb-l", "vb_l"},
-    {O::kBoxes, "--boxes", "boxes"},
-    {O::kF3Max, "--f3-max", "f3_max_hz"},
-    {O::kSplDb, "--spl-db", "spl_db"},
-    {O::kAtHz, "--at-hz", "at_hz"},
-    {O::kBy, "--by", "by"},
-    {O::kFind, "--find", "find"},
-    {O::kInputPower, "--input-power", "input_power_w"},
-    {O::kVentDiameterIn, "--vent-diameter-in", "vent_diameter_in"},
-    {O::kVentDiameterCm, "--vent-diameter-cm", "vent_diameter_cm"},
-    {O::kDrivers, "--drivers", "driver.drivers"},
-    {O::kMounting, "--mounting", "driver.mounting"},
-    {O::kWiring, "--wiring", "driver.wiring"},
+constexpr RankOptionInfo kOptions[] = {
+    {O::kMaxVb, "--max-vb", "max_vb_ft3", V::kVolume, &In::max_vb_ft3},
+    {O::kMaxVbL, "--max-vb-l", "max_vb_l", V::kVolume, &In::max_vb_l},
+    {O::kVb, "--vb", "vb_ft3", V::kDesign, &In::vb_ft3, nullptr, nullptr, F::kVb},
+    {O::kVbL, "--vb-l", "vb_l", V::kDesign, &In::vb_l, nullptr, nullptr, F::kVbL},
+    {O::kBoxes, "--boxes", "boxes", V::kList, nullptr, nullptr, &In::boxes},
+    {O::kF3Max, "--f3-max", "f3_max_hz", V::kPositive, &In::f3_max_hz},
+    {O::kSplDb, "--spl-db", "spl_db", V::kNumber, &In::spl_db},
+    {O::kAtHz, "--at-hz", "at_hz", V::kPositive, &In::at_hz},
+    {O::kBy, "--by", "by", V::kText, nullptr, &In::by},
+    {O::kFind, "--find", "find", V::kText, nullptr, &In::find},
+    {O::kInputPower, "--input-power", "input_power_w", V::kDesign, &In::input_power_w, nullptr, nullptr,
+     F::kInputPower},
+    {O::kVentDiameterIn, "--vent-diameter-in", "vent_diameter_in", V::kDesign, &In::vent_diameter_in, nullptr,
+     nullptr, F::kVentDiameterIn},
+    {O::kVentDiameterCm, "--vent-diameter-cm", "vent_diameter_cm", V::kDesign, &In::vent_diameter_cm, nullptr,
+     nullptr, F::kVentDiameterCm},
+    {O::kDrivers, "--drivers", "driver.drivers", V::kDesign, nullptr, nullptr, nullptr, F::kDriverCount},
+    {O::kMounting, "--mounting", "driver.mounting", V::kDesign, nullptr, nullptr, nullptr, F::kMounting},
+    {O::kWiring, "--wiring", "driver.wiring", V::kDesign, nullptr, nullptr, nullptr, F::kWiring},
 };
 
 // The face's name of an option.
@@ -73,10 +74,34 @@ std::string RadiatorOptionName(DesignField field, Face face) {
 }
 
 const char* RankOptionName(RankOption option, Face face) {
-  for (const OptionNames& n : kNames) {
+  for (const RankOptionInfo& n : kOptions) {
     if (n.option == option) return face == Face::kSonosim ? n.sonosim : n.sonoweb;
   }
   return "";
+}
+
+std::span<const RankOptionInfo> RankOptionTable() { return kOptions; }
+
+bool GivesRankingOption(const RankInput& in) {
+  for (const RankOptionInfo& o : kOptions) {
+    if (o.value == V::kDesign) continue;
+    if ((o.number && in.*o.number) || (o.text && in.*o.text) || (o.list && in.*o.list)) return true;
+  }
+  return false;
+}
+
+void TakeDrivers(const DriverRequest& driver, RankInput* in) {
+  in->drivers = driver.count;
+  in->mounting = driver.mounting;
+  in->wiring = driver.wiring;
+}
+
+void TakeDesignValues(DesignRequest request, RankInput* in) {
+  for (const RankOptionInfo& o : kOptions) {
+    if (o.value == V::kDesign && o.number) in->*o.number = *InfoOf(o.field).slot(request);
+  }
+  for (const RadiatorField& r : kRadiatorFields) in->radiator.*r.value = *InfoOf(r.field).slot(request);
+  TakeDrivers(request.driver, in);
 }
 
 std::optional<RankRefusal> MakeRankRequest(const RankInput& in, Face face, RankRequest* out) {
@@ -193,7 +218,7 @@ std::optional<RankRefusal> MakeRankRequest(const RankInput& in, Face face, RankR
   q.drivers = in.drivers;
   q.mounting = in.mounting;
   q.wiring = in.wiring;
-  q.words = in.find;
+  q.words = in.find.value_or("");
   *out = q;
   return std::nullopt;
 }

@@ -5,10 +5,12 @@
 #define MODEL_RANK_REQUEST_H_
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "model/design_fields.h"
+#include "model/design_request.h"
 #include "model/driver_ranking.h"
 
 namespace sono {
@@ -41,8 +43,7 @@ struct RankInput {
   std::optional<double> max_vb_ft3, max_vb_l, vb_ft3, vb_l;
   std::optional<std::vector<std::string>> boxes;  // kinds by name
   std::optional<double> f3_max_hz, spl_db, at_hz, input_power_w, vent_diameter_in, vent_diameter_cm;
-  std::optional<std::string> by;
-  std::string find;
+  std::optional<std::string> by, find;
   int drivers = 1;
   std::optional<Mounting> mounting;
   std::optional<Wiring> wiring;
@@ -50,6 +51,47 @@ struct RankInput {
   // values alone, under the design request's names.
   EnclosureRequest radiator;
 };
+
+// How a face reads an option's value.
+enum class RankValue {
+  kVolume,    // a number, taken as a single as the design takes volumes
+  kPositive,  // a number above 0 (sonosim refuses others as it reads them)
+  kNumber,    // any number
+  kText,
+  kList,      // texts: sonosim's separated by commas, sonoweb's a list
+  kDesign,    // the design's own value of `field`, read as the design reads it
+};
+
+// One option of a ranking: its names, how it is read and where it goes.
+// Both faces read their options from this table, so that an option is added
+// here (with its check in MakeRankRequest) and in sonosim's help.
+struct RankOptionInfo {
+  RankOption option;
+  const char* sonosim;
+  const char* sonoweb;  // "driver.x": the key x of the driver's object
+  RankValue value;
+  // The input's member: a number, a text or a list.
+  std::optional<double> RankInput::*number = nullptr;
+  std::optional<std::string> RankInput::*text = nullptr;
+  std::optional<std::vector<std::string>> RankInput::*list = nullptr;
+  // kDesign: the design request's field it shares with a design.
+  DesignField field = DesignField::kNone;
+};
+
+// Every option, in the order errors name them.
+std::span<const RankOptionInfo> RankOptionTable();
+
+// Whether an option the ranking alone has is given (the others are a
+// design's too).
+bool GivesRankingOption(const RankInput& in);
+
+// The count, mounting and wiring of the drivers.
+void TakeDrivers(const DriverRequest& driver, RankInput* in);
+
+// The values a ranking shares with a design (kDesign: the volume, the
+// power, the vent, the drivers) and the radiator, from the design request a
+// face read them into.
+void TakeDesignValues(DesignRequest request, RankInput* in);
 
 // A radiator's value of the design request under its name in a ranking:
 // "--pr-fs" for sonosim, "pr_fs_hz" for sonoweb.

@@ -144,6 +144,11 @@ Status CheckDriverValues(const DesignState& d) {
 }
 
 Status CheckBoxValues(const DesignState& d) {
+  DesignState trial = d;
+  return CheckBoxValuesAndSimulate(trial);
+}
+
+Status CheckBoxValuesAndSimulate(DesignState& d) {
   const float order = d.SystemOrder;
   if (!(order >= 2.0f && order <= 6.0f)) {
     return Status::Error(std::string(kPrefix) + "the system order must be from 2 to 6 (it is " +
@@ -156,13 +161,12 @@ Status CheckBoxValues(const DesignState& d) {
     if (IsSecondOrderEqualizerModel(order)) SONO_RETURN_IF_ERROR(MustBePositive("the equalizer D", d.EqDamping));
   }
   // Values that pass one by one can still overflow together.
-  DesignState trial = d;
-  Simulate(trial);
-  if (int f = FirstNonFinite(trial)) {
+  Simulate(d);
+  if (int f = FirstNonFinite(d)) {
     return Status::Error(std::string(kPrefix) + "no finite result at " + NumberDigits(f) +
                          " Hz with these driver and box values.");
   }
-  if (!std::isfinite(trial.PeakVentFlow)) {
+  if (!std::isfinite(d.PeakVentFlow)) {
     return Status::Error(std::string(kPrefix) + "the vent flow is not finite with these driver and box values.");
   }
   return Status::Ok();

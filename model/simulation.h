@@ -64,6 +64,9 @@ Status CheckDriverEntry(const DesignState& d, bool q_unknown);
 Status CheckDriverValues(const DesignState& d);
 // Order, box and equalizer values, then a trial run: every result finite.
 Status CheckBoxValues(const DesignState& d);
+// The same with the trial run made on `d` itself: when the values pass, `d`
+// is simulated (as Simulate leaves it) and needs no run of its own.
+Status CheckBoxValuesAndSimulate(DesignState& d);
 // Both of the above.
 Status CheckDesign(const DesignState& d);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "records/code_page.h"
 #include "records/locked_file.h"
 #include "records/mbf.h"
 
@@ -33,6 +34,14 @@ FieldSpan Span(NumberField field) { return kNumberSpans[static_cast<int>(field)]
 std::string DriverRecord::Text(TextField field) const {
   const FieldSpan span = Span(field);
   return std::string(reinterpret_cast<const char*>(bytes_.data() + span.offset), span.width);
+}
+
+std::string DriverRecord::ShownText(TextField field) const {
+  std::string text = Text(field);
+  text.erase(text.find_last_not_of(' ') + 1);
+  std::string out;
+  for (unsigned char c : text) AppendUtf8(ConsoleCharToUnicode(c), out);
+  return out;
 }
 
 void DriverRecord::SetText(TextField field, std::string_view text) {

@@ -80,6 +80,9 @@ class DriverRecord {
 
   // Full field width, trailing blanks included.
   std::string Text(TextField field) const;
+  // The text as sonomain shows it, in UTF-8: without its blank fill, each
+  // byte the character of code page 437 (code_page.h) it is in the record.
+  std::string ShownText(TextField field) const;
   // Cut to the field width or blank-filled up to it.
   void SetText(TextField field, std::string_view text);
 

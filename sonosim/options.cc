@@ -138,6 +138,51 @@ Status ParsePlotCurves(const std::string& text, SimOptions* o) {
   return Status::Ok();
 }
 
+// Texts separated by commas, each without blanks around it.
+std::vector<std::string> CommaList(const std::string& text) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    names.push_back(Trim(text.substr(start, comma == std::string::npos ? comma : comma - start)));
+    if (comma == std::string::npos) return names;
+    start = comma + 1;
+  }
+}
+
+// An option the ranking alone has, read as its row of the ranking's table
+// says into the ranking's input. The options it shares with a design are
+// read as the design's.
+std::function<Status(const std::string&, SimOptions*)> RankingOption(const char* name) {
+  const RankOptionInfo* row = nullptr;
+  for (const RankOptionInfo& r : RankOptionTable()) {
+    if (r.sonosim == "--" + std::string(name)) row = &r;
+  }
+  return [name, row](const std::string& text, SimOptions* o) {
+    RankInput& in = o->ranking;
+    switch (row->value) {
+      case RankValue::kVolume: {
+        const std::optional<float> v = Trim(text).empty() ? std::nullopt : ParseNumber(text);
+        if (!v || !std::isfinite(*v)) return Bad(name, text, "not a number");
+        in.*row->number = *v;
+        return Status::Ok();
+      }
+      case RankValue::kPositive:
+      case RankValue::kNumber: {
+        const std::optional<double> v = ParseDouble(text);
+        if (!v) return Bad(name, text, "not a number");
+        if (row->value == RankValue::kPositive && *v <= 0) return Bad(name, text, "must be above 0");
+        in.*row->number = *v;
+        return Status::Ok();
+      }
+      case RankValue::kText: in.*row->text = text; return Status::Ok();
+      case RankValue::kList: in.*row->list = CommaList(text); return Status::Ok();
+      case RankValue::kDesign: break;
+    }
+    return Status::Error("--" + std::string(name) + " is read as the design's");
+  };
+}
+
 bool IsDesignKey(const std::string& key) {
   for (const char* k : {"order", "vb", "vb-l", "fb", "eq-frequency", "eq-damping", "label"}) {
     if (key == k) return true;
@@ -431,37 +476,17 @@ const std::vector<OptionDef>& OptionDefs() {
       {"", "", "designs: one file each, FILE-LABEL.frd, FILE-LABEL.zma", nullptr},
       {"rank", "", "every driver of --database in its best box, ranked",
        Flag(&SimOptions::rank)},
-      {"max-vb", "FT3", "--rank: the box volume at most, ft^3 (default 20;",
-       Number("max-vb", &SimOptions::max_vb_ft3)},
+      {"max-vb", "FT3", "--rank: the box volume at most, ft^3 (default 20;", RankingOption("max-vb")},
       {"", "", "--vb or --vb-l: exactly that volume)", nullptr},
-      {"max-vb-l", "LITRES", "--rank: the box volume at most, litres",
-       Number("max-vb-l", &SimOptions::max_vb_l)},
-      {"boxes", "LIST", "--rank: the kinds of box allowed (default",
-       [](const std::string& text, SimOptions* o) {
-         o->boxes = text;
-         return Status::Ok();
-       }},
+      {"max-vb-l", "LITRES", "--rank: the box volume at most, litres", RankingOption("max-vb-l")},
+      {"boxes", "LIST", "--rank: the kinds of box allowed (default", RankingOption("boxes")},
       {"", "", "closed,vented)", nullptr},
-      {"f3-max", "HZ", "--rank: the true f3 wanted at most", Positive("f3-max", &SimOptions::f3_max_hz)},
-      {"spl-db", "DB", "--rank: the SPL wanted at --at-hz (1 m, within",
-       [](const std::string& text, SimOptions* o) {
-         const std::optional<double> v = ParseDouble(text);
-         if (!v) return Bad("spl-db", text, "not a number");
-         o->spl_db = *v;
-         return Status::Ok();
-       }},
+      {"f3-max", "HZ", "--rank: the true f3 wanted at most", RankingOption("f3-max")},
+      {"spl-db", "DB", "--rank: the SPL wanted at --at-hz (1 m, within", RankingOption("spl-db")},
       {"", "", "Xmax one-way peak, power rating, 17 m/s in the vent)", nullptr},
-      {"at-hz", "HZ", "--rank: the frequency of the SPL, 10 to 200", Positive("at-hz", &SimOptions::at_hz)},
-      {"by", "ORDER", "--rank: f3 (default), spl, size or flat",
-       [](const std::string& text, SimOptions* o) {
-         o->by = text;
-         return Status::Ok();
-       }},
-      {"find", "WORDS", "--rank: only drivers whose maker or model holds",
-       [](const std::string& text, SimOptions* o) {
-         o->find = text;
-         return Status::Ok();
-       }},
+      {"at-hz", "HZ", "--rank: the frequency of the SPL, 10 to 200", RankingOption("at-hz")},
+      {"by", "ORDER", "--rank: f3 (default), spl, size or flat", RankingOption("by")},
+      {"find", "WORDS", "--rank: only drivers whose maker or model holds", RankingOption("find")},
       {"", "", "every word (case ignored)", nullptr},
       {"ideal", "", "the ideal vented alignment: Vb, F3, Fb",
        [](const std::string&, SimOptions* o) {
@@ -526,7 +551,7 @@ bool SimOptions::ShowsAnalysis() const {
 }
 
 bool SimOptions::Ranking() const {
-  return rank || max_vb_ft3 || max_vb_l || f3_max_hz || spl_db || at_hz || boxes || by || find;
+  return rank || GivesRankingOption(ranking);
 }
 
 bool SimOptions::DefaultGrid() const { return !frequencies && !per_octave && !from_hz && !to_hz; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/design_request.h"
+#include "model/rank_request.h"
 #include "records/status.h"
 
 namespace sono {
@@ -91,11 +92,10 @@ struct SimOptions {
   int qts_decimals = 0;
 
   // Every driver of the database ranked for one box (--vb and --vb-l then
-  // give the box volume exactly).
+  // give the box volume exactly). The options the ranking alone has; those
+  // it shares with a design are the design's above.
   bool rank = false;
-  std::optional<float> max_vb_ft3, max_vb_l;
-  std::optional<double> f3_max_hz, spl_db, at_hz;
-  std::optional<std::string> boxes, by, find;
+  RankInput ranking;
   // Whether an option of the ranking is given.
   bool Ranking() const;
 

@@ -1,5 +1,8 @@
 #include "sonosim/plot.h"
 
+#include <algorithm>
+#include <deque>
+
 #include "drawing/drawing.h"
 #include "model/design_curves.h"
 #include "model/simulation.h"
@@ -46,6 +49,38 @@ const std::vector<double>& ValuesOf(PlotCurve c, const SimOptions& o, const Anal
   return a.response_db;
 }
 
+// A design's second curve in a panel and how the panel's key names it: a
+// passive radiator's excursion beside the cone's, a 6th-order bandpass's rear
+// vent beside its front one.
+struct SecondCurve {
+  const std::vector<double>* y = nullptr;
+  const char* suffix = "";
+};
+
+SecondCurve SecondOf(PlotCurve c, const Analysis& a) {
+  switch (c) {
+    case PlotCurve::kExcursion: return {&a.radiator_excursion_mm, " (radiator)"};
+    case PlotCurve::kVelocity: return {&a.rear_vent_velocity_m_s, " (rear vent)"};
+    default: return {};
+  }
+}
+
+// The limits a panel is read against: each passive radiator's Xmax beside
+// the radiator's excursion, once for each value.
+std::vector<std::string> LimitsOf(PlotCurve c, const std::vector<DesignRun>& runs, std::vector<double>* values) {
+  std::vector<std::string> labels;
+  if (c != PlotCurve::kExcursion) return labels;
+  for (const DesignRun& run : runs) {
+    if (!run.enclosure || run.enclosure->kind != EnclosureKind::kPassiveRadiator) continue;
+    if (run.analysis.radiator_excursion_mm.empty()) continue;
+    const double xmax_mm = run.enclosure->radiator.xmax_m * 1000;
+    if (std::find(values->begin(), values->end(), xmax_mm) != values->end()) continue;
+    values->push_back(xmax_mm);
+    labels.push_back("radiator Xmax " + NumberDigits(xmax_mm) + " mm");
+  }
+  return labels;
+}
+
 // "B&C Speakers 5FG44-8: Fs 63 Hz, Qts 0.29, Vas 0.22 ft^3": the maker and
 // model as they read, the values to two decimals as the tables show them.
 std::string Title(const DesignState& d) {
@@ -75,18 +110,34 @@ Status WritePlot(const SimOptions& o, const std::vector<DesignRun>& runs, const 
 
   std::vector<CurveSpec> curve_specs;
   std::vector<std::vector<SonoPlotSeries>> series(curves.size());
+  std::deque<std::string> keys;  // the texts the series point to
+  std::vector<std::vector<double>> limit_values(curves.size());
+  std::vector<std::vector<std::string>> limit_labels(curves.size());
   for (size_t c = 0; c < curves.size(); ++c) {
     curve_specs.push_back(SpecOf(curves[c], o));
     for (size_t r = 0; r < runs.size(); ++r) {
       const Analysis& a = runs[r].analysis;
       const std::vector<double>& y = ValuesOf(curves[c], o, a);
       if (y.size() != a.frequency_hz.size()) continue;  // a closed box's vent speed
-      series[c].push_back({r, a.frequency_hz.data(), y.data(), y.size()});
+      series[c].push_back({r, a.frequency_hz.data(), y.data(), y.size(), nullptr});
     }
+    for (size_t r = 0; r < runs.size(); ++r) {
+      const Analysis& a = runs[r].analysis;
+      const SecondCurve second = SecondOf(curves[c], a);
+      if (!second.y || second.y->size() != a.frequency_hz.size()) continue;
+      keys.push_back(labels[r] + second.suffix);
+      series[c].push_back({r, a.frequency_hz.data(), second.y->data(), second.y->size(), keys.back().c_str()});
+    }
+    limit_labels[c] = LimitsOf(curves[c], runs, &limit_values[c]);
   }
+  std::vector<std::vector<SonoPlotLine>> lines(curves.size());
   std::vector<SonoPlotPanel> panels;
   for (size_t c = 0; c < curves.size(); ++c) {
-    panels.push_back({curve_specs[c].title.c_str(), curve_specs[c].unit, series[c].data(), series[c].size()});
+    for (size_t l = 0; l < limit_labels[c].size(); ++l) {
+      lines[c].push_back({limit_values[c][l], limit_labels[c][l].c_str()});
+    }
+    panels.push_back({curve_specs[c].title.c_str(), curve_specs[c].unit, series[c].data(), series[c].size(),
+                      lines[c].data(), lines[c].size()});
   }
   const std::string title = Title(runs.front().d);
   const std::vector<double>& f = runs.front().analysis.frequency_hz;

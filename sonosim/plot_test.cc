@@ -157,6 +157,71 @@ TEST(Plot, PngIs1200By800WithEveryDesignsColour) {
   EXPECT_TRUE(ReadBytes(dir.File("all.pdf")).starts_with("%PDF-"));
 }
 
+// A passive radiator's excursion beside its cone's and a 6th-order
+// bandpass's rear vent beside its front one: dashed in the design's colour,
+// named in the panel's key, the radiator's Xmax a line at its value.
+const std::string kSecondCurves =
+    kDriver + "--input-power 10 --vent-diameter-in 3 --design order=4,vb=3,fb=30,label=vented "
+              "--design box=passive-radiator,vb=3,pr-fs=25,pr-qms=6,pr-vas-l=30,pr-sd-cm2=200,pr-xmax-mm=10,"
+              "pr-fb=27,label=PR --design box=bandpass6,vr=1,vf=1,fr=40,ff=80,label=BP6 "
+              "--plot-curves excursion,velocity ";
+
+// Rows of the image where a dashed limit line runs: at least `pixels` of
+// its grey in the row.
+size_t LimitRows(const Image& image, size_t pixels) {
+  size_t rows = 0;
+  for (png_uint_32 y = 0; y < image.height; ++y) {
+    size_t grey = 0;
+    for (png_uint_32 x = 0; x < image.width; ++x) {
+      const unsigned char* p = &image.rgb[(y * image.width + x) * 3];
+      grey += std::abs(p[0] - 69) < 3 && std::abs(p[1] - 69) < 3 && std::abs(p[2] - 69) < 3;
+    }
+    rows += grey >= pixels;
+  }
+  return rows;
+}
+
+TEST(Plot, RadiatorAndRearVentAreDashedBesideTheirDesignsWithTheRadiatorsXmax) {
+  TempDir dir{"sonosim"};
+  std::string err;
+  ASSERT_EQ(0, RunIn(dir, kSecondCurves + "--plot p.svg", &err)) << err;
+  const std::string svg = ReadBytes(dir.File("p.svg"));
+  // The dashed curves (more than a key's one stroke): the radiator's in the
+  // second design's red, the rear vent's in the third's green.
+  std::vector<std::string> dashed;
+  const std::regex curve("<path [^>]*stroke-width:2;[^>]*stroke:(rgb\\([^)]*\\))[^>]*stroke-dasharray[^>]* d=\"M [^\"]* L "
+                         "[^\"]* L ");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), curve); it != std::sregex_iterator(); ++it) {
+    dashed.push_back((*it)[1]);
+  }
+  EXPECT_EQ((std::vector<std::string>{"rgb(84%,15%,16%)", "rgb(17%,63%,17%)"}), dashed);
+  // With each design's own curves (vented and BP6 in both panels, PR in one)
+  // and the keys' two strokes.
+  EXPECT_EQ(5u + 2 + 2, CurveColours(svg).size());
+  const std::vector<std::string> texts = Texts(svg);
+  for (const char* key : {"PR (radiator)", "BP6 (rear vent)", "radiator Xmax 10 mm"}) {
+    EXPECT_EQ(1u, CountOf(texts, key)) << key;
+  }
+  for (const char* key : {"vented (radiator)", "vented (rear vent)", "PR (rear vent)", "BP6 (radiator)"}) {
+    EXPECT_EQ(0u, CountOf(texts, key)) << key;
+  }
+  // The Xmax line lies on the excursion axis's 10 mm, whose label's baseline
+  // is 4 below its grid line.
+  std::smatch line, tick;
+  ASSERT_TRUE(std::regex_search(svg, line, std::regex("stroke:rgb\\(27%,27%,27%\\)[^>]*stroke-dasharray[^>]* d=\"M "
+                                                      "[0-9.]+ ([0-9.]+) L ")));
+  ASSERT_TRUE(std::regex_search(svg, tick, std::regex("<text x=\"[0-9.]+\" y=\"([0-9.]+)\" font-size=\"12\" "
+                                                      "text-anchor=\"end\">10</text>")));
+  EXPECT_NEAR(std::stod(tick[1]) - 4, std::stod(line[1]), 1.0);
+
+  // The PNG has the one line across its panel; a vented box alone has none.
+  ASSERT_EQ(0, RunIn(dir, kSecondCurves + "--plot p.png", &err)) << err;
+  EXPECT_EQ(1u, LimitRows(ReadPng(dir.File("p.png")), 400));
+  ASSERT_EQ(0, RunIn(dir, kDriver + "--input-power 10 --vb 3 --fb 30 --plot-curves excursion --plot v.png", &err))
+      << err;
+  EXPECT_EQ(0u, LimitRows(ReadPng(dir.File("v.png")), 400));
+}
+
 TEST(Plot, ErrorsAreOneLineAndLeaveNoFile) {
   TempDir dir{"sonosim"};
   std::string err;

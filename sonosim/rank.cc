@@ -54,18 +54,6 @@ Status CheckNoDesignOptions(const SimOptions& o) {
   return Status::Ok();
 }
 
-// The kinds of --boxes, separated by commas.
-std::vector<std::string> BoxNames(const std::string& text) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (true) {
-    const size_t comma = text.find(',', start);
-    names.push_back(Trim(text.substr(start, comma == std::string::npos ? comma : comma - start)));
-    if (comma == std::string::npos) return names;
-    start = comma + 1;
-  }
-}
-
 // The field as CSV writes it: empty for no value.
 std::string CsvValue(const RankField& f) {
   switch (f.kind) {
@@ -168,24 +156,8 @@ std::string RankJson(const RankRequest& q, const std::vector<RankedDriver>& rank
 
 Status RankRequestOf(const SimOptions& o, RankRequest* request) {
   if (Status s = CheckNoDesignOptions(o); !s.ok()) return s;
-  RankInput in;
-  in.max_vb_ft3 = o.max_vb_ft3;
-  in.max_vb_l = o.max_vb_l;
-  in.vb_ft3 = o.vb_ft3;
-  in.vb_l = o.vb_l;
-  if (o.boxes) in.boxes = BoxNames(*o.boxes);
-  in.f3_max_hz = o.f3_max_hz;
-  in.spl_db = o.spl_db;
-  in.at_hz = o.at_hz;
-  in.input_power_w = o.input_power_w;
-  in.vent_diameter_in = o.vent_diameter_in;
-  in.vent_diameter_cm = o.vent_diameter_cm;
-  in.by = o.by;
-  in.find = o.find.value_or("");
-  in.drivers = o.drivers;
-  in.mounting = o.mounting;
-  in.wiring = o.wiring;
-  CopyRadiator(o, &in.radiator);
+  RankInput in = o.ranking;
+  TakeDesignValues(RequestOf(o), &in);
   if (std::optional<RankRefusal> r = MakeRankRequest(in, Face::kSonosim, request)) return Status::Error(r->message);
   return Status::Ok();
 }

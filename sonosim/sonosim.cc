@@ -144,8 +144,13 @@ int RunSonosim(const std::vector<std::string>& args, const OutputSink& write, st
     return 0;
   }
   if (o.Ranking()) {
-    return fail(Status::Error("--max-vb, --max-vb-l, --boxes, --f3-max, --spl-db, --at-hz, --by and --find go with "
-                              "--rank"));
+    std::vector<std::string> own;
+    for (const RankOptionInfo& r : RankOptionTable()) {
+      if (r.value != RankValue::kDesign) own.push_back(r.sonosim);
+    }
+    std::string names;
+    for (size_t i = 0; i < own.size(); ++i) names += (i == 0 ? "" : i + 1 == own.size() ? " and " : ", ") + own[i];
+    return fail(Status::Error(names + " go with --rank"));
   }
   if (o.ideal && (o.sweep_vb || o.sweep_fb)) {
     return fail(Status::Error("--ideal prints the alignment alone; leave out --sweep-vb and --sweep-fb"));

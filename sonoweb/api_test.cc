@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "model/analysis.h"
 #include "records/curve_file.h"
 #include "records/driver_record.h"
 #include "testing/impedance_sweep.h"
@@ -713,6 +714,8 @@ TEST_F(ApiTest, FieldsAreTheOnesTheRequestsRead) {
   ASSERT_TRUE(r);
   ASSERT_EQ(200, r->status);
   const json fields = json::parse(r->body)["fields"];
+  // Beside them the limit the page draws on the vent speed: the model's.
+  EXPECT_EQ(kVentNoiseSpeedMS, json::parse(r->body)["limits"]["vent_speed_m_s"]);
   std::map<std::string, json> by_name;
   for (const json& f : fields) by_name[f["name"].get<std::string>()] = f;
   ASSERT_TRUE(by_name.count("design.vb_ft3"));
@@ -767,6 +770,8 @@ TEST_F(FitTest, TheDriverAndBothCurvesMeasuredAndFitted) {
       {"re_ohm", d_.re}, {"fs_hz", d_.fs()}, {"qms", d_.qms()}, {"qes", d_.qes()}, {"mms_g", d_.mms * 1000},
       {"cms_mm_per_n", d_.cms * 1000}, {"bl_tm", d_.bl}, {"vas_l", d_.vas() * 1000}, {"sd_cm2", 200}};
   for (const auto& [name, want] : kWant) EXPECT_NEAR(want, p[name].get<double>(), want * 0.01) << name;
+  EXPECT_EQ("lossy inductance", p["coil"]);
+  EXPECT_TRUE(p["k"].is_null() && p["n"].is_null());
   // The numbers are spkrtool fit's: its CSV row holds the same singles.
   TempDir dir{"sonoweb-fit"};
   WriteBytes(dir.File("free.zma"), free_);
@@ -802,6 +807,13 @@ TEST_F(FitTest, TheDriverAndBothCurvesMeasuredAndFitted) {
   }
   EXPECT_EQ("free_air", answer["fits"][0]["curve"]);
   EXPECT_NEAR(d_.fs() * std::sqrt(25.0 / 37), answer["fits"][1]["fs_hz"].get<double>(), 0.1);
+  // A semi-inductive coil, 3 ohm at 1 kHz rising as f^0.7, has no L2 and R2.
+  const Coil semi = SemiInductance(3 / std::pow(2 * kSweepPi * 1000, 0.7), 0.7);
+  const json coil = PostJson("/api/fit", json({{"free_air", Zma(Sweep(d_, semi, 0.005))}}).dump(), 200)["parameters"];
+  EXPECT_EQ("semi-inductance", coil["coil"]);
+  EXPECT_NEAR(0.7, coil["n"].get<double>(), 0.01);
+  EXPECT_NEAR(d_.qes(), coil["qes"].get<double>(), d_.qes() * 0.01);
+  EXPECT_TRUE(coil["l2_mh"].is_null() && coil["r2_ohm"].is_null());
   // One curve alone: no Mms, Cms, Bl or Vas, and a driver without Vas.
   const json alone = PostJson("/api/fit", json({{"free_air", free_}}).dump(), 200);
   EXPECT_TRUE(alone["parameters"]["vas_l"].is_null());

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -56,11 +55,6 @@ class WriteTurn {
 // sonomain reaches records 1 to 998 (999 is its quit answer).
 constexpr int kMaxDatabaseDrivers = 998;
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 Status OpenExisting(const std::string& database, RecordFile* file) {
   if (!std::filesystem::exists(database)) return Status::Error("the driver database " + database + " does not exist");
   return file->Open(database);
@@ -94,8 +88,8 @@ DriverRecord RecordAt(std::string_view bytes, int r) {
 
 FileStamp StampOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 
-// The file's records and, for each one not deleted, its maker and model in
-// lower case, as one search needs them.
+// The file's records and the numbers of those not deleted, as one search
+// needs them (the words are matched on the record bytes themselves).
 struct DriverIndex {
   std::string path;
   FileStamp stamp;
@@ -103,7 +97,7 @@ struct DriverIndex {
   // change again with the same stamp: such an index serves one search only.
   bool trusted = false;
   std::string bytes;
-  std::vector<std::pair<int, std::string>> texts;
+  std::vector<int> live;
 };
 
 std::mutex index_mutex;
@@ -136,12 +130,9 @@ Status BuildIndex(const std::string& database, DriverIndex* index) {
   clock_gettime(CLOCK_REALTIME, &now);
   index->trusted = now.tv_sec - st.st_mtim.tv_sec >= 2 && now.tv_sec - st.st_ctim.tv_sec >= 2;
   const int count = static_cast<int>(index->bytes.size() / kRecordSize);
-  index->texts.reserve(static_cast<size_t>(count));
+  index->live.reserve(static_cast<size_t>(count));
   for (int r = 1; r <= count; ++r) {
-    const DriverRecord record = RecordAt(index->bytes, r);
-    if (record.IsDeleted()) continue;
-    index->texts.emplace_back(
-        r, Lower(record.Text(TextField::kManufacturer) + " " + record.Text(TextField::kModelNumber)));
+    if (!RecordAt(index->bytes, r).IsDeleted()) index->live.push_back(r);
   }
   return Status::Ok();
 }
@@ -186,8 +177,7 @@ Status SearchDrivers(const std::string& database, const std::string& query, int 
   page->partial = PartialRecordProblem(database, index->bytes.size());
   const DriverQuery words(query);
   const auto* records = reinterpret_cast<const uint8_t*>(index->bytes.data());
-  for (const auto& entry : index->texts) {
-    const int number = entry.first;
+  for (const int number : index->live) {
     if (!words.Matches(records + static_cast<size_t>(number - 1) * kRecordSize)) continue;
     if (page->total >= offset && static_cast<int>(page->drivers.size()) < limit) {
       page->drivers.push_back({number, RecordAt(index->bytes, number)});

@@ -98,14 +98,18 @@ ApiResponse FitRoute(std::string_view body) {
 
   const DriverParameters& p = fit.parameters;
   const ImpedanceModel& m = p.free_air;
+  const bool lossy = m.coil == CoilModel::kLossyInductance;
   json parameters = {{"re_ohm", Single(m.re)},
                      {"fs_hz", Single(m.fs)},
                      {"qms", Single(m.qms)},
                      {"qes", Single(m.qes)},
                      {"qts", Single(m.qts())},
                      {"le_mh", Single(m.le_h * 1000)},
-                     {"l2_mh", Single(m.l2_h * 1000)},
-                     {"r2_ohm", Single(m.r2)},
+                     {"l2_mh", lossy ? Single(m.l2_h * 1000) : json(nullptr)},
+                     {"r2_ohm", lossy ? Single(m.r2) : json(nullptr)},
+                     {"coil", lossy ? "lossy inductance" : "semi-inductance"},
+                     {"k", lossy ? json(nullptr) : Single(m.k)},
+                     {"n", lossy ? json(nullptr) : Single(m.n)},
                      {"mms_g", KnownOrNull(p.mms_kg * 1000)},
                      {"cms_mm_per_n", KnownOrNull(p.cms_m_per_n * 1000)},
                      {"bl_tm", KnownOrNull(p.bl_tm)},

@@ -77,48 +77,49 @@ json SimulateBody(const RankRequest& q, int record, const DesignedBox& box) {
   return body;
 }
 
+// The body's key of an option: "x" of "driver.x" is a key of the driver's
+// object.
+bool DriverKey(const RankOptionInfo& o) { return std::string_view(o.sonoweb).starts_with("driver."); }
+
+// The options of the ranking's table: the numbers, the radiator, the lists,
+// the texts and then the driver's object, each as its row says.
 std::optional<RequestError> ReadRankInput(const Body& body, RankInput* in) {
-  using O = RankOption;
-  const struct {
-    RankOption option;
-    std::optional<double>* value;
-  } kNumbers[] = {{O::kMaxVb, &in->max_vb_ft3},   {O::kMaxVbL, &in->max_vb_l},
-                  {O::kVb, &in->vb_ft3},          {O::kVbL, &in->vb_l},
-                  {O::kF3Max, &in->f3_max_hz},    {O::kSplDb, &in->spl_db},
-                  {O::kAtHz, &in->at_hz},         {O::kInputPower, &in->input_power_w},
-                  {O::kVentDiameterIn, &in->vent_diameter_in}, {O::kVentDiameterCm, &in->vent_diameter_cm}};
-  for (const auto& n : kNumbers) {
-    if (auto e = ReadNumberField(body, "", RankOptionName(n.option, Face::kSonoweb), n.value)) return e;
+  for (const RankOptionInfo& o : RankOptionTable()) {
+    if (o.number) {
+      if (auto e = ReadNumberField(body, "", o.sonoweb, &(in->*o.number))) return e;
+    }
   }
   for (const RadiatorField& r : kRadiatorFields) {
     const std::string key = RadiatorOptionName(r.field, Face::kSonoweb);
     if (auto e = ReadNumberField(body, "", key.c_str(), &(in->radiator.*r.value))) return e;
   }
-  if (auto it = body.find("boxes"); it != body.end() && !it->is_null()) {
-    if (!it->is_array()) return RequestError{"boxes", "boxes must be a list of kinds: \"closed\", \"vented\""};
-    in->boxes.emplace();
-    for (const Body& kind : *it) {
-      if (!kind.is_string()) return RequestError{"boxes", "boxes must be a list of kinds: \"closed\", \"vented\""};
-      in->boxes->push_back(kind.get<std::string>());
+  for (const RankOptionInfo& o : RankOptionTable()) {
+    auto it = body.find(o.sonoweb);
+    if (!o.list || it == body.end() || it->is_null()) continue;
+    const std::string wrong = std::string(o.sonoweb) + " must be a list of kinds: \"closed\", \"vented\"";
+    if (!it->is_array()) return RequestError{o.sonoweb, wrong};
+    std::vector<std::string>& list = (in->*o.list).emplace();
+    for (const Body& item : *it) {
+      if (!item.is_string()) return RequestError{o.sonoweb, wrong};
+      list.push_back(item.get<std::string>());
     }
   }
-  for (const char* name : {"by", "find"}) {
-    auto it = body.find(name);
-    if (it == body.end() || it->is_null()) continue;
-    if (!it->is_string()) return RequestError{name, std::string(name) + " must be a text"};
-    if (std::string(name) == "by") {
-      in->by = it->get<std::string>();
-    } else {
-      in->find = it->get<std::string>();
-    }
+  for (const RankOptionInfo& o : RankOptionTable()) {
+    auto it = body.find(o.sonoweb);
+    if (!o.text || it == body.end() || it->is_null()) continue;
+    if (!it->is_string()) return RequestError{o.sonoweb, std::string(o.sonoweb) + " must be a text"};
+    in->*o.text = it->get<std::string>();
   }
   if (auto it = body.find("driver"); it != body.end() && !it->is_null()) {
-    if (auto e = CheckKeys(*it, "driver.", {"drivers", "mounting", "wiring"})) return e;
+    if (!it->is_object()) return RequestError{"driver", "driver must be an object"};
+    Body others = *it;
+    for (const RankOptionInfo& o : RankOptionTable()) {
+      if (DriverKey(o)) others.erase(std::string(o.sonoweb).substr(std::string_view("driver.").size()));
+    }
+    if (auto e = CheckKeys(others, "driver.", {})) return e;
     DesignRequest request;
     if (auto e = ReadDriver(body, false, &request)) return e;
-    in->drivers = request.driver.count;
-    in->mounting = request.driver.mounting;
-    in->wiring = request.driver.wiring;
+    TakeDrivers(request.driver, in);
   }
   return std::nullopt;
 }
@@ -142,16 +143,14 @@ std::optional<RequestError> ReadCount(const Body& body, const char* name, int fa
 ApiResponse Rank(const std::string& database, std::string_view text) {
   Body body;
   if (auto e = ParseBody(text, &body)) return {400, ErrorJson(*e)};
-  // The radiator's keys are the design request's (kRadiatorFields).
+  // The keys of the ranking's table, the radiator's (the design request's,
+  // kRadiatorFields) and the page's.
   Body others = body;
-  if (others.is_object()) {
-    for (const RadiatorField& r : kRadiatorFields) others.erase(RadiatorOptionName(r.field, Face::kSonoweb));
+  for (const RankOptionInfo& o : RankOptionTable()) {
+    if (!DriverKey(o)) others.erase(o.sonoweb);
   }
-  if (auto e = CheckKeys(others, "", {"driver", "max_vb_ft3", "max_vb_l", "vb_ft3", "vb_l", "boxes", "f3_max_hz",
-                                    "spl_db", "at_hz", "input_power_w", "vent_diameter_in", "vent_diameter_cm", "by",
-                                    "find", "offset", "limit"})) {
-    return {400, ErrorJson(*e)};
-  }
+  for (const RadiatorField& r : kRadiatorFields) others.erase(RadiatorOptionName(r.field, Face::kSonoweb));
+  if (auto e = CheckKeys(others, "", {"driver", "offset", "limit"})) return {400, ErrorJson(*e)};
   RankInput in;
   if (auto e = ReadRankInput(body, &in)) return {400, ErrorJson(*e)};
   int offset = 0, limit = 0;

@@ -107,6 +107,33 @@ TEST_F(RankApiTest, EachBoxOpensAsItsDesign) {
   EXPECT_TRUE(second["more"].get<bool>());
 }
 
+// A record's 8-bit texts are code page 437, as sonomain shows them: the
+// list of drivers, a driver and the ranking name it alike, in UTF-8.
+TEST(RecordNames, EveryRouteDecodesCodePage437) {
+  TestDriver typed;
+  typed.maker = "Kl\x81ger \x9c";  // "Klüger £" (Latin-1 would read "\u0081", "\u009c")
+  typed.model = "W\xe1-8";          // "Wß-8" (Latin-1: "Wá-8")
+  typed.comment = "\xb0 \x01";      // "░ ☺"
+  TestServer server(Bytes(MakeRecord(typed)));
+  std::unique_ptr<httplib::Client> client = server.Client(120);
+  const auto get = [&](const char* path) {
+    httplib::Result r = client->Get(path);
+    EXPECT_TRUE(r && r->status == 200) << path;
+    return r ? json::parse(r->body, nullptr, false) : json();
+  };
+  const json listed = get("/api/drivers?q=kl")["drivers"][0];
+  const json one = get("/api/drivers/1");
+  httplib::Result r = client->Post("/api/rank", R"({"find": "kl"})", "application/json");
+  ASSERT_TRUE(r && r->status == 200);
+  const json ranked = json::parse(r->body)["drivers"][0];
+  for (const json& names : {listed, one, ranked}) {
+    EXPECT_EQ("Kl\u00fcger \u00a3", names["manufacturer"]) << names;
+    EXPECT_EQ("W\u00df-8", names["model"]) << names;
+  }
+  EXPECT_EQ("\u2591 \u263a", listed["comment"]);
+  EXPECT_EQ("\u2591 \u263a", one["comment"]);
+}
+
 TEST_F(RankApiTest, RefusalsNameTheirField) {
   const struct {
     const char* body;
@@ -123,6 +150,7 @@ TEST_F(RankApiTest, RefusalsNameTheirField) {
       {R"({"by": "loud"})", "by", "by loud: f3, spl, size or flat"},
       {R"({"by": "size"})", "by", "by size needs a goal the smallest box must meet: f3_max_hz or spl_db"},
       {R"({"driver": {"record": 3}})", "driver.record", "driver.record is not a known field"},
+      {R"({"driver": 2})", "driver", "driver must be an object"},
       {R"({"boxes": ["passive-radiator"]})", "boxes",
        "boxes passive-radiator needs the radiator: pr_fs_hz, pr_qms and pr_vas_l (or pr_mmp_g, pr_cmp_mm_per_n and "
        "pr_rmp_kg_s), pr_sd_cm2 and pr_xmax_mm"},

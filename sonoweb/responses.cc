@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/analysis.h"
 #include "model/analysis_columns.h"
 #include "model/driver_values.h"
 #include "model/simulation.h"
@@ -16,23 +17,6 @@ namespace sono {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// A record's text without its trailing blanks, as UTF-8: the record's 8-bit
-// characters are taken as Latin-1, so every byte shows as one character.
-std::string TextOf(const DriverRecord& r, TextField field) {
-  std::string text = r.Text(field);
-  text.erase(text.find_last_not_of(' ') + 1);
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -252,16 +236,18 @@ json FieldsJson() {
                       {"enclosures", enclosures},
                       {"choices", choices}});
   }
-  return {{"fields", fields}};
+  // The limits a builder designs against that the page draws beside the
+  // curves of each design's own.
+  return {{"fields", fields}, {"limits", {{"vent_speed_m_s", kVentNoiseSpeedMS}}}};
 }
 
 json RecordJson(int number, const DriverRecord& r) {
   auto n = [&r](NumberField f) { return SingleJson(r.Number(f)); };
   json record = {
       {"record", number},
-      {"model", TextOf(r, TextField::kModelNumber)},
-      {"manufacturer", TextOf(r, TextField::kManufacturer)},
-      {"comment", TextOf(r, TextField::kComment)},
+      {"model", r.ShownText(TextField::kModelNumber)},
+      {"manufacturer", r.ShownText(TextField::kManufacturer)},
+      {"comment", r.ShownText(TextField::kComment)},
       {"deleted", r.IsDeleted()},
       {"fs_hz", n(NumberField::kFs)},
       {"vas_ft3", n(NumberField::kVasFt3)},

@@ -99,9 +99,8 @@ int ControlOfSymbol(char32_t u) {
 
 }  // namespace
 
-std::string TextCell(std::string_view record_text) {
+std::string ControlBytesAsSymbols(std::string_view record_text) {
   std::string out;
-  if (!record_text.empty() && StartsFormula(record_text.front())) out += '\'';
   for (char byte : record_text) {
     const auto c = static_cast<unsigned char>(byte);
     if (IsControl(c)) {
@@ -113,26 +112,42 @@ std::string TextCell(std::string_view record_text) {
   return out;
 }
 
-std::string RecordTextOfCell(std::string_view cell) {
-  if (cell.size() >= 2 && cell[0] == '\'' && StartsFormula(cell[1])) cell.remove_prefix(1);
+std::string SymbolsAsControlBytes(std::string_view text) {
   std::string out;
-  for (size_t i = 0; i < cell.size(); ++i) {
-    // A three-byte UTF-8 sequence of the symbol of a control byte.
-    const auto b0 = static_cast<unsigned char>(cell[i]);
-    if ((b0 & 0xF0) == 0xE0 && i + 2 < cell.size()) {
-      const auto b1 = static_cast<unsigned char>(cell[i + 1]), b2 = static_cast<unsigned char>(cell[i + 2]);
-      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-        const char32_t u = (char32_t{b0 & 0x0Fu} << 12) | (char32_t{b1 & 0x3Fu} << 6) | char32_t{b2 & 0x3Fu};
-        if (const int c = ControlOfSymbol(u); c > 0) {
-          out += static_cast<char>(c);
-          i += 2;
-          continue;
-        }
-      }
+  auto continuation = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  for (size_t i = 0; i < text.size(); ++i) {
+    // The UTF-8 sequence of the symbol of a control byte: two bytes for the
+    // pilcrow and the section sign, three for the others.
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    char32_t u = 0;
+    if ((b0 & 0xE0) == 0xC0 && i + 1 < text.size() && continuation(i + 1)) {
+      length = 2;
+      u = (char32_t{b0 & 0x1Fu} << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+    } else if ((b0 & 0xF0) == 0xE0 && i + 2 < text.size() && continuation(i + 1) && continuation(i + 2)) {
+      length = 3;
+      u = (char32_t{b0 & 0x0Fu} << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+          (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
     }
-    out += cell[i];
+    if (const int c = length ? ControlOfSymbol(u) : 0; c > 0) {
+      out += static_cast<char>(c);
+      i += length - 1;
+      continue;
+    }
+    out += text[i];
   }
   return out;
+}
+
+std::string TextCell(std::string_view record_text) {
+  std::string out;
+  if (!record_text.empty() && StartsFormula(record_text.front())) out += '\'';
+  return out + ControlBytesAsSymbols(record_text);
+}
+
+std::string RecordTextOfCell(std::string_view cell) {
+  if (cell.size() >= 2 && cell[0] == '\'' && StartsFormula(cell[1])) cell.remove_prefix(1);
+  return SymbolsAsControlBytes(cell);
 }
 
 }  // namespace sono

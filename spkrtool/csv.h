@@ -31,10 +31,18 @@ std::string CsvField(std::string_view text);
 // Fields joined by commas, ended by a line feed.
 std::string CsvLine(const std::vector<std::string>& fields);
 
+// A record text with its control bytes (ESC, BEL, tab, line ends...) as the
+// record's printable symbols of them, in UTF-8 ("\x1b" as the arrow U+2190,
+// NUL as a blank): what a file another program reads, or a terminal shows,
+// may hold of a record.
+std::string ControlBytesAsSymbols(std::string_view record_text);
+
+// The symbols of control bytes in `text` as those bytes again.
+std::string SymbolsAsControlBytes(std::string_view text);
+
 // A record text (maker, model, comment) as an exported cell, so that
 // neither a terminal nor a spreadsheet runs what it holds: control bytes
-// (ESC, BEL, tab, line ends...) as the record's printable symbols of them,
-// in UTF-8 ("\x1b" as the arrow U+2190, NUL as a blank), and a text that
+// as their symbols (ControlBytesAsSymbols), and a text that
 // begins with =, +, -, @ or an apostrophe behind an apostrophe, which
 // spreadsheets take as "this is text" ("=SUM(1)" as "'=SUM(1)").
 std::string TextCell(std::string_view record_text);

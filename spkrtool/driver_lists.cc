@@ -132,12 +132,16 @@ Status RecordFromWdr(std::string_view text, DriverRecord* out) {
   const std::string* maker = find("Brand");
   if (!maker) maker = find("Manufacturer");
   if (!maker) return Status::Error("key Brand (or Manufacturer) is missing");
-  if (Status s = SetName(&record, TextField::kManufacturer, *maker, "key Brand: "); !s.ok()) return s;
+  if (Status s = SetName(&record, TextField::kManufacturer, SymbolsAsControlBytes(*maker), "key Brand: "); !s.ok()) {
+    return s;
+  }
   const std::string* model = find("Model");
   if (!model) return Status::Error("key Model is missing");
-  if (Status s = SetName(&record, TextField::kModelNumber, *model, "key Model: "); !s.ok()) return s;
+  if (Status s = SetName(&record, TextField::kModelNumber, SymbolsAsControlBytes(*model), "key Model: "); !s.ok()) {
+    return s;
+  }
   if (const std::string* comment = find("Comment")) {
-    std::string c = *comment;
+    std::string c = SymbolsAsControlBytes(*comment);
     std::replace(c.begin(), c.end(), kLineBreakByte, '\n');
     record.SetText(TextField::kComment, c);  // a free comment is cut to its 40 bytes
   }
@@ -156,12 +160,16 @@ Status RecordFromWdr(std::string_view text, DriverRecord* out) {
 }
 
 std::string WdrFromRecord(const DriverRecord& record) {
-  std::string comment = RecordText(record, TextField::kComment);
-  std::replace(comment.begin(), comment.end(), '\n', kLineBreakByte);
-  comment.erase(std::remove(comment.begin(), comment.end(), '\r'), comment.end());
+  // Control bytes as the record's symbols of them, as CSV and TSV have them:
+  // neither the INI lines nor a terminal showing the file take them as
+  // commands. A comment's line breaks keep the byte of their own.
+  std::string comment;
+  for (char byte : RecordText(record, TextField::kComment)) {
+    comment += byte == '\n' ? std::string(1, kLineBreakByte) : ControlBytesAsSymbols(std::string_view(&byte, 1));
+  }
   std::string out = "[Driver]\r\n";
-  out += "Brand=" + RecordText(record, TextField::kManufacturer) + "\r\n";
-  out += "Model=" + RecordText(record, TextField::kModelNumber) + "\r\n";
+  out += "Brand=" + ControlBytesAsSymbols(RecordText(record, TextField::kManufacturer)) + "\r\n";
+  out += "Model=" + ControlBytesAsSymbols(RecordText(record, TextField::kModelNumber)) + "\r\n";
   out += "Comment=" + comment + "\r\n";
   for (const NumberKey& key : kWdrNumbers) {
     out += std::string(key.name) + "=" + FromRecordUnit(key.conversion, record.Number(key.field)) + "\r\n";

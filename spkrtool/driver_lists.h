@@ -10,7 +10,9 @@
 // Numbers take a point or a comma as the decimal separator. Import needs
 // every key but Comment; of the Q values Qts, or Qes and Qms (a missing Q is
 // stored as 0, unknown). Export writes the same keys, SI units, a decimal
-// point and CR LF line ends.
+// point and CR LF line ends; the control bytes of a text (ESC, BEL, a
+// comment's CR...) as the record's symbols of them in UTF-8, as CSV has
+// them, and import reads those symbols back as the bytes.
 //
 // TSV driver list: tab-separated, a header row naming the columns
 //   Manufacturer Model fs Qms Qes Qts Re Vas[l] Sd[cm2] Pmax[W] Xmax[mm]

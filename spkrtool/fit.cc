@@ -132,8 +132,14 @@ std::string ParameterTable(const DriverParameters& p) {
   row("Qes", m.qes, "");
   row("Qts", m.qts(), "");
   row("Le", m.le_h * 1000, "mH");
-  row("L2", m.l2_h * 1000, "mH");
-  row("R2", m.r2, "ohm");
+  if (m.coil == CoilModel::kLossyInductance) {
+    row("L2", m.l2_h * 1000, "mH");
+    row("R2", m.r2, "ohm");
+  } else {
+    // The semi-inductance K s^n.
+    row("K", m.k, "ohm s^n");
+    row("n", m.n, "");
+  }
   if (p.mms_kg > 0) {
     row("Mms", p.mms_kg * 1000, "g");
     row("Cms", p.cms_m_per_n * 1000, "mm/N");

@@ -65,12 +65,13 @@ constexpr char kUsage[] =
     "standard error. Exit status 0 when a driver was found, 1 when none was,\n"
     "2 on an error.\n"
     "fit reads impedance curves (ZMA files: frequency, ohms, phase) and fits\n"
-    "Re, Fs, Qms, Qes and a lossy voice-coil inductance to the free-air curve;\n"
-    "a second curve with a mass added to the cone or in a closed box of known\n"
-    "volume gives Mms, Cms and Bl, and with the cone area Vas. It prints them\n"
-    "with the rms error of the fit; --csv writes the driver as a CSV file that\n"
-    "import reads, --store appends it to SPKRLIB (both need the second curve\n"
-    "and the cone area; Xmax and power are 0 unless given).\n";
+    "Re, Fs, Qms, Qes and the voice coil to the free-air curve, the coil as a\n"
+    "lossy inductance (Le, L2, R2) or a semi-inductance (Le, K, n), whichever\n"
+    "fits better; a second curve with a mass added to the cone or in a closed\n"
+    "box of known volume gives Mms, Cms and Bl, and with the cone area Vas. It\n"
+    "prints them with the rms error of the fit; --csv writes the driver as a\n"
+    "CSV file that import reads, --store appends it to SPKRLIB (both need the\n"
+    "second curve and the cone area; Xmax and power are 0 unless given).\n";
 
 constexpr sono::OptionRow kOptions[] = {
     {"--replace", "", "import only: replace the drivers of SPKRLIB"},

@@ -224,40 +224,48 @@ TEST(Program, ImportExportAndItsErrors) {
   EXPECT_EQ(before, ReadBytes(dir.File("SPKRLIB")));
 }
 
-// What a terminal or a spreadsheet would run is exported as text: control
-// bytes as the record's symbols of them, formula cells behind an apostrophe.
+// Record texts and the CSV and TSV cells they become: what a terminal or a
+// spreadsheet would run is exported as text, control bytes as the record's
+// symbols of them, formula cells behind an apostrophe.
+struct NeutralisedText {
+  std::string text, cell;
+};
+const NeutralisedText kNeutralisedTexts[] = {
+    {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
+    {"@SUM(1+1)", "'@SUM(1+1)"},
+    {"+cmd|/c calc!A0", "'+cmd|/c calc!A0"},
+    {"-2+3", "'-2+3"},
+    {"'kept", "''kept"},
+    {"''=two", "'''=two"},
+    {"a=b+c", "a=b+c"},
+    {"\x1b[31mred\x1b[0m", "\u2190[31mred\u2190[0m"},
+    {"bell\x07", "bell\u2022"},
+    {"\x1b]0;title\x07", "\u2190]0;title\u2022"},
+    {"tab\there", "tab\u25cbhere"},
+    {"line\r\nend", "line\u266a\u25d9end"},
+    {"del\x7f", "del\u2302"},
+    {"\x01\x1f", "\u263a\u25bc"},
+    {"\x14\x15", "\u00b6\u00a7"},  // symbols of two bytes in UTF-8
+};
+
+// A record with `text` as its maker, model and comment.
+DriverRecord RecordOfText(const std::string& text) {
+  DriverRecord r;
+  r.SetText(TextField::kManufacturer, text);
+  r.SetText(TextField::kModelNumber, text);
+  r.SetText(TextField::kComment, text);
+  for (int f = 0; f <= static_cast<int>(NumberField::kEqDamping); ++f) (void)r.SetNumber(static_cast<NumberField>(f), 1);
+  return r;
+}
+
+std::string BytesOf(const DriverRecord& r) { return std::string(r.bytes().begin(), r.bytes().end()); }
+
 // The built program's own import reads every field back byte for byte.
 TEST(Program, ExportsNeutraliseFormulasAndControlBytesAndImportReadsThemBack) {
-  const struct {
-    std::string text, cell;  // the record's text, the CSV and TSV cell it becomes
-  } kCases[] = {
-      {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
-      {"@SUM(1+1)", "'@SUM(1+1)"},
-      {"+cmd|/c calc!A0", "'+cmd|/c calc!A0"},
-      {"-2+3", "'-2+3"},
-      {"'kept", "''kept"},
-      {"''=two", "'''=two"},
-      {"a=b+c", "a=b+c"},
-      {"\x1b[31mred\x1b[0m", "\u2190[31mred\u2190[0m"},
-      {"bell\x07", "bell\u2022"},
-      {"\x1b]0;title\x07", "\u2190]0;title\u2022"},
-      {"tab\there", "tab\u25cbhere"},
-      {"line\r\nend", "line\u266a\u25d9end"},
-      {"del\x7f", "del\u2302"},
-      {"\x01\x1f", "\u263a\u25bc"},
-  };
+  const auto& kCases = kNeutralisedTexts;
   TempDir dir{"spkrtool"};
   std::string lib;
-  for (const auto& c : kCases) {
-    DriverRecord r;
-    r.SetText(TextField::kManufacturer, c.text);
-    r.SetText(TextField::kModelNumber, c.text);
-    r.SetText(TextField::kComment, c.text);
-    for (int f = 0; f <= static_cast<int>(NumberField::kEqDamping); ++f) {
-      ASSERT_TRUE(r.SetNumber(static_cast<NumberField>(f), 1).ok());
-    }
-    lib += std::string(r.bytes().begin(), r.bytes().end());
-  }
+  for (const auto& c : kCases) lib += BytesOf(RecordOfText(c.text));
   WriteBytes(dir.File("SPKRLIB"), lib);
   ToolRun run = RunTool("export " + dir.File("SPKRLIB") + " " + dir.File("out.csv"));
   ASSERT_EQ(0, run.status) << run.err;
@@ -294,6 +302,47 @@ TEST(Program, ExportsNeutraliseFormulasAndControlBytesAndImportReadsThemBack) {
   ASSERT_EQ(lib.size(), from_tsv.size());
   for (size_t at = 0; at < lib.size(); at += kRecordSize) {
     EXPECT_EQ(lib.substr(at, 40), from_tsv.substr(at, 40)) << "model and maker of record " << at / kRecordSize + 1;
+  }
+}
+
+// A WDR file holds a record's control bytes as the same symbols, its texts
+// without the apostrophe (design tools read them, not spreadsheets); the
+// built program's import-wdr reads the symbols back as the bytes.
+TEST(Program, WdrExportWritesControlBytesAsSymbolsAndImportReadsThemBack) {
+  TempDir dir{"spkrtool"};
+  for (const NeutralisedText& c : kNeutralisedTexts) {
+    SCOPED_TRACE(c.cell);
+    const std::string lib = dir.File("SPKRLIB"), out = dir.File("out"), back = dir.File("back");
+    std::filesystem::remove_all(out);
+    std::filesystem::remove(back);
+    const DriverRecord record = RecordOfText(c.text);
+    WriteBytes(lib, BytesOf(record));
+    ToolRun run = RunTool("export-wdr " + lib + " " + out);
+    ASSERT_EQ(0, run.status) << run.err;
+    const std::vector<std::filesystem::path> files(std::filesystem::directory_iterator(out), {});
+    ASSERT_EQ(1u, files.size());
+    const std::string wdr = ReadBytes(files[0]);
+    // The texts as the CSV cells less the apostrophe, a comment's line break
+    // as the WDR's byte A4; no control byte but the lines' CR LF.
+    const std::string text = c.cell != c.text && c.cell[0] == '\'' ? c.cell.substr(1) : c.cell;
+    std::string comment = text;
+    if (const size_t lf = comment.find("\u25d9"); lf != std::string::npos) comment.replace(lf, 3, "\xA4");
+    EXPECT_NE(std::string::npos,
+              wdr.find("\r\nBrand=" + text + "\r\nModel=" + text + "\r\nComment=" + comment + "\r\n"))
+        << wdr;
+    std::string lines = wdr;
+    for (size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.erase(at, 2);
+    EXPECT_EQ(std::string::npos, lines.find_first_of(std::string("\0\x01\x07\n\r\x14\x15\x1b\x1f\x7f", 10)));
+
+    run = RunTool("import-wdr " + back + " '" + files[0].string() + "'");
+    ASSERT_EQ(0, run.status) << run.err;
+    const std::string imported = ReadBytes(back), original = BytesOf(record);
+    ASSERT_EQ(original.size(), imported.size());
+    for (TextField f : {TextField::kManufacturer, TextField::kModelNumber, TextField::kComment}) {
+      const FieldSpan span = Span(f);
+      EXPECT_EQ(original.substr(span.offset, span.width), imported.substr(span.offset, span.width))
+          << "field " << static_cast<int>(f);
+    }
   }
 }
 
@@ -631,6 +680,21 @@ TEST_F(Fit, PrintsTheParametersAndHowWellTheyFit) {
                                    "\nMms, Cms and Bl need the cone area: --sd CM2 or --piston-diameter-in D\n"));
   EXPECT_NE(std::string::npos,
             RunTool("fit " + F("free.zma")).out.find("\nMms, Cms, Bl and Vas need a second curve: "));
+}
+
+TEST_F(Fit, ASemiInductiveCoilIsDescribedByItsKAndN) {
+  // 3 ohm at 1 kHz, rising as f^0.7: K = 3 / (2 pi 1000)^0.7.
+  const Mechanical d;
+  const Coil coil = SemiInductance(3 / std::pow(2 * kSweepPi * 1000, 0.7), 0.7);
+  WriteBytes(F("semi.zma"), CurveText(Sweep(d, coil, 0), CurveKind::kImpedance, {}));
+  WriteBytes(F("semi-mass.zma"), CurveText(Sweep(d, coil, 0, 0.012), CurveKind::kImpedance, {}));
+  const ToolRun run = RunTool("fit " + F("semi.zma") + " --added-mass 12 " + F("semi-mass.zma") + " --sd 200");
+  EXPECT_EQ(0, run.status) << run.err;
+  for (const char* row : {"\nRe            6 ohm\n", "\nFs        31.83 Hz\n", "\nQes      0.5333\n",
+                          "\nK      0.006583 ohm s^n\n", "\nn           0.7\n", "\nBl          7.5 T m\n"}) {
+    EXPECT_NE(std::string::npos, run.out.find(row)) << row << run.out;
+  }
+  EXPECT_EQ(std::string::npos, run.out.find("\nL2 ")) << run.out;
 }
 
 TEST_F(Fit, TheDriverGoesToACsvRowAndIntoADriverFile) {

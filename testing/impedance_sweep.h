@@ -35,6 +35,13 @@ inline Coil PlainLe(double le) {
   return [le](std::complex<double> s) { return s * le; };
 }
 
+// A coil whose impedance rises as a fractional power of frequency, K s^n
+// (0 < n < 1), as eddy currents in the pole piece make a real voice coil's
+// above the resonance: its phase stays at n * 90 degrees.
+inline Coil SemiInductance(double k, double n) {
+  return [k, n](std::complex<double> s) { return k * std::pow(s, n); };
+}
+
 // The impedance Re + coil + Bl^2 / Zm of the driver with `added_mass` (kg)
 // on its cone or in a closed box of `box_m3`: 200 points from 10 Hz to
 // 20 kHz, with relative noise of that size in magnitude and phase (radians).

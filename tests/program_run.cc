@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -74,6 +75,31 @@ void WriteAll(int fd, const std::string& bytes) {
   _exit(127);
 }
 
+// Waits for the child to end, calling `meanwhile` between looks (to drain
+// its output), and kills its whole group after `timeout`: the result's
+// time, exit code or signal, or timed_out.
+void WaitForExit(pid_t pid, std::chrono::steady_clock::time_point start, std::chrono::milliseconds timeout,
+                 const std::function<void()>& meanwhile, RunResult* result) {
+  int status = 0;
+  for (;;) {
+    meanwhile();
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (std::chrono::steady_clock::now() - start > timeout) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result->timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!result->timed_out) {
+    if (WIFEXITED(status)) result->exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result->signal = WTERMSIG(status);
+  }
+}
+
 }  // namespace
 
 std::string ReadFileBytes(const std::string& path, bool* exists) {
@@ -126,27 +152,9 @@ RunResult RunProgram(const std::string& dir, const std::vector<std::string>& arg
   };
 
   RunResult result;
-  int status = 0;
-  for (;;) {
-    drain();
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() - start > timeout) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      result.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  WaitForExit(pid, start, timeout, drain, &result);
   drain();
   if (pipe_fds[0] >= 0) close(pipe_fds[0]);
-  if (!result.timed_out) {
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  }
   result.out = ReadAll(out);
   result.err = ReadAll(err);
   close(in);
@@ -168,22 +176,7 @@ RunResult RunProgramWithOutputTo(const std::string& dir, const std::vector<std::
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) Exec(dir, args, in, out, err, file_size_limit);
   RunResult result;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() - start > timeout) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      result.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!result.timed_out) {
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  }
+  WaitForExit(pid, start, timeout, [] {}, &result);
   result.err = ReadAll(err);
   close(in);
   close(out);
@@ -228,17 +221,10 @@ int PipedProgram::Finish(std::chrono::milliseconds timeout) {
   if (pid_ <= 0 || reaped_) return -1;
   close(in_fd_);
   in_fd_ = -1;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) != pid_) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      Kill();
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  RunResult result;
+  WaitForExit(pid_, std::chrono::steady_clock::now(), timeout, [] {}, &result);
   reaped_ = true;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result.timed_out ? -1 : result.exit_code;
 }
 
 bool PipedProgram::Kill() {

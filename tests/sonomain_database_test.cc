@@ -37,10 +37,11 @@ TEST(SonomainReports, AModelThatFillsItsColumnKeepsTheLineInPlace) {
   EXPECT_NE(std::string::npos, printout.find("\r\n" + line + "\r\n")) << printout;
 }
 
-// Words where a record number is asked: at LOAD and at the listing's
-// "more" prompt they list the drivers whose maker or model hold all of them
-// (case ignored), with their record numbers, and the prompt comes again.
-TEST(SonomainNameSearch, WordsAtLoadAndAtTheListingListTheDriversThatHoldThem) {
+// Words where a record number is asked: at LOAD, at EDIT and at the
+// listing's "more" prompt they list the drivers whose maker or model hold all
+// of them (case ignored), with their record numbers, and the prompt comes
+// again.
+TEST(SonomainNameSearch, WordsAtLoadEditAndTheListingListTheDriversThatHoldThem) {
   ScratchDir dir;
   WriteFileBytes(dir.File("SPKRLIB"), ReadFileBytes(SONO_STARTER_DATABASE));
   const std::string kFound16 = "\n 296    5FG44-16       B&C Speakers  ";
@@ -59,6 +60,25 @@ TEST(SonomainNameSearch, WordsAtLoadAndAtTheListingListTheDriversThatHoldThem) {
     EXPECT_EQ(std::string::npos, run.out.find("Please type"));
   }
   {
+    // EDIT: the words, words nothing matches, then the number: the record's
+    // screen as it always was; nothing saved, and RETURN quits.
+    const std::string kPrompt = "Enter the Driver Record Number for EDIT (RETURN to Quit) ? ";
+    const RunResult run = RunSonomain(dir, "\n1\n4\nb&c 5FG\nno-such-maker\n297\n\n\n6\n5\n");
+    ASSERT_EQ(0, run.exit_code) << run.Describe() << run.err;
+    const size_t asked = run.out.find(kPrompt + "b&c 5FG\n");
+    ASSERT_NE(std::string::npos, asked) << run.out;
+    EXPECT_EQ(asked + kPrompt.size() + 7, run.out.find(kFound16, asked)) << run.out;
+    EXPECT_NE(std::string::npos,
+              run.out.find(kPrompt + "no-such-maker\n"
+                           "No driver's manufacturer or model holds those words; type a record number or\nother words.\n" +
+                           kPrompt + "297\nRecord Number =>  297 \n(1)......... Manufacturer  => B&C Speakers        \n"
+                           "(2)......... Model Number  => 5FG44-8             \n",
+                           asked))
+        << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("Please type"));
+    EXPECT_EQ(ReadFileBytes(SONO_STARTER_DATABASE), ReadFileBytes(dir.File("SPKRLIB")));
+  }
+  {
     // The listing's first "more" prompt; nothing matches the second words.
     const RunResult run = RunSonomain(dir, "\n1\n1\n5fg44\nno-such-maker\n999\n6\n5\n");
     ASSERT_EQ(0, run.exit_code) << run.Describe() << run.err;
@@ -67,7 +87,7 @@ TEST(SonomainNameSearch, WordsAtLoadAndAtTheListingListTheDriversThatHoldThem) {
     EXPECT_NE(std::string::npos, run.out.find(kFound16, asked)) << run.out;
     EXPECT_NE(std::string::npos,
               run.out.find("Press RETURN for more (or # of driver)...no-such-maker\n"
-                           "No driver's manufacturer or model holds those words; type a record number or other words.\n",
+                           "No driver's manufacturer or model holds those words; type a record number or\nother words.\n",
                            asked))
         << run.out;
   }

@@ -131,6 +131,70 @@ struct Box {
   double x, y, w, h;
 };
 
+constexpr double kSecondCurveDash[] = {5, 3};
+constexpr double kLimitDash[] = {8, 5};
+constexpr Rgb kLimitColour = {0.27, 0.27, 0.27};
+
+// Each limit across the panel, labelled at its left end above the line (below
+// it at the top of the frame).
+template <typename ToY>
+void DrawLimits(Canvas& c, const SonoPlotPanel& panel, const Box& area, ToY py) {
+  cairo_t* cr = c.cr();
+  for (size_t l = 0; l < panel.line_count; ++l) {
+    const SonoPlotLine& line = panel.lines[l];
+    if (!std::isfinite(line.y)) continue;
+    const double y = std::round(py(line.y)) + 0.5;
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, kLimitColour.r, kLimitColour.g, kLimitColour.b);
+    cairo_set_line_width(cr, 1.5);
+    cairo_set_dash(cr, kLimitDash, 2, 0);
+    cairo_move_to(cr, area.x, y);
+    cairo_line_to(cr, area.x + area.w, y);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    if (line.label) c.Text(area.x + 6, y - area.y < 18 ? y + 14 : y - 5, line.label, 11, Align::kLeft);
+  }
+}
+
+// The dashed curves' names in the frame's top right corner, each beside a
+// dashed stroke of its colour.
+void DrawKey(Canvas& c, const SonoPlotPanel& panel, const Box& area) {
+  std::vector<const SonoPlotSeries*> keyed;
+  double text_w = 0;
+  for (size_t s = 0; s < panel.series_count; ++s) {
+    if (!panel.series[s].key) continue;
+    keyed.push_back(&panel.series[s]);
+    text_w = std::max(text_w, c.TextWidth(panel.series[s].key, 12));
+  }
+  if (keyed.empty()) return;
+  constexpr double kPad = 6, kSample = 24, kLine = 16;
+  const double w = kPad + kSample + 6 + text_w + kPad;
+  const double h = kPad + kLine * static_cast<double>(keyed.size()) + kPad - 4;
+  const double x = area.x + area.w - w - 6, y = area.y + 6;
+  cairo_t* cr = c.cr();
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, 2);
+  cairo_set_dash(cr, kSecondCurveDash, 2, 0);
+  for (size_t k = 0; k < keyed.size(); ++k) {
+    const Rgb colour = DesignColour(keyed[k]->design);
+    const double row = y + kPad + kLine * static_cast<double>(k);
+    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    cairo_move_to(cr, x + kPad, row + 6);
+    cairo_line_to(cr, x + kPad + kSample, row + 6);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+  for (size_t k = 0; k < keyed.size(); ++k) {
+    c.Text(x + kPad + kSample + 6, y + kPad + kLine * static_cast<double>(k) + 10, keyed[k]->key, 12, Align::kLeft);
+  }
+}
+
 void DrawPanel(Canvas& c, const SonoPlot& plot, const SonoPlotPanel& panel, const Box& cell) {
   cairo_t* cr = c.cr();
   const Box area{cell.x + kPanelLeft, cell.y + kPanelTop, cell.w - kPanelLeft - kPanelRight,
@@ -147,9 +211,20 @@ void DrawPanel(Canvas& c, const SonoPlot& plot, const SonoPlotPanel& panel, cons
       hi = std::max(hi, series.y[i]);
     }
   }
+  double lines_lo = INFINITY, lines_hi = -INFINITY;
+  for (size_t l = 0; l < panel.line_count; ++l) {
+    if (!std::isfinite(panel.lines[l].y)) continue;
+    lines_lo = std::min(lines_lo, panel.lines[l].y);
+    lines_hi = std::max(lines_hi, panel.lines[l].y);
+  }
+  lo = std::min(lo, lines_lo);
+  hi = std::max(hi, lines_hi);
   if (!std::isfinite(lo)) lo = hi = 0;
   double step = 1;
   NiceRange(&lo, &hi, &step);
+  // A limit stays clear of the frame, not drawn over its edge.
+  if (hi - lines_hi < step / 4) hi += step;
+  if (lines_lo - lo < step / 4) lo -= step;
   auto py = [&](double v) { return area.y + area.h - (v - lo) / (hi - lo) * area.h; };
 
   // The frame, the grid and the labels of both axes.
@@ -197,6 +272,7 @@ void DrawPanel(Canvas& c, const SonoPlot& plot, const SonoPlotPanel& panel, cons
     const SonoPlotSeries& series = panel.series[s];
     const Rgb colour = DesignColour(series.design);
     cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    cairo_set_dash(cr, kSecondCurveDash, series.key ? 2 : 0, 0);
     bool drawing = false;
     for (size_t i = 0; i < series.count; ++i) {
       if (!std::isfinite(series.y[i]) || !(series.x[i] > 0)) {
@@ -213,6 +289,8 @@ void DrawPanel(Canvas& c, const SonoPlot& plot, const SonoPlotPanel& panel, cons
     cairo_stroke(cr);
   }
   cairo_restore(cr);
+  DrawLimits(c, panel, area, py);
+  DrawKey(c, panel, area);
 }
 
 // The legend's entries from left to right, wrapped; returns its height.

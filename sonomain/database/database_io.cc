@@ -78,7 +78,8 @@ void ShowMatches(Session& s, const RecordFile& file, const std::string& words) {
     if (++found <= kMostShown) con.PrintLine(ListingLine(r, record));
   }
   if (found == 0) {
-    con.PrintLine("No driver's manufacturer or model holds those words; type a record number or other words.");
+    // Longer than a row: broken between words.
+    con.Notice("No driver's manufacturer or model holds those words; type a record number or other words.");
   } else if (found > kMostShown) {
     con.PrintLine("... and " + std::to_string(found - kMostShown) + " more; type more words to narrow the search.");
   }

@@ -101,7 +101,15 @@ Screen EditDriver(Session& s) {
     con.PrintLine();
     DriverRecord record;
     for (;;) {
-      const int r = con.InputRecordNumber("Enter the Driver Record Number for EDIT (RETURN to Quit) ", Ask::kQuestion);
+      const Console::NumberOrWords answer =
+          con.InputNumberOrWords("Enter the Driver Record Number for EDIT (RETURN to Quit) ", Ask::kQuestion, true);
+      if (!answer.number) {
+        // A name instead of a number: the drivers that hold it, with their
+        // record numbers, and the prompt again, as at LOAD.
+        ShowMatches(s, file, answer.words);
+        continue;
+      }
+      const int r = static_cast<int>(*answer.number);
       st.RecordNumber = static_cast<int16_t>(r);
       if (r == kQuitRecordNumber || r == 0) return Screen::kDatabaseMenu;
       // Only stored records are edited: a change is never written past the

@@ -12,7 +12,7 @@ import {$, el, show, toDisplay, fromDisplay, unitName, download, fileName, csvCe
 import {api, batch} from './api.js';
 import {DRIVER_FIELDS, RANGE_FIELDS, BOX_NAMES, enclosureOf, fieldsOf, isVented, applies, unitOf, fieldBlock, setError, readNumber, readField,
         fillField, convertField} from './fields.js';
-import {renderCharts} from './charts.js';
+import {renderCharts, apiLimits} from './charts.js';
 import {findDrivers, refreshRankUnits} from './rank.js';
 import {fitDriver, designFile} from './measured.js';
 import {projectOf, readProject, saveToAddress, saveToBrowser, loadFromAddress, loadFromBrowser} from './project.js';
@@ -776,6 +776,7 @@ function onEnter(input, action) {
 async function start() {
   const table = await api('GET', '/api/fields');
   state.fields = fieldsOf(table.ok ? table.json.fields : null);
+  if (table.ok) Object.assign(apiLimits, table.json.limits);
   const typed = $('typed-fields');
   for (const f of DRIVER_FIELDS) typed.append(fieldBlock(f, 't-', state.units));
   const box = $('box-fields');

@@ -5,8 +5,11 @@
 // as a PNG (white, with its title, axes and legend) and as CSV.
 import {$, el, show, download, csvCell, MM_PER_IN} from './format.js';
 
-// Air in a vent much faster than this is heard as chuffing.
-export const VENT_SPEED_LIMIT_M_S = 17;
+// The limits the API gives with its fields (GET /api/fields): air in a vent
+// much faster than vent_speed_m_s is heard as chuffing. None until the page
+// has them.
+export const apiLimits = {vent_speed_m_s: null};
+const ventSpeedLimit = () => apiLimits.vent_speed_m_s;
 
 const rating = d => d.result.driver.power_w;
 
@@ -38,8 +41,10 @@ export const CHARTS = [
    summary: (d, s) => 'largest ' + at(s, 'max', 'mm') +
                       over(s.max, d.result.driver.xmax_in * MM_PER_IN, 'Xmax', 'mm')},
   {id: 'vent-speed', title: 'Vent air speed (peak) at the input power', unit: 'm/s', column: 'vent_velocity_m_s',
-   also: [{column: 'rear_vent_velocity_m_s', suffix: ' (rear vent)'}], pipe: true, limits: () => [{label: 'vent speed limit', value: VENT_SPEED_LIMIT_M_S, unit: 'm/s'}],
-   summary: (d, s) => 'largest ' + at(s, 'max', 'm/s') + over(s.max, VENT_SPEED_LIMIT_M_S, 'the limit', 'm/s')},
+   also: [{column: 'rear_vent_velocity_m_s', suffix: ' (rear vent)'}], pipe: true,
+   limits: () => ventSpeedLimit() == null ? [] : [{label: 'vent speed limit', value: ventSpeedLimit(), unit: 'm/s'}],
+   summary: (d, s) => 'largest ' + at(s, 'max', 'm/s') +
+                      (ventSpeedLimit() == null ? '' : over(s.max, ventSpeedLimit(), 'the limit', 'm/s'))},
 ];
 
 // The largest and smallest value of a curve and where they are.

@@ -489,6 +489,41 @@ LABELS
     check_terminal_after_ctrl_c
     ;;
 
+  sonomain-edit-search)
+    # Words at EDIT's record prompt: the drivers that hold them below it,
+    # the prompt again on the next row; the number then gives the record's
+    # screen as ever.
+    wait_for 'Press RETURN to begin'
+    type_line ''
+    wait_for 'ENTER (1) For AUTOMATIC Parameter Entry.'
+    type_line 1
+    wait_for 'Your choice ...(1)'
+    type_line 4
+    wait_for 'Enter the Driver Record Number for EDIT (RETURN to Quit) ?'
+    type_line 'b&c 5FG'
+    prompt='Enter the Driver Record Number for EDIT (RETURN to Quit) ?'
+    expect_row 5 "$prompt" "the prompt again below the drivers found"
+    expect_at 1 1 '      EDIT SONOBUILDER DATA'
+    expect_at 3 1 "$prompt b&c 5FG"
+    expect_at 4 1 ' 296    5FG44-16       B&C Speakers  '
+    expect_at 5 1 ' 297    5FG44-8        B&C Speakers  '
+    [[ $(tm display-message -p -t sono '#{cursor_y} #{cursor_x}') == "5 $((${#prompt} + 1))" ]] ||
+      fail "the cursor is at $(tm display-message -p -t sono '#{cursor_y} #{cursor_x}'), not after the prompt"
+    expect_fg 4 2 3 'found drivers in the listing colour (cyan)'
+    # Nothing found: said in two rows, broken between words.
+    type_line 'no-such-maker'
+    expect_row 8 "$prompt" "the prompt again below the words' answer"
+    expect_row 6 "No driver's manufacturer or model holds those words; type a record number or" "no driver found"
+    expect_row 7 'other words.' "no driver found, its second row"
+    type_line 297
+    wait_for 'EDIT WHICH ONE OF THESE PARAMETERS ?'
+    capture
+    expect_at 1 1 'Record Number =>  297'
+    expect_at 2 1 '(1)......... Manufacturer  => B&C Speakers'
+    expect_at 3 1 '(2)......... Model Number  => 5FG44-8'
+    check_terminal_after_ctrl_c
+    ;;
+
   sonomain-term-unset)
     # No TERM: the plain stream on the terminal, said in one line on stderr,
     # each answer shown once (as the terminal echoed it).
