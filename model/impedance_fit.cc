@@ -286,9 +286,15 @@ Trial FitLossyInductance(const Measured& d, size_t held, const ImpedanceModel& f
   return best;
 }
 
+// A semi-inductance's exponent outside (0, 1.1) is no coil's but a curve the
+// model does not describe: such a trial is refused.
+Trial Plausible(Trial t) {
+  if (t.model.coil == CoilModel::kSemiInductance && !(t.model.n > 0 && t.model.n < 1.1)) t.ok = false;
+  return t;
+}
+
 // The semi-inductance fitted to `d`, from the coil's impedance at the top of
-// the range: its phase gives n, its size K. An exponent outside (0, 1.1) is
-// no coil's but a curve the model does not describe, and is refused.
+// the range: its phase gives n, its size K.
 Trial FitSemiInductance(const Measured& d, size_t held, const ImpedanceModel& fixed, const ImpedanceModel& start) {
   const std::complex<double> top = d.z.back() - start.re;
   const double w = kTwoPi * d.hz.back();
@@ -298,9 +304,7 @@ Trial FitSemiInductance(const Measured& d, size_t held, const ImpedanceModel& fi
   guess.k = std::max(std::abs(top), 1e-3 * start.re) / std::pow(w, guess.n);
   guess.le_h = 0.05 * std::abs(top) / w;
   guess.l2_h = guess.r2 = 0;
-  Trial t = Solve(FitProblem{&d, CoilModel::kSemiInductance, held, fixed}, guess);
-  if (!(t.model.n > 0 && t.model.n < 1.1)) t.ok = false;
-  return t;
+  return Plausible(Solve(FitProblem{&d, CoilModel::kSemiInductance, held, fixed}, guess));
 }
 
 // The better fit of the two coil models. Both hold a plain inductance, and
@@ -393,10 +397,10 @@ Status FitImpedance(const Curve& curve, double fixed_re, ImpedanceFit* out) {
   // curve with the resonance held.
   const Measured band = Below(d, kResonanceBand * best.model.fs);
   if (best.ok && band.hz.size() >= kMinBandPoints) {
-    const Trial resonance = Solve(FitProblem{&band, best.model.coil, held, fixed}, Movable(best.model));
+    const Trial resonance = Plausible(Solve(FitProblem{&band, best.model.coil, held, fixed}, Movable(best.model)));
     if (resonance.ok && resonance.cost < kBandGain * Cost(best.model, band)) {
       const ImpedanceModel& r = resonance.model;
-      const Trial coil = Solve(FitProblem{&d, r.coil, kResonanceParameters, r}, Movable(r), true);
+      const Trial coil = Plausible(Solve(FitProblem{&d, r.coil, kResonanceParameters, r}, Movable(r), true));
       if (coil.ok) best = coil;
     }
   }
