@@ -115,9 +115,9 @@ double ResidentMb(pid_t pid) {
 // The built sonoweb on a database of 30,000 records. Eight clients at once,
 // each asking for a batch of 64 designs with every curve (about 4 MB of JSON
 // each) and for the driver list with no words; the counters: the server's
-// resident size at start (started_mb), idle once it has answered a search
-// and a design (idle_mb: it keeps the search's index of the file until the
-// file changes), at its largest after a round, and a moment after the last
+// resident size at start (started_mb), idle once it has answered each of
+// those requests small (idle_mb: it keeps the search's index of the file
+// until the file changes), at its largest after a round, and a moment after the last
 // answers went out (after_mb).
 void MemoryAfterLargeAnswers(benchmark::State& state) {
   TestServer server(Records(30000));
@@ -133,8 +133,11 @@ void MemoryAfterLargeAnswers(benchmark::State& state) {
   {
     std::unique_ptr<httplib::Client> client = server.Client();
     httplib::Result search = client->Get("/api/drivers?q=maker7");
-    httplib::Result design = client->Post("/api/simulate", kBody, "application/json");
-    if (!search || search->status != 200 || !design || design->status != 200) {
+    httplib::Result list = client->Get("/api/drivers?q=");
+    httplib::Result design = client->Post(
+        "/api/batch", std::string(R"({"requests": [{"route": "simulate", "body": )") + kBody + "}]}",
+        "application/json");
+    if (!search || search->status != 200 || !list || list->status != 200 || !design || design->status != 200) {
       state.SkipWithError("a request failed");
       return;
     }

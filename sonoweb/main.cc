@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   // both limits to the largest block it has seen freed).
   mallopt(M_ARENA_MAX, 2);
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  mallopt(M_TRIM_THRESHOLD, 2 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
   sono::WebServer server(options);
   // A database that is not a file (a device such as /dev/null, a FIFO, a
   // folder) is refused now, not after the first store seemed to work.
