@@ -43,7 +43,7 @@ Status Find(const char* name, Function* function) {
 
 }  // namespace
 
-std::string DrawingModuleDir() { return InstallationDir() + "/lib/sonobuilder"; }
+std::string DrawingModuleDir() { return InstallationDir() + "/lib/sonobuilder/modules"; }
 
 Status DrawPrintoutPdf(std::string_view printer_bytes, const std::string& path) {
   SonoDrawPrintoutPdf draw = nullptr;

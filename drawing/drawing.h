@@ -1,8 +1,8 @@
 // Drawing that needs cairo, loaded only when a program draws: a program that
 // never prints to PDF never loads cairo and its 27 libraries. The module
-// libsono_drawing.so is looked for in ../lib/sonobuilder/ beside the
-// program's folder (build/bin -> build/lib/sonobuilder, and the same in an
-// installed copy).
+// libsono_drawing.so is looked for in ../lib/sonobuilder/modules/ beside the
+// program's folder (build/bin -> build/lib/sonobuilder/modules, and the same
+// in an installed copy).
 #ifndef DRAWING_DRAWING_H_
 #define DRAWING_DRAWING_H_
 

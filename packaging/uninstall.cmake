@@ -1,7 +1,8 @@
 # cmake -DMANIFEST=build/install_manifest.txt -P uninstall.cmake: removes the
 # files the last `cmake --install` put in place, as it listed them, and then
-# the folders of SONOBUILDER's own that this leaves empty. Other folders
-# (bin, share/man/man1, ...) stay, as do files the install did not put there.
+# the folders of SONOBUILDER's own that this leaves empty (.../sonobuilder and
+# lib/sonobuilder/modules), the innermost first. Other folders (bin,
+# share/man/man1, ...) stay, as do files the install did not put there.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: there is no ${MANIFEST} (run cmake --install first)")
 endif()
@@ -13,11 +14,17 @@ foreach(file ${files})
     file(REMOVE "${file}")
   endif()
   get_filename_component(dir "${file}" DIRECTORY)
+  if(dir MATCHES "/sonobuilder/modules$")
+    list(APPEND own_dirs "${dir}")
+    get_filename_component(dir "${dir}" DIRECTORY)
+  endif()
   if(dir MATCHES "/sonobuilder$")
     list(APPEND own_dirs "${dir}")
   endif()
 endforeach()
 list(REMOVE_DUPLICATES own_dirs)
+# Descending: the folders in a folder come before it.
+list(SORT own_dirs ORDER DESCENDING)
 foreach(dir ${own_dirs})
   file(GLOB left "${dir}/*")
   if(IS_DIRECTORY "${dir}" AND NOT left)

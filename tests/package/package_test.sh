@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built by the package target, its
-# dependencies declared, lintian without an error, the programs unpacked
+# dependencies declared, no maintainer scripts, lintian without an error or
+# a warning, the programs unpacked
 # from it (dpkg-deb -x) running from a scratch folder (each one's version, a
 # design, its plot in every format and a PDF printout), and dpkg installing
 # it and removing it again without leftovers.
@@ -35,16 +36,19 @@ for dependency in libc6 libstdc++6 libncursesw6 libpng16-16 libcairo2 fonts-deja
 done
 [[ $(sed -n 's/^ Version: //p' <<<"$info") == "$version" ]] || fail "the package's version is not $version"
 
-# Everything under /usr, nothing the package manager would keep as a
-# configuration file, so that removing it leaves nothing behind.
+# Everything under /usr, so that removing it leaves nothing behind.
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 [[ -z $(grep -v -E '^\./(usr/.*)?$' <<<"$contents") ]] || fail "files outside /usr: $(grep -v -E '^\./(usr/.*)?$' <<<"$contents")"
-dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q conffiles && fail "the package has configuration files"
+# The control archive holds the package's description and its files'
+# checksums: no configuration file the package manager would keep, and no
+# script run on installing or removing it.
+control_files=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '/$' | sort | tr '\n' ' ')
+[[ $control_files == "./control ./md5sums " ]] || fail "the control archive holds $control_files"
 
-lintian_out=$(lintian --fail-on error "$deb" 2>&1)
+lintian_out=$(lintian --fail-on error,warning "$deb" 2>&1)
 status=$?
-errors=$(grep '^E: ' <<<"$lintian_out")
-((status == 0)) && [[ -z $errors ]] || fail "lintian (status $status): $errors"
+complaints=$(grep -E '^[EW]: ' <<<"$lintian_out")
+((status == 0)) && [[ -z $complaints ]] || fail "lintian (status $status): $complaints"
 
 unpacked=$scratch/unpacked
 dpkg-deb -x "$deb" "$unpacked" || fail "dpkg-deb -x"
@@ -57,9 +61,9 @@ for file in copyright changelog.gz README.md CHANGES.md DATA-NOTICE.md; do
   [[ -s $unpacked/usr/share/doc/sonobuilder/$file ]] || fail "no /usr/share/doc/sonobuilder/$file"
 done
 
-# Installed and purged by dpkg in a root of its own (its maintainer scripts
-# run without a chroot): every file in place, and nothing left afterwards
-# but dpkg's own records. As root only: the scripts run ldconfig.
+# Installed and purged by dpkg in a root of its own: every file in place,
+# and nothing left afterwards but dpkg's own records. As root only: dpkg
+# gives the files their owner.
 if [[ $(id -u) != 0 ]]; then
   echo "dpkg -i and --purge not tried: they need root"
 else
