@@ -1,8 +1,9 @@
 // The impedance fit of a measured driver: one free-air curve (and a free-air
 // curve with its added-mass curve, as spkrtool fit and the web page's upload
-// fit them) of 200, 1000 and 2000 points, with a lossy inductance and with a
-// semi-inductive coil. It should answer while the user waits for the page:
-// well under 100 ms for a curve of 1000 points.
+// fit them) of 200, 1000 and 2000 points, with a lossy inductance, with a
+// semi-inductive coil and with a coil neither model follows. It should
+// answer while the user waits for the page: well under 100 ms for a curve of
+// 1000 points.
 #include <benchmark/benchmark.h>
 
 #include "model/impedance_fit.h"
@@ -43,6 +44,17 @@ void BM_FitFreeAirSemiInductive(benchmark::State& state) {
   FitFreeAir(state, SemiInductance(3 / std::pow(2 * kSweepPi * 1000, 0.7), 0.7));
 }
 BENCHMARK(BM_FitFreeAirSemiInductive)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// A coil neither model follows (1 + 4j ohm at 1 kHz, its resistance rising
+// as f^0.9 and its reactance as f^0.7): the resonance fitted again from its
+// band, then the coil.
+void BM_FitFreeAirUnmodelledCoil(benchmark::State& state) {
+  FitFreeAir(state, [](std::complex<double> s) {
+    const double f = s.imag() / (2 * kSweepPi * 1000);
+    return std::complex<double>(std::pow(f, 0.9), 4 * std::pow(f, 0.7));
+  });
+}
+BENCHMARK(BM_FitFreeAirUnmodelledCoil)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_FitWithAddedMass(benchmark::State& state) {
   const Mechanical d;

@@ -75,10 +75,11 @@ double Slope(Scale scale, double x, double value) {
 
 struct FitProblem {
   const Measured* data;
-  double fixed_re;  // above 0: Re is held there and not in the vector
   CoilModel coil;
+  size_t held;           // the first `held` parameters are held, not in the vector:
+  ImpedanceModel fixed;  // at these values
 
-  size_t first() const { return fixed_re > 0 ? 1 : 0; }
+  size_t first() const { return held; }
   size_t size() const { return kParameters - first(); }
   const Scale* scales() const { return coil == CoilModel::kLossyInductance ? kLossyScales : kSemiScales; }
 
@@ -90,7 +91,8 @@ struct FitProblem {
   }
 
   ImpedanceModel Model(const gsl_vector* x) const {
-    double v[kParameters] = {fixed_re};
+    double v[kParameters];
+    Values(fixed, v);
     for (size_t i = first(); i < kParameters; ++i) v[i] = FromFit(scales()[i], gsl_vector_get(x, i - first()));
     ImpedanceModel m{v[0], v[1], v[2], v[3], v[4]};
     m.coil = coil;
@@ -179,7 +181,7 @@ struct Trial {
   double cost = 0;  // sum of squared residuals
 };
 
-Trial Solve(const FitProblem& problem, const ImpedanceModel& start) {
+Trial Solve(const FitProblem& problem, const ImpedanceModel& start, bool unfinished_too = false) {
   // The library's default handler aborts the program; its status codes are
   // enough here.
   static std::once_flag handler_off;
@@ -205,7 +207,7 @@ Trial Solve(const FitProblem& problem, const ImpedanceModel& start) {
   if (status == GSL_SUCCESS) status = gsl_multifit_nlinear_driver(500, 1e-7, 1e-6, 0, nullptr, nullptr, &info, w);
   // No progress means that no step lowers the error any more: the minimum
   // within the precision of the numbers.
-  if (status == GSL_SUCCESS || status == GSL_ENOPROG) {
+  if (status == GSL_SUCCESS || status == GSL_ENOPROG || (unfinished_too && status == GSL_EMAXITER)) {
     const gsl_vector* r = gsl_multifit_nlinear_residual(w);
     double cost = 0;
     for (size_t i = 0; i < n; ++i) cost += gsl_vector_get(r, i) * gsl_vector_get(r, i);
@@ -251,6 +253,86 @@ Status Estimate(const Measured& d, double fixed_re, ImpedanceModel* m) {
   return Status::Ok();
 }
 
+
+// Re, Fs, Qms and Qes: the parameters of the resonance, first in the vector.
+constexpr size_t kResonanceParameters = 4;
+// The band where the motional impedance dominates: up to this many times Fs.
+constexpr double kResonanceBand = 16;
+// The fewest points the resonance is fitted again from.
+constexpr size_t kMinBandPoints = 24;
+// How much less squared error the band's own fit must leave to be taken.
+constexpr double kBandGain = 0.7;
+
+// The sum of the squared residuals of `m` on `d`.
+double Cost(const ImpedanceModel& m, const Measured& d) {
+  double sum = 0;
+  for (size_t i = 0; i < d.hz.size(); ++i) sum += std::norm(m.At(d.hz[i]) - d.z[i]) / std::norm(d.z[i]);
+  return sum;
+}
+
+bool Lower(const Trial& t, const Trial& best) { return t.ok && (!best.ok || t.cost < best.cost); }
+
+// The lossy inductance fitted to `d`. Its losses are the least certain
+// guess: a few shunt resistances.
+Trial FitLossyInductance(const Measured& d, size_t held, const ImpedanceModel& fixed, const ImpedanceModel& start) {
+  const FitProblem problem{&d, CoilModel::kLossyInductance, held, fixed};
+  Trial best;
+  for (double r2_scale : {1.0, 0.3, 3.0}) {
+    ImpedanceModel guess = start;
+    guess.r2 *= r2_scale;
+    const Trial t = Solve(problem, guess);
+    if (Lower(t, best)) best = t;
+  }
+  return best;
+}
+
+// A semi-inductance's exponent outside (0, 1.1) is no coil's but a curve the
+// model does not describe: such a trial is refused.
+Trial Plausible(Trial t) {
+  if (t.model.coil == CoilModel::kSemiInductance && !(t.model.n > 0 && t.model.n < 1.1)) t.ok = false;
+  return t;
+}
+
+// The semi-inductance fitted to `d`, from the coil's impedance at the top of
+// the range: its phase gives n, its size K.
+Trial FitSemiInductance(const Measured& d, size_t held, const ImpedanceModel& fixed, const ImpedanceModel& start) {
+  const std::complex<double> top = d.z.back() - start.re;
+  const double w = kTwoPi * d.hz.back();
+  ImpedanceModel guess = start;
+  guess.coil = CoilModel::kSemiInductance;
+  guess.n = std::clamp(std::arg(top) / (std::numbers::pi / 2), 0.3, 0.95);
+  guess.k = std::max(std::abs(top), 1e-3 * start.re) / std::pow(w, guess.n);
+  guess.le_h = 0.05 * std::abs(top) / w;
+  guess.l2_h = guess.r2 = 0;
+  return Plausible(Solve(FitProblem{&d, CoilModel::kSemiInductance, held, fixed}, guess));
+}
+
+// The better fit of the two coil models. Both hold a plain inductance, and
+// noise alone would pick either for it: the lossy inductance stays unless the
+// semi-inductance leaves a fifth less of the squared error.
+Trial Better(const Trial& lossy, const Trial& semi) {
+  if (semi.ok && (!lossy.ok || semi.cost < kSemiInductanceGain * lossy.cost)) return semi;
+  return lossy;
+}
+
+// Le and L2 a little off 0 for a fit to start from: at 0 their square roots
+// have no slope, and the fit could not move them.
+ImpedanceModel Movable(ImpedanceModel m) {
+  constexpr double kLeast = 1e-6;  // H
+  m.le_h = std::max(m.le_h, kLeast);
+  if (m.coil == CoilModel::kLossyInductance) m.l2_h = std::max(m.l2_h, kLeast);
+  return m;
+}
+
+// The points of `d` up to `hz`.
+Measured Below(const Measured& d, double hz) {
+  Measured out;
+  for (size_t i = 0; i < d.hz.size() && d.hz[i] <= hz; ++i) {
+    out.hz.push_back(d.hz[i]);
+    out.z.push_back(d.z[i]);
+  }
+  return out;
+}
 }  // namespace
 
 std::complex<double> ImpedanceModel::At(double hz) const {
@@ -258,9 +340,14 @@ std::complex<double> ImpedanceModel::At(double hz) const {
   const double ws = kTwoPi * fs;
   const double cmes = qes / (ws * re), lces = 1 / (ws * ws * cmes), res = re * qms / qes;
   const std::complex<double> motional = 1.0 / (1 / res + s * cmes + 1.0 / (s * lces));
-  const std::complex<double> coil_loss =
-      this->coil == CoilModel::kLossyInductance ? s * l2_h * r2 / (r2 + s * l2_h) : k * std::exp(n * std::log(s));
-  return re + s * le_h + coil_loss + motional;
+  return re + CoilAt(hz) + motional;
+}
+
+std::complex<double> ImpedanceModel::CoilAt(double hz) const {
+  const std::complex<double> s(0, kTwoPi * hz);
+  const std::complex<double> loss =
+      coil == CoilModel::kLossyInductance ? s * l2_h * r2 / (r2 + s * l2_h) : k * std::exp(n * std::log(s));
+  return s * le_h + loss;
 }
 
 Curve ImpedanceModel::CurveLike(const Curve& like) const {
@@ -295,37 +382,27 @@ Status FitImpedance(const Curve& curve, double fixed_re, ImpedanceFit* out) {
   }
   ImpedanceModel start;
   if (Status s = Estimate(d, fixed_re, &start); !s.ok()) return s;
-  auto keep = [](const Trial& t, Trial* best) {
-    if (t.ok && (!best->ok || t.cost < best->cost)) *best = t;
-  };
-  // The lossy part is the least certain guess: a few shunt resistances.
-  Trial best;
-  const FitProblem lossy{&d, fixed_re, CoilModel::kLossyInductance};
-  for (double r2_scale : {1.0, 0.3, 3.0}) {
-    ImpedanceModel guess = start;
-    guess.r2 *= r2_scale;
-    keep(Solve(lossy, guess), &best);
-  }
-  // The semi-inductance from the coil's impedance at the top of the range:
-  // its phase gives n, its size K.
-  const FitProblem semi{&d, fixed_re, CoilModel::kSemiInductance};
-  {
-    const std::complex<double> top = d.z.back() - start.re;
-    const double w = kTwoPi * d.hz.back();
-    ImpedanceModel guess = start;
-    guess.coil = CoilModel::kSemiInductance;
-    guess.n = std::clamp(std::arg(top) / (std::numbers::pi / 2), 0.3, 0.95);
-    guess.k = std::max(std::abs(top), 1e-3 * start.re) / std::pow(w, guess.n);
-    guess.le_h = 0.05 * std::abs(top) / w;
-    guess.l2_h = guess.r2 = 0;
-    // Both models hold a plain inductance, and noise alone would pick either
-    // for it: the lossy inductance stays unless the semi-inductance leaves a
-    // fifth less of the squared error.
-    Trial semi_best;
-    keep(Solve(semi, guess), &semi_best);
-    // An exponent outside (0, 1.1) is no coil's but a curve the model does not describe.
-    const bool a_coil = semi_best.model.n > 0 && semi_best.model.n < 1.1;
-    if (semi_best.ok && a_coil && (!best.ok || semi_best.cost < kSemiInductanceGain * best.cost)) best = semi_best;
+  const size_t held = fixed_re > 0 ? 1 : 0;
+  const ImpedanceModel fixed{fixed_re};
+  // The whole curve, with each coil model.
+  const Trial lossy = FitLossyInductance(d, held, fixed, start);
+  const Trial semi = FitSemiInductance(d, held, fixed, start);
+  Trial best = Better(lossy, semi);
+  // Where the coil model does not follow the coil, the whole curve's fit
+  // trades the error above the resonance against Re and Qes. Fitted again
+  // to the band where the motional impedance dominates, such a curve's
+  // resonance leaves far less error there (a third or less), where a curve
+  // the model follows gains what fitting its noise gains (a few percent):
+  // the resonance is then taken from the band, and the coil from the whole
+  // curve with the resonance held.
+  const Measured band = Below(d, kResonanceBand * best.model.fs);
+  if (best.ok && band.hz.size() >= kMinBandPoints) {
+    const Trial resonance = Plausible(Solve(FitProblem{&band, best.model.coil, held, fixed}, Movable(best.model)));
+    if (resonance.ok && resonance.cost < kBandGain * Cost(best.model, band)) {
+      const ImpedanceModel& r = resonance.model;
+      const Trial coil = Plausible(Solve(FitProblem{&d, r.coil, kResonanceParameters, r}, Movable(r), true));
+      if (coil.ok) best = coil;
+    }
   }
   const ImpedanceModel& m = best.model;
   if (!best.ok || !(m.fs > d.hz.front() && m.fs < d.hz.back()) || !(m.qms > 0.05 && m.qms < 1000) ||

@@ -18,9 +18,14 @@
 // point's error taken relative to its measured impedance, so that the
 // resonance peak and the inductive rise count alike, and a dense file
 // thinned to 48 points an octave, so that every octave counts alike. Both
-// coil models are fitted and the one with the smaller error kept: a coil
-// the model cannot follow would otherwise be made up for by a wrong Re and
-// Qes. The rms errors are those of every point of the file.
+// coil models are fitted and the one with the smaller error kept (the lossy
+// inductance unless the semi-inductance leaves a fifth less): a coil the
+// model cannot follow would otherwise be made up for by a wrong Re and Qes.
+// Where the kept model still does not follow the coil, the resonance is
+// fitted again on the band up to 16 Fs, where the motional impedance
+// dominates, and taken from there when that leaves less than 70 % of the
+// band's error; the coil is then fitted to the whole curve with Re, Fs, Qms
+// and Qes held. The rms errors are those of every point of the file.
 //
 // A second measurement gives the moving mass or the compliance:
 //   added mass m:   Mms = m / ((Fs / Fs')^2 - 1)
@@ -55,6 +60,8 @@ struct ImpedanceModel {
 
   double qts() const { return qes * qms / (qes + qms); }
   std::complex<double> At(double hz) const;
+  // The coil's own impedance, less Re.
+  std::complex<double> CoilAt(double hz) const;
   // The model on the frequencies of `like`, as magnitude and phase.
   Curve CurveLike(const Curve& like) const;
 };

@@ -121,6 +121,44 @@ TEST(ImpedanceFit, ASemiInductiveVoiceCoilLeavesTheDriverWithinTwoPercent) {
   }
 }
 
+TEST(ImpedanceFit, ACoilNeitherModelFollowsLeavesTheResonanceWithinAFewPercent) {
+  // A resistance and a reactance rising as different powers of frequency,
+  // and a semi-inductance in series with an inductance shunted by a
+  // resistor: the fit's coil can only approximate either, and the
+  // resonance must not pay for it. Without the band the resonance is fitted
+  // from, Qes came out 5 to 11 % off on these.
+  const double w_1khz = 2 * kPi * 1000;
+  struct NamedCoil {
+    const char* name;
+    Coil coil;
+  };
+  const NamedCoil kCoils[] = {
+      {"1 + 4j ohm at 1 kHz as f^0.9 and f^0.7",
+       [=](std::complex<double> s) {
+         const double f = s.imag() / w_1khz;
+         return std::complex<double>(std::pow(f, 0.9), 4 * std::pow(f, 0.7));
+       }},
+      {"2 + 3j ohm at 1 kHz as f^0.75 and f^0.65",
+       [=](std::complex<double> s) {
+         const double f = s.imag() / w_1khz;
+         return std::complex<double>(2 * std::pow(f, 0.75), 3 * std::pow(f, 0.65));
+       }},
+      {"3 ohm at 1 kHz as f^0.7, then 1 mH || 8 ohm",
+       [=](std::complex<double> s) { return 3.0 * std::pow(s / w_1khz, 0.7) + s * 1e-3 * 8.0 / (8.0 + s * 1e-3); }},
+  };
+  for (const Mechanical& d : {Mechanical{3.2, 4.5, 0.008, 0.8e-3, 0.8, 0.0085}, Mechanical{},
+                              Mechanical{5.5, 18, 0.12, 0.25e-3, 3, 0.085}}) {
+    for (const NamedCoil& c : kCoils) {
+      SCOPED_TRACE(std::string(c.name) + ", Fs " + std::to_string(d.fs()));
+      const ImpedanceModel f = Fit(Sweep(d, c.coil, 0.01)).model;
+      EXPECT_WITHIN(5, d.re, f.re);
+      EXPECT_WITHIN(1, d.fs(), f.fs);
+      EXPECT_WITHIN(4, d.qms(), f.qms);
+      EXPECT_WITHIN(4, d.qes(), f.qes);
+    }
+  }
+}
+
 TEST(ImpedanceFit, AGivenReIsHeld) {
   const Mechanical d;
   const ImpedanceFit fit = Fit(Sweep(d, PlainLe(0.5e-3), 0), 6.3);
