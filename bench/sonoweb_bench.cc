@@ -115,8 +115,10 @@ double ResidentMb(pid_t pid) {
 // The built sonoweb on a database of 30,000 records. Eight clients at once,
 // each asking for a batch of 64 designs with every curve (about 4 MB of JSON
 // each) and for the driver list with no words; the counters: the server's
-// resident size before, at its largest after a round, and a moment after the
-// last answers went out.
+// resident size at start (started_mb), idle once it has answered each of
+// those requests small (idle_mb: it keeps the search's index of the file
+// until the file changes), at its largest after a round, and a moment after the last
+// answers went out (after_mb).
 void MemoryAfterLargeAnswers(benchmark::State& state) {
   TestServer server(Records(30000));
   if (server.port() == 0) {
@@ -127,6 +129,20 @@ void MemoryAfterLargeAnswers(benchmark::State& state) {
   std::string batch = R"({"requests": [)";
   for (int i = 0; i < 64; ++i) batch += (i ? "," : "") + std::string(R"({"route": "simulate", "body": )") + kBody + "}";
   batch += "]}";
+  const double started = ResidentMb(server.pid());
+  {
+    std::unique_ptr<httplib::Client> client = server.Client();
+    httplib::Result search = client->Get("/api/drivers?q=maker7");
+    httplib::Result list = client->Get("/api/drivers?q=");
+    httplib::Result design = client->Post(
+        "/api/batch", std::string(R"({"requests": [{"route": "simulate", "body": )") + kBody + "}]}",
+        "application/json");
+    if (!search || search->status != 200 || !list || list->status != 200 || !design || design->status != 200) {
+      state.SkipWithError("a request failed");
+      return;
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const double idle = ResidentMb(server.pid());
   double peak = idle;
   for (auto _ : state) {
@@ -143,7 +159,8 @@ void MemoryAfterLargeAnswers(benchmark::State& state) {
     peak = std::max(peak, ResidentMb(server.pid()));
   }
   // The last answers' memory is given back once the server has sent them.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  state.counters["started_mb"] = started;
   state.counters["idle_mb"] = idle;
   state.counters["peak_mb"] = peak;
   state.counters["after_mb"] = ResidentMb(server.pid());

@@ -3,16 +3,25 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <httplib.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
 
 namespace sono {
 
 using Clock = std::chrono::steady_clock;
+
+// A client waiting this long for its request, since its connection or its
+// last answer, may be a slow one.
+constexpr std::chrono::milliseconds kSlowAfter{100};
 
 struct ConnectionWatch::Connection {
   int fd;
@@ -26,6 +35,7 @@ namespace {
 
 thread_local ConnectionWatch::Connection* current = nullptr;
 thread_local std::mutex* current_mutex = nullptr;
+thread_local bool give_back_memory = false;
 
 int LocalPort(int fd) {
   sockaddr_storage address{};
@@ -43,17 +53,97 @@ void CutOff(ConnectionWatch::Connection& c) {
   c.cut = true;
 }
 
+// What a connection holds that is not read yet: nothing, part of a request,
+// at least a whole request head, or its end (the client closed it).
+enum class Unread { kNothing, kPart, kRequestHead, kEnd };
+
+Unread UnreadOf(const ConnectionWatch::Connection& c) {
+  struct stat st;
+  if (::fstat(c.fd, &st) != 0 || st.st_ino != c.socket) return Unread::kEnd;
+  char bytes[8192];
+  const ssize_t n = ::recv(c.fd, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+  if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Unread::kNothing : Unread::kEnd;
+  if (n == 0) return Unread::kEnd;
+  return memmem(bytes, static_cast<size_t>(n), "\r\n\r\n", 4) ? Unread::kRequestHead : Unread::kPart;
+}
+
 }  // namespace
 
-// The library's thread pool, each task of which serves one connection, with
+// A fixed number of workers taking tasks in turn, as the library's own pool
+// does, except that a worker whose task sent a large answer ends after it and
+// a fresh thread takes its place. What the allocator kept for the old thread
+// (its cache of freed blocks, which pins the pages around them, and the used
+// part of its stack) then goes back, and the pages freed with it are given
+// back to the system.
+class Workers {
+ public:
+  explicit Workers(size_t n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t slot = 0; slot < n; ++slot) threads_.emplace_back([this, slot] { Work(slot); });
+  }
+
+  void Enqueue(std::function<void()> fn) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(fn));
+    }
+    wake_.notify_one();
+  }
+
+  // Runs the tasks queued and ends every worker.
+  void Shutdown() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shutdown_ = true;
+    }
+    wake_.notify_all();
+    // No worker is replaced once shutdown_ is set, so the slots stay as they are.
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  void Work(size_t slot) {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return !jobs_.empty() || shutdown_; });
+        if (shutdown_ && jobs_.empty()) return;
+        fn = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      fn();
+      fn = nullptr;
+      if (!give_back_memory) continue;
+      give_back_memory = false;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (shutdown_) continue;
+      std::thread self = std::move(threads_[slot]);
+      threads_[slot] = std::thread([this, slot, self = std::move(self)]() mutable {
+        self.join();
+        malloc_trim(0);
+        Work(slot);
+      });
+      return;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  bool shutdown_ = false;
+};
+
+// The server's task queue, each task of which serves one connection, with
 // the connection registered before and removed after.
 class ConnectionWatch::Queue : public httplib::TaskQueue {
  public:
-  Queue(ConnectionWatch& watch, size_t workers) : watch_(watch), pool_(workers) {}
+  Queue(ConnectionWatch& watch, size_t workers) : watch_(watch), workers_(workers) {}
 
   void enqueue(std::function<void()> fn) override {
     std::shared_ptr<Connection> c = watch_.Register();
-    pool_.enqueue([this, c, fn = std::move(fn)] {
+    workers_.Enqueue([this, c, fn = std::move(fn)] {
       current = c.get();
       current_mutex = &watch_.mutex_;
       fn();
@@ -61,11 +151,11 @@ class ConnectionWatch::Queue : public httplib::TaskQueue {
       if (c) watch_.Unregister(c);
     });
   }
-  void shutdown() override { pool_.shutdown(); }
+  void shutdown() override { workers_.Shutdown(); }
 
  private:
   ConnectionWatch& watch_;
-  httplib::ThreadPool pool_;
+  Workers workers_;
 };
 
 ConnectionWatch::ConnectionWatch(int port, size_t workers) : port_(port), workers_(workers) {
@@ -107,20 +197,33 @@ std::shared_ptr<ConnectionWatch::Connection> ConnectionWatch::Register() {
   }
   if (!found) return found;
   connections_.push_back(found);
-  // When there are more connections than workers, those waiting longest for
-  // their request make room until each of the others has a worker. One that
-  // no worker has taken up yet counts too (its worker finds it closed and is
-  // free at once): accepted in a burst, most may still be waiting for one.
+  // When there are more connections than workers, some make room until each
+  // of the others has a worker: first those their clients have closed, then
+  // those waiting longest for their request. One that no worker has taken up
+  // yet counts too (its worker finds it closed and is free at once): accepted
+  // in a burst, most may still be waiting for one. A connection whose request
+  // head has arrived is not cut off, nor one that was made or answered a
+  // moment ago: neither client is slow, and both are answered as soon as a
+  // worker is free (on a busy machine a client may take some milliseconds
+  // from its connection to its request, and a worker as long to let go of a
+  // connection it has answered).
+  const Clock::time_point now = Clock::now();
   size_t live = static_cast<size_t>(
       std::count_if(connections_.begin(), connections_.end(), [](const auto& c) { return !c->cut; }));
-  while (live > workers_) {
-    Connection* longest = nullptr;
+  if (live > workers_) {
+    std::vector<std::pair<Unread, Connection*>> candidates;
     for (const auto& c : connections_) {
-      if (c != found && !c->answering && !c->cut && (!longest || c->since < longest->since)) longest = c.get();
+      if (c == found || c->answering || c->cut) continue;
+      const Unread unread = UnreadOf(*c);
+      if (unread == Unread::kEnd || (unread != Unread::kRequestHead && now - c->since >= kSlowAfter)) {
+        candidates.emplace_back(unread, c.get());
+      }
     }
-    if (!longest) break;
-    CutOff(*longest);
-    --live;
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+      if ((a.first == Unread::kEnd) != (b.first == Unread::kEnd)) return a.first == Unread::kEnd;
+      return a.second->since < b.second->since;
+    });
+    for (size_t i = 0; i < candidates.size() && live > workers_; ++i, --live) CutOff(*candidates[i].second);
   }
   wake_.notify_all();
   return found;
@@ -143,6 +246,8 @@ void ConnectionWatch::Answered() {
   current->answering = false;
   current->since = Clock::now();
 }
+
+void ConnectionWatch::GiveBackMemory() { give_back_memory = true; }
 
 void ConnectionWatch::CutOffLate() {
   std::unique_lock<std::mutex> lock(mutex_);

@@ -41,6 +41,9 @@ class ConnectionWatch {
   static void Answering();
   // In a worker: the answer is sent; the time for the next request starts.
   static void Answered();
+  // In a worker: a large answer was made; when its connection ends, the
+  // worker gives the memory it used back to the system.
+  static void GiveBackMemory();
 
   struct Connection;
 

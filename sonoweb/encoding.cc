@@ -2,11 +2,12 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
-#include <malloc.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <memory>
+
+#include "sonoweb/connections.h"
 
 namespace sono {
 
@@ -15,9 +16,9 @@ namespace {
 // Bodies are handed to the library through a content provider of a known
 // length, which it sends as they are; a plain body of a text or JSON type it
 // would compress itself.
-// A large answer, once sent, gives its memory (and what was built on the way
-// to it) back to the system, so that the server returns to its idle size; the
-// allocator would keep it in the worker's arena otherwise.
+// A large answer, once sent, has its worker give its memory (and what was
+// built on the way to it) back to the system, so that the server returns to
+// its idle size; the allocator would keep it for that worker otherwise.
 constexpr size_t kLargeAnswerBytes = 1 << 20;
 
 void Provide(httplib::Response& res, std::shared_ptr<const std::string> owned, std::string_view bytes,
@@ -30,7 +31,7 @@ void Provide(httplib::Response& res, std::shared_ptr<const std::string> owned, s
       },
       [owned = std::move(owned), size = bytes.size()](bool) mutable {
         owned.reset();
-        if (size >= kLargeAnswerBytes) malloc_trim(0);
+        if (size >= kLargeAnswerBytes) ConnectionWatch::GiveBackMemory();
       });
 }
 

@@ -134,5 +134,36 @@ TEST(Load, FiftyClientsOfTwoHundredRequestsLoseNothing) {
   EXPECT_TRUE(server.alive());
 }
 
+// Answers of megabytes to several clients at once: the workers that made
+// them give their memory back and are replaced, and the server goes on
+// answering everyone the same, then stops cleanly.
+TEST(Load, LargeAnswersAtOnceThenSmallOnes) {
+  TestServer server(ReadBytes(SONO_STARTER_DATABASE).substr(0, kStartRecords * kRecordSize));
+  const std::string design =
+      R"({"route": "simulate", "body": {"driver": {"record": 1}, "design": {"vb_ft3": 1.5}, )"
+      R"("analysis": {"input_power_w": 10}}})";
+  std::string batch = R"({"requests": [)";
+  for (int i = 0; i < 32; ++i) batch += (i ? "," : "") + design;
+  batch += "]}";
+  std::atomic<int> failures{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 8; ++c) {
+    clients.emplace_back([&] {
+      for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<httplib::Client> client = server.Client(120);
+        httplib::Result large = client->Post("/api/batch", batch, "application/json");
+        if (!large || large->status != 200 || large->body.size() < (1u << 20)) ++failures;
+        for (int i = 0; i < 20; ++i) {
+          httplib::Result small = client->Get("/api/drivers/" + std::to_string(1 + i % kStartRecords));
+          if (!small || small->status != 200) ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(0, server.Stop());
+}
+
 }  // namespace
 }  // namespace sono

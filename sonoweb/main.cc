@@ -1,5 +1,6 @@
 // sonoweb: the page and the API on the address of the options, until
 // SIGINT or SIGTERM.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
@@ -42,6 +43,15 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+  // What a large answer used goes back to the system once it is sent: the
+  // workers share two allocator arenas instead of taking one each (up to
+  // eight a core, each keeping what it once held), blocks of an answer's size
+  // are mapped apart and unmapped when freed, and free memory at an arena's
+  // end is returned beyond a fixed size (the allocator would otherwise raise
+  // both limits to the largest block it has seen freed).
+  mallopt(M_ARENA_MAX, 2);
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
   sono::WebServer server(options);
   // A database that is not a file (a device such as /dev/null, a FIFO, a
   // folder) is refused now, not after the first store seemed to work.

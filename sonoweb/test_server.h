@@ -85,11 +85,16 @@ class TestServer {
     const size_t colon = host == std::string::npos ? host : line_.rfind(':', line_.find('/', host + 3));
     if (colon != std::string::npos) port_ = std::atoi(line_.c_str() + colon + 1);
   }
-  ~TestServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+  ~TestServer() { (void)Stop(); }
+
+  // Stops it by SIGTERM; its exit status, -1 if it did not exit by itself.
+  int Stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
