@@ -79,6 +79,21 @@ void BM_BestBoxesOfOneDriver(benchmark::State& state) {
 }
 BENCHMARK(BM_BestBoxesOfOneDriver)->Unit(benchmark::kMicrosecond);
 
+// One driver's best 4th-order (0) or 6th-order (1) bandpass box on one core:
+// the 6th-order one tries six rear tunings on each of the three 4th-order
+// boxes.
+void BM_BestBandpassBoxOfOneDriver(benchmark::State& state) {
+  const RankRequest q = Request();
+  DesignState d;
+  if (!PrepareRankedDriver(1, StarterDrivers()[0], q, &d).ok()) state.SkipWithError("record 1 cannot be designed");
+  const EnclosureKind kind = state.range(0) ? EnclosureKind::kBandpass6 : EnclosureKind::kBandpass4;
+  for (auto _ : state) {
+    DesignedBox box = DesignBestBox(d, kind, q.goal);
+    benchmark::DoNotOptimize(box.meets);
+  }
+}
+BENCHMARK(BM_BestBandpassBoxOfOneDriver)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // One design of one vented box through the analysis.
 void BM_OneDesign(benchmark::State& state) {
   const RankRequest q = Request();

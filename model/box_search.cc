@@ -11,6 +11,7 @@
 #include "model/bandpass_design.h"
 #include "model/box_circuit.h"
 #include "model/design_request.h"
+#include "model/enclosure.h"
 #include "model/simulation.h"
 #include "model/true_cutoff.h"
 #include "model/units.h"
@@ -316,14 +317,18 @@ std::string MissedBy(const BoxFigures& f, const BoxGoal& goal) {
 
 // The SPL at the goal's frequency of a design's analysis there, with each
 // limit scaled from its drive: the power rating, the amplifier's power, Xmax
-// and, with a vent, its air speed.
+// and, with a vent, its air speed (of two vents the faster).
 void LimitsAt(const DesignState& d, const Analysis& a, const BoxGoal& goal, bool vent, BoxFigures* f) {
   std::array<std::pair<SplLimit, double>, 5> ratios;
   int n = 0;
   ratios[n++] = {SplLimit::kPowerRating, std::sqrt(d.PowerRating / a.driver_power_w[0])};
   if (goal.input_power_w) ratios[n++] = {SplLimit::kInputPower, 1.0};
   ratios[n++] = {SplLimit::kXmax, d.XmaxIn * kMetresPerIn * 1000 / a.excursion_mm[0]};
-  if (vent) ratios[n++] = {SplLimit::kVentSpeed, kMaxVentSpeedMS / a.vent_velocity_m_s[0]};
+  if (vent) {
+    double speed = a.vent_velocity_m_s[0];
+    if (!a.rear_vent_velocity_m_s.empty()) speed = std::max(speed, a.rear_vent_velocity_m_s[0]);
+    ratios[n++] = {SplLimit::kVentSpeed, kMaxVentSpeedMS / speed};
+  }
   if (!a.radiator_excursion_mm.empty() && goal.radiator.pr_xmax_mm) {
     ratios[n++] = {SplLimit::kRadiatorXmax, *goal.radiator.pr_xmax_mm / a.radiator_excursion_mm[0]};
   }
@@ -333,17 +338,30 @@ void LimitsAt(const DesignState& d, const Analysis& a, const BoxGoal& goal, bool
 // The ripples the bandpass design helper takes.
 constexpr double kBandpassRipplesDb[] = {0, 0.35, 1.25};
 
-// The 4th-order bandpass of the design helper for `ripple_db`, through the
-// design request as a single design of it (--box bandpass4 --bp-ripple)
-// gives it; its vent the goal's or the largest that fits the front chamber.
-Status EvaluateBandpass4(const DesignState& driver, const Bandpass4Design& bp, double ripple_db, const BoxGoal& goal,
-                         BoxFigures* out) {
+// The bandpass of the design helper's box `bp`, through the design request
+// as a single design of it gives it: a 4th-order one designed from
+// `ripple_db` (--box bandpass4 --bp-ripple), or with `fr_hz` a 6th-order one
+// of the helper's chambers, its front vent at the helper's tuning and its
+// rear vent at fr_hz (--box bandpass6 --vr --vf --fr --ff). Its vents the
+// goal's or the largest that fits each chamber (of two the narrower);
+// `peak_db` the highest level of its rows.
+Status EvaluateBandpass(const DesignState& driver, const Bandpass4Design& bp, double ripple_db,
+                        std::optional<double> fr_hz, const BoxGoal& goal, BoxFigures* out, double* peak_db) {
+  const EnclosureKind kind = fr_hz ? EnclosureKind::kBandpass6 : EnclosureKind::kBandpass4;
   DesignRequest request;
-  request.enclosure.kind = EnclosureKind::kBandpass4;
-  request.enclosure.bp_ripple_db = ripple_db;
+  request.enclosure.kind = kind;
+  double vent_m = VentDiameterM(goal, bp.vf_m3, bp.fb_hz);
+  if (fr_hz) {
+    request.enclosure.vr_ft3 = bp.vr_m3 / kCubicMetresPerFt3;
+    request.enclosure.vf_ft3 = bp.vf_m3 / kCubicMetresPerFt3;
+    request.enclosure.fr_hz = *fr_hz;
+    request.enclosure.ff_hz = bp.fb_hz;
+    vent_m = std::min(vent_m, VentDiameterM(goal, bp.vr_m3, *fr_hz));
+  } else {
+    request.enclosure.bp_ripple_db = ripple_db;
+  }
   request.analysis.wanted = true;
   const double power_w = goal.input_power_w.value_or(driver.PowerRating);
-  const double vent_m = VentDiameterM(goal, bp.vf_m3, bp.fb_hz);
   if (goal.at_hz) {
     request.analysis.input_power_w = power_w;
     request.analysis.vent_diameter_in = vent_m / kMetresPerIn;
@@ -352,15 +370,22 @@ Status EvaluateBandpass4(const DesignState& driver, const Bandpass4Design& bp, d
   if (std::optional<Refusal> r = MakeDesignOn(driver, request, &design)) return Status::Error(r->Text(Face::kSonosim));
   const Analysis& rows = design.analysis;
   BoxFigures f;
-  f.kind = EnclosureKind::kBandpass4;
+  f.kind = kind;
   f.vr_ft3 = design.enclosure->vb_m3 / kCubicMetresPerFt3;
   f.vf_ft3 = design.enclosure->vf_m3 / kCubicMetresPerFt3;
   f.vb_ft3 = static_cast<float>(f.vr_ft3 + f.vf_ft3);
-  f.fb_hz = static_cast<float>(design.enclosure->fb_hz);
+  f.fb_hz = static_cast<float>(fr_hz ? design.enclosure->ff_hz : design.enclosure->fb_hz);
+  if (fr_hz) {
+    f.fr_hz = design.enclosure->fr_hz;
+    f.ff_hz = design.enclosure->ff_hz;
+  }
   f.bp_ripple_db = ripple_db;
   f.f3_hz = rows.f3_hz;
+  f.f3_upper_hz = rows.f3_upper_hz;
   if (rows.f3_beyond == CutoffBeyond::kAbove) MarkAboveRows(-3, &f);
+  // A 6th-order box's hump is set by the caller, against its 4th-order box.
   f.hump_db = bp.ripple_db;
+  *peak_db = *std::max_element(rows.response_db.begin(), rows.response_db.end());
   f.vent_diameter_m = vent_m;
   if (goal.at_hz) {
     request.analysis.grid = FrequencyGrid::Linear(*goal.at_hz, *goal.at_hz, 1);
@@ -404,12 +429,26 @@ Status EvaluatePassiveRadiator(const DesignState& driver, float vb_ft3, float fb
   return Status::Ok();
 }
 
-// Of the helper's boxes that fit the goal's volume (the two chambers
-// together), the one nearest the goal; when none fits or the nearest misses
-// it, the smallest box of them that would meet it is what the driver needs.
-DesignedBox DesignBestBandpass4(const DesignState& driver, const BoxGoal& goal) {
+// The rear tunings a 6th-order bandpass of the helper's box `bp` is tried
+// at: from 10 Hz up to the helper's lower corner, evenly on a log scale.
+std::vector<double> RearTunings(const Bandpass4Design& bp) {
+  constexpr int kTunings = 6;
+  std::vector<double> out;
+  const double top = std::min(bp.lower_hz, 0.95 * bp.fb_hz);
+  if (!(top > kLowestTuningHz)) return out;
+  for (int i = 0; i < kTunings; ++i) out.push_back(kLowestTuningHz * std::pow(top / kLowestTuningHz, i / (kTunings - 1.0)));
+  return out;
+}
+
+// Of the bandpass boxes made of the helper's boxes (one for each ripple; of
+// the 6th order one for each rear tuning, its hump how far its response
+// rises above the 4th-order box's) that fit the goal's volume (the two
+// chambers together), the one nearest the goal; when none fits or the
+// nearest misses it, the smallest box of them that would meet it is what the
+// driver needs.
+DesignedBox DesignBestBandpass(const DesignState& driver, const BoxGoal& goal, EnclosureKind kind) {
   DesignedBox result;
-  result.figures.kind = EnclosureKind::kBandpass4;
+  result.figures.kind = kind;
   Scored best;
   bool fits = false;
   std::optional<float> smallest_meeting, smallest;
@@ -421,18 +460,35 @@ DesignedBox DesignBestBandpass4(const DesignState& driver, const BoxGoal& goal) 
       if (refused.empty()) refused = s.message();
       continue;
     }
-    BoxFigures f;
-    if (Status s = EvaluateBandpass4(driver, bp, ripple, goal, &f); !s.ok()) {
+    BoxFigures fourth;
+    double fourth_peak_db = 0;
+    if (Status s = EvaluateBandpass(driver, bp, ripple, std::nullopt, goal, &fourth, &fourth_peak_db); !s.ok()) {
       if (refused.empty()) refused = s.message();
       continue;
     }
-    Scored scored{f, Violation(f, goal), Objective(f, goal.by)};
-    if (f.vb_ft3 <= goal.vb_ft3) {
-      if (!fits || Nearer(scored, best)) best = scored;
-      fits = true;
-    } else {
-      if (!smallest || f.vb_ft3 < *smallest) smallest = f.vb_ft3;
-      if (scored.violation <= 1e-9 && (!smallest_meeting || f.vb_ft3 < *smallest_meeting)) smallest_meeting = f.vb_ft3;
+    std::vector<std::optional<double>> rear{std::nullopt};
+    if (kind == EnclosureKind::kBandpass6) {
+      const std::vector<double> tunings = RearTunings(bp);
+      rear.assign(tunings.begin(), tunings.end());
+    }
+    for (const std::optional<double>& fr_hz : rear) {
+      BoxFigures f = fourth;
+      if (fr_hz) {
+        double peak_db = 0;
+        if (Status s = EvaluateBandpass(driver, bp, ripple, fr_hz, goal, &f, &peak_db); !s.ok()) {
+          if (refused.empty()) refused = s.message();
+          continue;
+        }
+        f.hump_db = std::max(0.0, peak_db - fourth_peak_db);
+      }
+      Scored scored{f, Violation(f, goal), Objective(f, goal.by)};
+      if (f.vb_ft3 <= goal.vb_ft3) {
+        if (!fits || Nearer(scored, best)) best = scored;
+        fits = true;
+      } else {
+        if (!smallest || f.vb_ft3 < *smallest) smallest = f.vb_ft3;
+        if (scored.violation <= 1e-9 && (!smallest_meeting || f.vb_ft3 < *smallest_meeting)) smallest_meeting = f.vb_ft3;
+      }
     }
   }
   if (fits) {
@@ -464,11 +520,7 @@ std::optional<EnclosureKind> EnclosureKindNamed(const std::string& name) {
   return std::nullopt;
 }
 
-bool RankedKind(EnclosureKind kind) {
-  return kind != EnclosureKind::kBandpass6;
-}
-
-bool VentedKind(EnclosureKind kind) { return kind == EnclosureKind::kVented || kind == EnclosureKind::kBandpass4; }
+bool VentedKind(EnclosureKind kind) { return kind == EnclosureKind::kVented || IsBandpass(kind); }
 
 float KindOrder(EnclosureKind kind) { return kind == EnclosureKind::kClosed ? 2.0f : 4.0f; }
 
@@ -559,7 +611,7 @@ Status EvaluateBox(const DesignState& driver, EnclosureKind kind, float vb_ft3, 
 }
 
 DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const BoxGoal& goal) {
-  if (kind == EnclosureKind::kBandpass4) return DesignBestBandpass4(driver, goal);
+  if (IsBandpass(kind)) return DesignBestBandpass(driver, goal, kind);
   if (kind == EnclosureKind::kPassiveRadiator) {
     DesignedBox vented = DesignBestBox(driver, EnclosureKind::kVented, goal);
     DesignedBox result;

@@ -32,15 +32,17 @@ namespace sono {
 // the design model's boxes (the first kModelBoxKinds), and takes for a
 // 4th-order bandpass the box of the bandpass design helper
 // (bandpass_design.h) of the passband ripple that best meets the goal. A
-// passive-radiator box is the vented box found for the goal with the given
-// radiator in place of the vent, its added mass the one that tunes the box
-// alike.
+// 6th-order bandpass is such a helper's box with its rear chamber vented
+// too (the front vent at the helper's tuning), at the rear tuning from 10 Hz
+// to the helper's lower corner that best meets the goal; its hump is how far
+// its response rises above that 4th-order box's, at most 1 dB as every
+// box's but the 4th-order bandpass's. A passive-radiator box is the
+// vented box found for the goal with the given radiator in place of the
+// vent, its added mass the one that tunes the box alike.
 std::optional<EnclosureKind> EnclosureKindNamed(const std::string& name);
-// The kinds a ranking designs: closed, vented, passive-radiator, bandpass4.
-bool RankedKind(EnclosureKind kind);
 // The system order of the kind's design: 2 closed, 4 vented.
 float KindOrder(EnclosureKind kind);
-// Whether the kind's box has a vent (vented, bandpass4).
+// Whether the kind's box has a vent (vented, bandpass4, bandpass6).
 bool VentedKind(EnclosureKind kind);
 
 // What makes one box (and one driver) better than another: the lowest f3,
@@ -89,18 +91,22 @@ struct BoxGoal {
 struct BoxFigures {
   EnclosureKind kind = EnclosureKind::kClosed;
   float vb_ft3 = 0;
-  float fb_hz = 0;               // vented and bandpass4 only
-  // A bandpass4's two chambers (vb_ft3 is their sum) and the ripple its
-  // design helper was given.
-  double vr_ft3 = 0, vf_ft3 = 0, bp_ripple_db = 0;
+  float fb_hz = 0;               // vented and bandpass4; a bandpass6's front vent
+  // A bandpass's two chambers (vb_ft3 is their sum) and the ripple its
+  // design helper was given; a bandpass6's two tunings as designed.
+  double vr_ft3 = 0, vf_ft3 = 0, bp_ripple_db = 0, fr_hz = 0, ff_hz = 0;
   // None: above -3 dB down to 10 Hz, or, with f3_above_rows, still at or
   // below -3 dB at 200 Hz (no passband in the rows: never meets a goal).
   std::optional<double> f3_hz;
   bool f3_above_rows = false;
+  // A bandpass's upper cut-off (f3_hz is its lower one); none above the rows.
+  std::optional<double> f3_upper_hz;
+  // A 4th-order bandpass's passband ripple; a 6th-order one's rise above
+  // the 4th-order box it is made of.
   double hump_db = 0;
   std::optional<double> spl_db;  // with at_hz
   std::optional<SplLimit> limit;
-  double vent_diameter_m = 0;    // vented and bandpass4 only
+  double vent_diameter_m = 0;    // with a vent only (both of a bandpass6)
 };
 
 struct DesignedBox {

@@ -30,6 +30,7 @@ void AddBoxFields(const DesignedBox* b, bool with_meets, std::vector<RankField>*
   const bool tuned = vented || (f && f->kind == EnclosureKind::kPassiveRadiator);
   single("fb_hz", tuned, tuned ? f->fb_hz : 0);
   out->push_back(Number("f3_hz", Kind::kDouble, f ? f->f3_hz : std::nullopt));
+  out->push_back(Number("f3_upper_hz", Kind::kDouble, f ? f->f3_upper_hz : std::nullopt));
   out->push_back(Number("hump_db", Kind::kDouble, f ? std::optional<double>(f->hump_db) : std::nullopt));
   out->push_back(Number("spl_db", Kind::kDouble, f ? f->spl_db : std::nullopt));
   out->push_back(Text("limit", f && f->limit ? SplLimitName(*f->limit) : ""));

@@ -29,11 +29,12 @@ struct RankField {
 
 // The driver's row by its best box, or with the reason it was left out:
 // rank, record, manufacturer, model, box, vb_ft3, vb_l, fb_hz, f3_hz,
-// hump_db, spl_db, limit, vent_diameter_in, reason.
+// f3_upper_hz (a bandpass's upper cut-off, else none), hump_db, spl_db,
+// limit, vent_diameter_in, reason.
 std::vector<RankField> RankRowFields(const RankedDriver& r);
 
-// One designed box: box, meets, vb_ft3, vb_l, fb_hz, f3_hz, hump_db, spl_db,
-// limit, vent_diameter_in, reason.
+// One designed box: box, meets, vb_ft3, vb_l, fb_hz, f3_hz, f3_upper_hz,
+// hump_db, spl_db, limit, vent_diameter_in, reason.
 std::vector<RankField> RankBoxFields(const DesignedBox& b);
 
 }  // namespace sono

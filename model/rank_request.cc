@@ -143,14 +143,10 @@ std::optional<RankRefusal> MakeRankRequest(const RankInput& in, Face face, RankR
     q.kinds.clear();
     for (const std::string& kind_name : *in.boxes) {
       const std::optional<EnclosureKind> kind = EnclosureKindNamed(kind_name);
-      std::string kinds;
-      for (int k = 0; k < kEnclosureKinds; ++k) {
-        if (RankedKind(EnclosureKind(k))) kinds += (kinds.empty() ? "" : ", ") + std::string(KindName(EnclosureKind(k)));
-      }
-      if (!kind) return refuse(O::kBoxes, name(O::kBoxes) + " holds \"" + kind_name + "\": the kinds are " + kinds);
-      if (!RankedKind(*kind)) {
-        return refuse(O::kBoxes, name(O::kBoxes) + " " + kind_name + ": the ranking designs no " + kind_name +
-                                     " box; the kinds are " + kinds);
+      if (!kind) {
+        std::string kinds;
+        for (int k = 0; k < kEnclosureKinds; ++k) kinds += (k ? ", " : "") + std::string(KindName(EnclosureKind(k)));
+        return refuse(O::kBoxes, name(O::kBoxes) + " holds \"" + kind_name + "\": the kinds are " + kinds);
       }
       bool seen = false;
       for (EnclosureKind k : q.kinds) seen = seen || k == *kind;

@@ -655,17 +655,20 @@ std::string SimHelpText() {
       "kind of --boxes within --max-vb (or exactly --vb), meeting --f3-max and\n"
       "--spl-db at --at-hz (with a response at most 1 dB above the passband), and\n"
       "the drivers are listed by --by, one row each: rank, record, manufacturer,\n"
-      "model, box, vb_ft3, vb_l, fb_hz, f3_hz, hump_db, spl_db (reached at --at-hz),\n"
-      "limit, vent_diameter_in (the largest vent that fits, unless given), and for a\n"
-      "driver left out the reason. --drivers, --mounting, --wiring and\n"
-      "--input-power (the amplifier's power, a limit on the SPL) apply to every\n"
-      "driver. --boxes takes closed, vented, passive-radiator and bandpass4: a\n"
-      "bandpass4 is the box --box bandpass4 designs from the ripple (0, 0.35 or\n"
-      "1.25 dB) that best meets the goal with both chambers within the volume;\n"
-      "its f3 is the lower cut-off, its hump the ripple. A passive-radiator box\n"
-      "needs the radiator (--pr-fs, --pr-qms, --pr-vas-l or --pr-mmp-g,\n"
-      "--pr-cmp-mm-n, --pr-rmp; --pr-sd-cm2, --pr-xmax-mm, --pr-count): the\n"
-      "vented box's volume, tuned by the added mass that best meets the goal.\n\n";
+      "model, box, vb_ft3, vb_l, fb_hz, f3_hz, f3_upper_hz (a bandpass's upper\n"
+      "cut-off), hump_db, spl_db (reached at --at-hz), limit, vent_diameter_in (the\n"
+      "largest vent that fits, unless given), and for a driver left out the reason.\n"
+      "--drivers, --mounting, --wiring and --input-power (the amplifier's power, a\n"
+      "limit on the SPL) apply to every driver. --boxes takes closed, vented,\n"
+      "passive-radiator, bandpass4 and bandpass6: a bandpass4 is the box --box\n"
+      "bandpass4 designs from the ripple (0, 0.35 or 1.25 dB) that best meets the\n"
+      "goal with both chambers within the volume; its f3 is the lower cut-off, its\n"
+      "hump the ripple. A bandpass6 is such a box with its rear chamber vented too,\n"
+      "at the tuning from 10 Hz to the lower corner that best meets the goal (fb_hz\n"
+      "is its front vent's; its hump the rise above the bandpass4, at most 1 dB).\n"
+      "A passive-radiator box needs the radiator (--pr-fs, --pr-qms, --pr-vas-l or\n"
+      "--pr-mmp-g, --pr-cmp-mm-n, --pr-rmp; --pr-sd-cm2, --pr-xmax-mm, --pr-count):\n"
+      "the vented box's volume, tuned by the added mass that best meets the goal.\n\n";
   for (const OptionDef& s : OptionDefs()) {
     std::string left = *s.name ? std::string("  ") + (*s.short_name ? std::string("-") + s.short_name + ", " : "") +
                                      "--" + s.name + (*s.value ? std::string(" ") + s.value : "")

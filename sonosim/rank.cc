@@ -136,6 +136,10 @@ std::string RankJson(const RankRequest& q, const std::vector<RankedDriver>& rank
         } else if (f.kind == EnclosureKind::kBandpass4) {
           // The design helper's box: the same ripple designs it again.
           box += "{\"box\": \"bandpass4\", \"bp_ripple_db\": " + ShortestDouble(f.bp_ripple_db, "") + "}";
+        } else if (f.kind == EnclosureKind::kBandpass6) {
+          box += "{\"box\": \"bandpass6\", \"vr_ft3\": " + ShortestDouble(f.vr_ft3, "") + ", \"vf_ft3\": " +
+                 ShortestDouble(f.vf_ft3, "") + ", \"fr_hz\": " + ShortestDouble(f.fr_hz, "") + ", \"ff_hz\": " +
+                 ShortestDouble(f.ff_hz, "") + "}";
         } else {
           box += "{\"order\": " + ShortestNumber(KindOrder(f.kind)) + ", \"vb_ft3\": " + ShortestNumber(f.vb_ft3);
           if (f.kind == EnclosureKind::kVented) box += ", \"fb_hz\": " + ShortestNumber(f.fb_hz);

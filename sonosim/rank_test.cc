@@ -235,6 +235,7 @@ TEST(Rank, RankedBoxesAreWhatOneDesignGives) {
       } else {
         EXPECT_EQ(rows["figures"]["f3_hz"].dump(), box["f3_hz"].dump()) << design;
       }
+      EXPECT_TRUE(box["f3_upper_hz"].is_null()) << design;
       double hump = 0;
       for (const json& row : rows["results"]) hump = std::max(hump, row["response_db"].get<double>());
       EXPECT_EQ(hump, box["hump_db"].get<double>()) << design;
@@ -311,6 +312,7 @@ TEST(Rank, BandpassBoxIsTheDesignHelpersBox) {
             static_cast<float>(box["vb_ft3"].get<double>()));
   EXPECT_EQ(static_cast<float>(e["fb_hz"].get<double>()), static_cast<float>(box["fb_hz"].get<double>()));
   EXPECT_EQ(rows["figures"]["f3_hz"].dump(), box["f3_hz"].dump());
+  EXPECT_EQ(rows["figures"]["f3_upper_hz"].dump(), box["f3_upper_hz"].dump());
   const json point = JsonOutput(single + " --frequencies 40:40:1 --xmax-peak --input-power 300 --vent-diameter-in " +
                                 box["vent_diameter_in"].dump() + " --json")["results"][0];
   const double spl = std::min({point["max_spl_db"].get<double>(), point["spl_db"].get<double>(),
@@ -327,6 +329,73 @@ TEST(Rank, BandpassBoxIsTheDesignHelpersBox) {
   ASSERT_GT(smallest_l, 60);
   EXPECT_EQ("needs " + std::to_string(static_cast<int>(std::ceil(smallest_l))) + " litres", large["reason"]);
   EXPECT_TRUE(large["rank"].is_null());
+}
+
+// A bandpass6 box of a ranking is a design helper's 4th-order box with its
+// rear chamber vented too: the helper's two chambers, its front vent at the
+// helper's tuning, its rear vent between 10 Hz and the helper's lower
+// corner. A single run of sonosim of those values gives its cut-offs below
+// and above the band, its rise above the 4th-order box (its hump) and the
+// SPL at the goal's frequency within Xmax, the power rating and 17 m/s in
+// the faster of its two vents.
+TEST(Rank, Bandpass6BoxIsWhatOneDesignGives) {
+  TempDir dir{"rank"};
+  const std::string db = MakeDatabase(dir, {{"SMALL", 30, 1, 0.5f, 5, 6, 10, 300, 300}});
+  const std::string goal = "--max-vb-l 60 --spl-db 80 --at-hz 40";
+  const json ranked = JsonOutput("--rank --database " + db + " --boxes bandpass4,bandpass6 " + goal + " --json");
+  ASSERT_TRUE(ranked.is_object());
+  const json& boxes = ranked["drivers"][0]["boxes"];
+  ASSERT_EQ(2u, boxes.size());
+  const json &fourth = boxes[0], &sixth = boxes[1];
+  ASSERT_EQ("bandpass6", sixth["box"]);
+  ASSERT_TRUE(sixth["meets"].get<bool>()) << sixth.dump();
+  const json& d = sixth["design"];
+  const std::string single = "--database " + db + " --record 1 --box bandpass6 --vr " + d["vr_ft3"].dump() +
+                             " --vf " + d["vf_ft3"].dump() + " --fr " + d["fr_hz"].dump() + " --ff " + d["ff_hz"].dump();
+  const json rows = JsonOutput(single + " --frequencies 10:200:1 --json");
+  ASSERT_TRUE(rows.is_object()) << single;
+  EXPECT_EQ(rows["figures"]["f3_hz"].dump(), sixth["f3_hz"].dump());
+  EXPECT_EQ(rows["figures"]["f3_upper_hz"].dump(), sixth["f3_upper_hz"].dump());
+  ASSERT_FALSE(sixth["f3_upper_hz"].is_null());
+  EXPECT_GT(sixth["f3_upper_hz"].get<double>(), sixth["f3_hz"].get<double>());
+  EXPECT_EQ(static_cast<float>(d["ff_hz"].get<double>()), static_cast<float>(sixth["fb_hz"].get<double>()));
+
+  // The helper's box of one of its ripples, and the rise above it.
+  bool helpers = false;
+  for (const char* ripple : {"0", "0.35", "1.25"}) {
+    const std::string helper = "--database " + db + " --record 1 --box bandpass4 --bp-ripple " + ripple;
+    const json b = JsonOutput(helper + " --frequencies 10:200:1 --json");
+    const json& e = b["enclosure"];
+    if (std::fabs(e["fb_hz"].get<double>() - d["ff_hz"].get<double>()) > 1e-9) continue;
+    helpers = true;
+    EXPECT_NEAR(e["vr_l"].get<double>(), d["vr_ft3"].get<double>() * 28.316846592, 1e-9);
+    EXPECT_NEAR(e["vf_l"].get<double>(), d["vf_ft3"].get<double>() * 28.316846592, 1e-9);
+    EXPECT_GE(d["fr_hz"].get<double>(), 10 - 1e-9);
+    EXPECT_LE(d["fr_hz"].get<double>(), b["figures"]["f3_hz"].get<double>() * 1.05);
+    auto peak = [](const json& run) {
+      double top = -1e9;
+      for (const json& row : run["results"]) top = std::max(top, row["response_db"].get<double>());
+      return top;
+    };
+    EXPECT_NEAR(std::max(0.0, peak(rows) - peak(b)), sixth["hump_db"].get<double>(), 1e-12);
+    EXPECT_LE(sixth["hump_db"].get<double>(), 1);
+  }
+  EXPECT_TRUE(helpers) << d.dump();
+
+  const json point = JsonOutput(single + " --frequencies 40:40:1 --xmax-peak --input-power 300 --vent-diameter-in " +
+                                sixth["vent_diameter_in"].dump() + " --json")["results"][0];
+  const double fastest = std::max(point["vent_velocity_m_s"].get<double>(), point["rear_vent_velocity_m_s"].get<double>());
+  const double spl = std::min({point["max_spl_db"].get<double>(), point["spl_db"].get<double>(),
+                               point["spl_db"].get<double>() + 20 * std::log10(17 / fastest)});
+  EXPECT_NEAR(spl, sixth["spl_db"].get<double>(), 1e-9);
+
+  // CSV: the upper cut-off beside f3, empty for a box without one.
+  const std::vector<std::map<std::string, std::string>> csv =
+      CsvRows(Output("--rank --database " + db + " --boxes closed " + goal));
+  ASSERT_EQ(1u, csv.size());
+  ASSERT_EQ(1u, csv[0].count("f3_upper_hz"));
+  EXPECT_EQ("", csv[0].at("f3_upper_hz"));
+  EXPECT_FALSE(fourth["f3_upper_hz"].is_null());
 }
 
 // A passive-radiator box of a ranking is the box a single run of sonosim
@@ -377,9 +446,8 @@ TEST(Rank, Refusals) {
       {db + "--by spl", "--by spl needs --at-hz"},
       {db + "--by size", "--by size needs a goal the smallest box must meet: --f3-max or --spl-db"},
       {db + "--by loud", "--by loud: f3, spl, size or flat"},
-      {db + "--boxes closed,horn", "--boxes holds \"horn\": the kinds are closed, vented, passive-radiator, bandpass4"},
-      {db + "--boxes bandpass6", "--boxes bandpass6: the ranking designs no bandpass6 box; the kinds are closed, "
-                                 "vented, passive-radiator, bandpass4"},
+      {db + "--boxes closed,horn", "--boxes holds \"horn\": the kinds are closed, vented, passive-radiator, bandpass4, "
+                                   "bandpass6"},
       {db + "--at-hz 300", "--at-hz 300 is outside 10 to 200 Hz"},
       {db + "--max-vb 25", "--max-vb 25 is outside the boxes the design takes: above 0 to 20 ft^3 (566 litres)"},
       {db + "--max-vb 1 --vb-l 20", "give the box volume once: --max-vb, --max-vb-l, --vb or --vb-l"},

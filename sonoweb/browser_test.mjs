@@ -453,6 +453,33 @@ try {
         JSON.stringify(added.design) === JSON.stringify(opened.request.design), 'the ranked box opened as a design: ' +
         JSON.stringify(added));
   await page.click('#design-list li:last-child button:has-text("Remove")');
+  // 6th-order bandpass boxes alone: each listed with its upper cut-off, and
+  // opened as the design the ranking gave.
+  await page.uncheck('#rank-closed');
+  await page.uncheck('#rank-vented');
+  await page.check('#rank-bandpass6');
+  await page.click('#rank-find-button');
+  await page.waitForFunction(() => /bandpass6/.test(document.querySelector('#rank-results').textContent));
+  const sixth = await (await page.request.post(base + '/api/rank', {data: {max_vb_l: 40, spl_db: 100, at_hz: 35,
+      input_power_w: 200, boxes: ['bandpass6'], by: 'f3', offset: 0, limit: 20}})).json();
+  // The first whose upper cut-off is within the rows (the others have none).
+  const upper = sixth.drivers.findIndex(d => d.boxes[0].f3_upper_hz !== null);
+  const sixthBox = sixth.drivers[upper].boxes[0];
+  const sixthItem = '#rank-results > li:nth-child(' + (upper + 1) + ')';
+  const sixthText = await page.textContent(sixthItem);
+  check(sixthBox.box === 'bandpass6' && sixthBox.f3_upper_hz > sixthBox.f3_hz && sixthText.includes('bandpass6') &&
+        sixthText.includes('upper f3 '), 'a bandpass6 box with its upper cut-off: ' + sixthText);
+  const sixthCount = (await designsOf(page)).length;
+  await page.click(sixthItem + ' button');
+  await page.waitForFunction(n => window.sonoweb.designs.length === n + 1, sixthCount);
+  await settled(page);
+  const sixthDesign = (await designsOf(page)).at(-1);
+  check(JSON.stringify(sixthDesign.design) === JSON.stringify(sixthBox.request.design),
+        'the bandpass6 box opened as a design: ' + JSON.stringify(sixthDesign.design));
+  await page.click('#design-list li:last-child button:has-text("Remove")');
+  await page.uncheck('#rank-bandpass6');
+  await page.check('#rank-closed');
+  await page.check('#rank-vented');
 
   // The range reaches 20 kHz: every chart on the new frequencies, the limits
   // still drawn.

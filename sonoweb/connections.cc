@@ -176,17 +176,22 @@ httplib::TaskQueue* ConnectionWatch::NewTaskQueue() { return new Queue(*this, wo
 // Called as each connection is accepted, before the next: the connection is
 // the socket to our port that is not known yet.
 std::shared_ptr<ConnectionWatch::Connection> ConnectionWatch::Register() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  // The folder is read without the lock, which the workers take as they
+  // answer: only this thread registers, so a socket unknown then is unknown
+  // until it is registered here. One that was known then, and whose
+  // connection has ended since, is closed, and no longer has its number.
+  std::vector<ino_t> known;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& c : connections_) known.push_back(c->socket);
+  }
   std::shared_ptr<Connection> found;
   if (DIR* d = ::opendir("/proc/self/fd")) {
     while (const dirent* e = ::readdir(d)) {
       const int fd = std::atoi(e->d_name);
       struct stat st;
       if (e->d_name[0] == '.' || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-      if (std::any_of(connections_.begin(), connections_.end(),
-                      [&](const auto& c) { return c->socket == st.st_ino; })) {
-        continue;
-      }
+      if (std::find(known.begin(), known.end(), st.st_ino) != known.end()) continue;
       sockaddr_storage peer;
       socklen_t size = sizeof peer;
       if (LocalPort(fd) != port_ || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) continue;
@@ -195,6 +200,7 @@ std::shared_ptr<ConnectionWatch::Connection> ConnectionWatch::Register() {
     }
     ::closedir(d);
   }
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!found) return found;
   connections_.push_back(found);
   // When there are more connections than workers, some make room until each

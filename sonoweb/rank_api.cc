@@ -64,6 +64,8 @@ json SimulateBody(const RankRequest& q, int record, const DesignedBox& box) {
     }
   } else if (f.kind == EnclosureKind::kBandpass4) {
     design = {{"box", "bandpass4"}, {"bp_ripple_db", f.bp_ripple_db}};
+  } else if (f.kind == EnclosureKind::kBandpass6) {
+    design = {{"box", "bandpass6"}, {"vr_ft3", f.vr_ft3}, {"vf_ft3", f.vf_ft3}, {"fr_hz", f.fr_hz}, {"ff_hz", f.ff_hz}};
   } else {
     design = {{"order", SingleJson(KindOrder(f.kind))}, {"vb_ft3", SingleJson(f.vb_ft3)}};
     if (f.kind == EnclosureKind::kVented) design["fb_hz"] = SingleJson(f.fb_hz);

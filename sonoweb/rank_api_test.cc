@@ -84,20 +84,29 @@ TEST_F(RankApiTest, EachBoxOpensAsItsDesign) {
       EXPECT_EQ(box["request"]["driver"]["record"], got["drivers"][i]["record"]);
     }
   }
-  // The other kinds, a radiator given under the design request's keys.
+  // The other kinds, a radiator given under the design request's keys; a
+  // bandpass's upper cut-off is its design's too.
   const json kinds = Post("/api/rank", R"({"max_vb_l": 60, "find": "dayton", "input_power_w": 50,
-                                          "boxes": ["passive-radiator", "bandpass4"], "pr_fs_hz": 20, "pr_qms": 6,
+                                          "boxes": ["passive-radiator", "bandpass4", "bandpass6"], "pr_fs_hz": 20, "pr_qms": 6,
                                           "pr_vas_l": 40, "pr_sd_cm2": 500, "pr_xmax_mm": 15})",
                           200);
   ASSERT_TRUE(kinds.is_object());
   ASSERT_GT(kinds["drivers"].size(), 3u);
+  int bandpass = 0;
   for (size_t i = 0; i < 4; ++i) {
     for (const json& box : kinds["drivers"][i]["boxes"]) {
       if (box["request"].is_null()) continue;
       const json design = Post("/api/simulate", box["request"].dump(), 200);
       EXPECT_EQ(box["f3_hz"], design["figures"]["f3_hz"]) << box.dump();
+      if (box["box"] == "passive-radiator") {
+        EXPECT_TRUE(box["f3_upper_hz"].is_null()) << box.dump();
+      } else {
+        EXPECT_EQ(box["f3_upper_hz"], design["figures"]["f3_upper_hz"]) << box.dump();
+        ++bandpass;
+      }
     }
   }
+  EXPECT_EQ(8, bandpass);
   // Pages of the same order.
   const json second = Post("/api/rank", R"({"max_vb_ft3": 1.5, "f3_max_hz": 45, "input_power_w": 50,
                                            "find": "dayton", "offset": 2, "limit": 2})",
@@ -141,7 +150,7 @@ TEST_F(RankApiTest, RefusalsNameTheirField) {
     const char* error;
   } kCases[] = {
       {R"({"spl_db": 100})", "at_hz", "spl_db needs at_hz (the frequency the SPL is wanted at)"},
-      {R"({"boxes": ["closed", "horn"]})", "boxes", "boxes holds \"horn\": the kinds are closed, vented, passive-radiator, bandpass4"},
+      {R"({"boxes": ["closed", "horn"]})", "boxes", "boxes holds \"horn\": the kinds are closed, vented, passive-radiator, bandpass4, bandpass6"},
       {R"({"boxes": "closed"})", "boxes", "boxes must be a list of kinds: \"closed\", \"vented\""},
       {R"({"max_vb_l": 40, "vb_ft3": 1})", "max_vb_ft3",
        "give the box volume once: max_vb_ft3, max_vb_l, vb_ft3 or vb_l"},

@@ -26,8 +26,8 @@ function goal(units) {
     if (Number.isNaN(v)) return {error: $(id).labels[0].textContent.trim() + ': give a number above 0', id};
     set(v);
   }
-  const boxes = ['closed', 'vented'].filter(b => $('rank-' + b).checked);
-  if (!boxes.length) return {error: 'Allow a closed box, a vented box or both.', id: 'rank-closed'};
+  const boxes = ['closed', 'vented', 'bandpass4', 'bandpass6'].filter(b => $('rank-' + b).checked);
+  if (!boxes.length) return {error: 'Allow at least one kind of box.', id: 'rank-closed'};
   out.boxes = boxes;
   out.by = $('rank-by').value;
   const words = $('rank-find').value.trim();
@@ -40,6 +40,7 @@ function boxText(b, units) {
   const parts = [b.box, show(toDisplay('volume', b.vb_ft3, units)) + ' ' + unitName('volume', units)];
   if (b.fb_hz !== null) parts.push('Fb ' + show(b.fb_hz) + ' Hz');
   if (b.f3_hz !== null) parts.push('f3 ' + show(b.f3_hz) + ' Hz');
+  if (b.f3_upper_hz !== null) parts.push('upper f3 ' + show(b.f3_upper_hz) + ' Hz');
   if (b.spl_db !== null) parts.push(show(b.spl_db) + ' dB');
   if (b.limit) parts.push('limit: ' + b.limit);
   return parts.join(', ') + (b.reason ? ' (' + b.reason + ')' : '');
