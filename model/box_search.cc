@@ -118,7 +118,8 @@ bool Nearer(const Scored& a, const Scored& b) {
 // the same input, circuit and cut-off search as the analysis, evaluated only
 // where the goal looks. A search comes back to boxes it has tried (its
 // pattern steps back, a volume's tunings are searched again for another
-// order): each box is evaluated once.
+// order): each box is evaluated to the end once, and no further than it
+// takes to see it behind the best box so far.
 class Trials {
  public:
   Trials(const DesignState& driver, EnclosureKind kind, const BoxGoal& goal) : kind_(kind), goal_(goal) {
@@ -131,18 +132,30 @@ class Trials {
 
   bool ok() const { return ok_; }
 
-  Scored At(float vb_ft3, float fb_hz, RankOrder by) {
+  // With a `rival`, a box that cannot be nearer the goal than it may come
+  // back unfinished, and not nearer than it.
+  Scored At(float vb_ft3, float fb_hz, RankOrder by, const Scored* rival = nullptr) {
     const uint64_t key = uint64_t{std::bit_cast<uint32_t>(vb_ft3)} << 32 | std::bit_cast<uint32_t>(fb_hz);
-    auto [it, added] = tried_.try_emplace(key);
-    if (added) it->second = Evaluate(vb_ft3, fb_hz);
+    auto it = tried_.find(key);
+    if (it == tried_.end()) {
+      Scored s;
+      if (!Evaluate(vb_ft3, fb_hz, by, rival, &s)) return s;
+      it = tried_.emplace(key, s).first;
+    }
     Scored s = it->second;
     s.objective = Objective(s.figures, by);
     return s;
   }
 
  private:
-  // The box's figures and violation.
-  Scored Evaluate(float vb_ft3, float fb_hz) const {
+  // The box's figures and violation, the SPL first, then f3, then the hump;
+  // false when after one of them it is already no nearer than `rival`. The
+  // figures still to come count as the most favourable they can be (no
+  // hump, f3 none above the rows' lowest), and each can only add to the
+  // violation and to the objective: the violation is a sum of terms never
+  // negative, the objective grows with f3 and the hump alike, and a rounded
+  // sum or product by a positive factor never falls as a term grows.
+  bool Evaluate(float vb_ft3, float fb_hz, RankOrder by, const Scored* rival, Scored* s) const {
     AnalysisInput in = in_;
     in.vb_m3 = vb_ft3 * kCubicMetresPerFt3;
     if (kind_ == EnclosureKind::kVented) in.fb_hz = fb_hz;
@@ -150,11 +163,35 @@ class Trials {
     CircuitSettings settings;
     settings.leakage_q = in.default_leakage_q;
     const BoxCircuit circuit(in, settings);
-    Scored s;
-    BoxFigures& f = s.figures;
+    BoxFigures& f = s->figures;
     f.kind = kind_;
     f.vb_ft3 = vb_ft3;
     f.fb_hz = kind_ == EnclosureKind::kVented ? fb_hz : 0;
+    auto behind_rival = [&] {
+      if (!rival) return false;
+      s->violation = Violation(f, goal_);
+      s->objective = Objective(f, by);
+      return !Nearer(*s, *rival);
+    };
+
+    if (kind_ == EnclosureKind::kVented) f.vent_diameter_m = VentDiameterM(goal_, in.vb_m3, in.fb_hz);
+    if (goal_.at_hz) {
+      // Everything per rms volt at the driver.
+      const CircuitPoint p = circuit.At(*goal_.at_hz);
+      const double k = circuit.passband_pressure_pa_per_v() / kReferencePressurePa;
+      std::array<std::pair<SplLimit, double>, 4> ratios;
+      int n = 0;
+      ratios[n++] = {SplLimit::kPowerRating, std::sqrt(in.power_rating_w * in.re_ohm)};
+      if (goal_.input_power_w) ratios[n++] = {SplLimit::kInputPower, std::sqrt(*goal_.input_power_w * in.re_ohm)};
+      ratios[n++] = {SplLimit::kXmax, in.xmax_m / (kSqrt2 * p.excursion_m_per_v)};
+      if (kind_ == EnclosureKind::kVented) {
+        const double area = 0.25 * kPi * f.vent_diameter_m * f.vent_diameter_m;
+        ratios[n++] = {SplLimit::kVentSpeed, kMaxVentSpeedMS * area / (kSqrt2 * p.vent_flow_m3_s_per_v)};
+      }
+      ApplyLimits(kDbPerNeper * std::log(k * p.box_gain), ratios, n, &f);
+      if (behind_rival()) return false;
+    }
+
     // The cut-off search samples the response densely from the top of the
     // rows down to f3; the rows' largest level above f3 is at the whole hertz
     // next to the largest sample.
@@ -171,6 +208,9 @@ class Trials {
     Cutoff f3;
     FindTrueCutoffs(power, kRowsFromHz, kRowsToHz, level, &f3, 1);
     f.f3_hz = f3.hz;
+    if (f3.beyond == CutoffBeyond::kAbove) MarkAboveRows(-3, &f);
+    if (behind_rival()) return false;
+
     double rows_peak = 0;
     const int from = std::max(kRowsFromHz, static_cast<int>(peak_hz) - 2);
     const int to = std::min(kRowsToHz, static_cast<int>(peak_hz) + 3);
@@ -180,25 +220,8 @@ class Trials {
     const int below = f3.hz ? static_cast<int>(*f3.hz) : f3.beyond == CutoffBeyond::kAbove ? kRowsToHz : 0;
     for (int hz = kRowsFromHz; hz <= below; ++hz) rows_peak = std::max(rows_peak, circuit.ResponsePower(hz));
     f.hump_db = std::max(0.0, 0.5 * kDbPerNeper * std::log(rows_peak));
-    if (f3.beyond == CutoffBeyond::kAbove) MarkAboveRows(-3, &f);
-    if (kind_ == EnclosureKind::kVented) f.vent_diameter_m = VentDiameterM(goal_, in.vb_m3, in.fb_hz);
-    if (goal_.at_hz) {
-      // Everything per rms volt at the driver.
-      const CircuitPoint p = circuit.At(*goal_.at_hz);
-      const double k = circuit.passband_pressure_pa_per_v() / kReferencePressurePa;
-      std::array<std::pair<SplLimit, double>, 4> ratios;
-      int n = 0;
-      ratios[n++] = {SplLimit::kPowerRating, std::sqrt(in.power_rating_w * in.re_ohm)};
-      if (goal_.input_power_w) ratios[n++] = {SplLimit::kInputPower, std::sqrt(*goal_.input_power_w * in.re_ohm)};
-      ratios[n++] = {SplLimit::kXmax, in.xmax_m / (kSqrt2 * p.excursion_m_per_v)};
-      if (kind_ == EnclosureKind::kVented) {
-        const double area = 0.25 * kPi * f.vent_diameter_m * f.vent_diameter_m;
-        ratios[n++] = {SplLimit::kVentSpeed, kMaxVentSpeedMS * area / (kSqrt2 * p.vent_flow_m3_s_per_v)};
-      }
-      ApplyLimits(kDbPerNeper * std::log(k * p.box_gain), ratios, n, &f);
-    }
-    s.violation = Violation(f, goal_);
-    return s;
+    s->violation = Violation(f, goal_);
+    return true;
   }
 
   EnclosureKind kind_;
@@ -213,12 +236,14 @@ class Trials {
 // the goal: a coarse grid with `seeds` among it, then a pattern search from
 // the best, its step halved whenever neither neighbour is nearer. With
 // `any_that_meets` it ends at the first point that meets the goal.
+// `at(x, best)` scores the point x; a point not nearer than `best` may be
+// scored only as far as it takes to see that.
 template <typename At>
 Scored OnLine(double lo, double hi, int grid, std::initializer_list<double> seeds, bool any_that_meets, At at) {
   Scored best;
   double best_x = hi;
   auto consider = [&](double x) {
-    const Scored s = at(x);
+    const Scored s = at(x, best);
     if (!Nearer(s, best)) return false;
     best = s;
     best_x = x;
@@ -248,8 +273,9 @@ Scored BestTuning(Trials& trials, EnclosureKind kind, float vb_ft3, RankOrder by
   if (kind == EnclosureKind::kClosed) return trials.At(vb_ft3, 0, by);
   std::vector<double> seeds;
   for (double hz : seeds_hz) seeds.push_back(hz > 0 ? std::log(hz) : NAN);
-  auto at = [&](double lf) {
-    return trials.At(vb_ft3, std::clamp(static_cast<float>(std::exp(lf)), kLowestTuningHz, kHighestTuningHz), by);
+  auto at = [&](double lf, const Scored& rival) {
+    return trials.At(vb_ft3, std::clamp(static_cast<float>(std::exp(lf)), kLowestTuningHz, kHighestTuningHz), by,
+                     &rival);
   };
   const double s[3] = {seeds.size() > 0 ? seeds[0] : NAN, seeds.size() > 1 ? seeds[1] : NAN,
                        seeds.size() > 2 ? seeds[2] : NAN};
@@ -277,7 +303,9 @@ Scored Search(Trials& trials, const DesignState& driver, EnclosureKind kind, flo
     Scored best;
     if (kind == EnclosureKind::kClosed) {
       best = OnLine(lv_lo, lv_hi, 8, {std::log(ideal_vb)}, false,
-                    [&](double lv) { return trials.At(std::clamp(volume(lv), vb_lo, vb_hi), 0, by); });
+                    [&](double lv, const Scored& rival) {
+                      return trials.At(std::clamp(volume(lv), vb_lo, vb_hi), 0, by, &rival);
+                    });
     } else {
       best = best_at(vb_hi, by, false);
       for (float vb = 0.5f * vb_hi; vb >= vb_lo; vb *= 0.5f) {
@@ -286,7 +314,7 @@ Scored Search(Trials& trials, const DesignState& driver, EnclosureKind kind, flo
         best = half;
       }
       if (vb_lo < vb_hi && ideal_vb < vb_hi && ideal_fb >= kLowestTuningHz && ideal_fb <= kHighestTuningHz) {
-        const Scored ideal = trials.At(static_cast<float>(ideal_vb), static_cast<float>(ideal_fb), by);
+        const Scored ideal = trials.At(static_cast<float>(ideal_vb), static_cast<float>(ideal_fb), by, &best);
         if (Nearer(ideal, best)) best = ideal;
       }
     }
