@@ -69,8 +69,21 @@ struct CoilLosses {
   double k = 0, n = 0;           // ohm s^n; K above 0 with n, or both 0
 
   bool any() const { return l2_mh > 0 || k > 0; }
-  // Their impedance at w rad/s, ohm.
+};
+
+// The losses ready for a sweep: their impedance at w rad/s, ohm, times
+// `factor` (the drivers' wiring).
+class CoilTerm {
+ public:
+  CoilTerm() = default;
+  CoilTerm(const CoilLosses& losses, double factor);
+  bool any() const { return any_; }
   std::complex<double> At(double w) const;
+
+ private:
+  bool any_ = false;
+  double l2_h_ = 0, r2_ = 0, factor_ = 1, n_ = 0;
+  std::complex<double> semi_;  // factor K (j)^n
 };
 
 // What the circuit takes beside the design.
@@ -110,9 +123,7 @@ class BoxCircuit {
   bool equalized_;
   double we2_, d_we_;
   double re_, re_ws_qes_, le_h_;
-  // One driver's coil losses, times coil_factor_ for the drivers as wired.
-  CoilLosses coil_;
-  double coil_factor_ = 1;
+  CoilTerm coil_;  // the drivers' coil losses as wired
   double x_scale_, flow_scale_, passband_pressure_;
 };
 

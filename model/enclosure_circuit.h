@@ -69,8 +69,7 @@ class EnclosureCircuit {
   enum class Side { kNone, kRear, kFront };
   Side vent_ = Side::kNone, rear_vent_ = Side::kNone, radiator_ = Side::kNone;
   double re_, le_h_;
-  CoilLosses coil_;  // one driver's; times coil_factor_ for the drivers as wired
-  double coil_factor_ = 1;
+  CoilTerm coil_;  // the drivers' coil losses as wired
   double x_scale_, flow_scale_, radiator_x_scale_, passband_pressure_;
 };
 
