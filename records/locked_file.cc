@@ -407,8 +407,10 @@ Status WriteInPlace(const std::string& real, const std::string& shown, const str
   {
     Fd journal(::open(journal_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     // Whoever may read the file may read its journal, and roll it back.
+    if (journal.get() >= 0 && ::fchown(journal.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // Not of the file's group: the journal keeps this account's group.
+    }
     const bool written = journal.get() >= 0 && ::fchmod(journal.get(), (st.st_mode & 0444) | 0600) == 0 &&
-                         (::fchown(journal.get(), static_cast<uid_t>(-1), st.st_gid), true) &&
                          WritePieces(journal.get(), {header, old_tail}, true) && ::fsync(journal.get()) == 0;
     const int error = errno;
     if (!written || !SyncFolder(dir)) {
