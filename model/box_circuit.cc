@@ -169,21 +169,9 @@ void BoxCircuit::ApplyFilters(double w, CircuitPoint* p) const {
   p->phase_deg += phase * kRadToDeg;
 }
 
-double BoxCircuit::ResponsePower(double f_hz) const {
-  const double w = 2 * kPi * f_hz, w2 = w * w;
-  if (lossy_ || !filters_.empty()) {
-    // The lossy box and the filters from the whole point; only the lossless
-    // box has a quicker path for the searches of the response.
-    const CircuitPoint p = At(f_hz);
-    return p.box_gain * p.box_gain * p.eq_gain * p.eq_gain;
-  }
-  const C a{ws2_ - w2, ws_qts_ * w};
-  const C b{wb2_ - w2, wb_ql_ * w};
-  C n = Mul(a, b);
-  n.re -= alpha_ws2_ * w2;
-  double power = w2 * w2 * w2 * w2 / Norm(n);
-  if (equalized_) power *= w2 * w2 / Norm(C{we2_ - w2, d_we_ * w});
-  return power;
+double BoxCircuit::PointPower(double f_hz) const {
+  const CircuitPoint p = At(f_hz);
+  return p.box_gain * p.box_gain * p.eq_gain * p.eq_gain;
 }
 
 CircuitPoint BoxCircuit::At(double f_hz) const {

@@ -35,6 +35,7 @@
 #define MODEL_BOX_CIRCUIT_H_
 
 #include <complex>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -102,7 +103,8 @@ class BoxCircuit {
   BoxCircuit(const AnalysisInput& in, const CircuitSettings& settings);
 
   CircuitPoint At(double f_hz) const;
-  // |H * E|^2 alone, for searching the response.
+  // |H * E|^2 alone, for searching the response: inline, as the searches
+  // call it some hundred times for every box they try.
   double ResponsePower(double f_hz) const;
 
   // Pa at 1 m per rms volt at the amplifier, in the passband.
@@ -111,6 +113,8 @@ class BoxCircuit {
   bool filtered() const { return !filters_.empty(); }
 
  private:
+  // ResponsePower of the lossy box or with filters: from the whole point.
+  double PointPower(double f_hz) const;
   CircuitPoint LossyAt(double w) const;
   // The filters' part of the point.
   void ApplyFilters(double w, CircuitPoint* p) const;
@@ -126,6 +130,22 @@ class BoxCircuit {
   CoilTerm coil_;  // the drivers' coil losses as wired
   double x_scale_, flow_scale_, passband_pressure_;
 };
+
+inline double BoxCircuit::ResponsePower(double f_hz) const {
+  if (lossy_ || !filters_.empty()) return PointPower(f_hz);
+  // |N|^2 of N = A B - alpha ws^2 w^2, A and B at s = j w.
+  const double w = 2 * std::numbers::pi * f_hz, w2 = w * w;
+  const double a_re = ws2_ - w2, a_im = ws_qts_ * w;
+  const double b_re = wb2_ - w2, b_im = wb_ql_ * w;
+  const double n_re = a_re * b_re - a_im * b_im - alpha_ws2_ * w2;
+  const double n_im = a_re * b_im + a_im * b_re;
+  double power = w2 * w2 * w2 * w2 / (n_re * n_re + n_im * n_im);
+  if (equalized_) {
+    const double q_re = we2_ - w2, q_im = d_we_ * w;
+    power *= w2 * w2 / (q_re * q_re + q_im * q_im);
+  }
+  return power;
+}
 
 }  // namespace sono
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 #include "model/analysis.h"
@@ -113,7 +116,9 @@ bool Nearer(const Scored& a, const Scored& b) {
 
 // The boxes of one driver and kind on the design's circuit, for the search:
 // the same input, circuit and cut-off search as the analysis, evaluated only
-// where the goal looks.
+// where the goal looks. A search comes back to boxes it has tried (its
+// pattern steps back, a volume's tunings are searched again for another
+// order): each box is evaluated once.
 class Trials {
  public:
   Trials(const DesignState& driver, EnclosureKind kind, const BoxGoal& goal) : kind_(kind), goal_(goal) {
@@ -127,6 +132,17 @@ class Trials {
   bool ok() const { return ok_; }
 
   Scored At(float vb_ft3, float fb_hz, RankOrder by) {
+    const uint64_t key = uint64_t{std::bit_cast<uint32_t>(vb_ft3)} << 32 | std::bit_cast<uint32_t>(fb_hz);
+    auto [it, added] = tried_.try_emplace(key);
+    if (added) it->second = Evaluate(vb_ft3, fb_hz);
+    Scored s = it->second;
+    s.objective = Objective(s.figures, by);
+    return s;
+  }
+
+ private:
+  // The box's figures and violation.
+  Scored Evaluate(float vb_ft3, float fb_hz) const {
     AnalysisInput in = in_;
     in.vb_m3 = vb_ft3 * kCubicMetresPerFt3;
     if (kind_ == EnclosureKind::kVented) in.fb_hz = fb_hz;
@@ -182,15 +198,15 @@ class Trials {
       ApplyLimits(kDbPerNeper * std::log(k * p.box_gain), ratios, n, &f);
     }
     s.violation = Violation(f, goal_);
-    s.objective = Objective(f, by);
     return s;
   }
 
- private:
   EnclosureKind kind_;
   const BoxGoal& goal_;
   AnalysisInput in_;
   bool ok_ = false;
+  // By the bits of the volume and the tuning.
+  std::unordered_map<uint64_t, Scored> tried_;
 };
 
 // The point of the line from `lo` to `hi` (ln of a volume or tuning) nearest
@@ -679,8 +695,7 @@ DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const B
   result.meets = missed <= 1e-9;
   if (result.meets) return result;
   if (vb_hi < kLargestBoxFt3) {
-    Trials larger(driver, kind, goal);
-    const Scored need = Search(larger, driver, kind, vb_hi, kLargestBoxFt3, RankOrder::kSize, goal.at_hz);
+    const Scored need = Search(trials, driver, kind, vb_hi, kLargestBoxFt3, RankOrder::kSize, goal.at_hz);
     if (need.violation == 0) {
       result.reason = Needs(need.figures.vb_ft3, goal.litres);
       return result;
