@@ -416,8 +416,9 @@ try {
   const coil = await page.evaluate(() => window.sonoweb.settings);
   const lossy = coil.le_l2_mh > 0 && coil.le_r2_ohm > 0 && coil.le_k === undefined;
   const semi = coil.le_k > 0 && coil.le_n > 0 && coil.le_l2_mh === undefined;
-  check((lossy || semi) && await page.inputValue('#s-le_mh') !== '', 'the fitted coil in the settings: ' +
-        JSON.stringify(coil));
+  check((lossy || semi) && await page.inputValue('#s-le_mh') !== '' &&
+        /with (L2|K) .*The settings hold its voice coil\./.test(await page.textContent('#fit-message')),
+        'the fitted coil in the settings: ' + JSON.stringify(coil));
 
   // A driver typed in becomes the design's, and is stored by its button.
   for (const id of ['qes', 'qms', 're_ohm', 'piston', 'power_w']) await page.fill('#t-' + id, '');
