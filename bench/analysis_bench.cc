@@ -68,6 +68,23 @@ void BM_Analyze(benchmark::State& state) {
 }
 BENCHMARK(BM_Analyze)->Arg(4)->Arg(8)->Arg(12);
 
+// The vented box of BM_Analyze/8 with the voice coil's losses as the
+// impedance fit gives them: L2 shunted by R2 (0), K (j w)^n (1). Neither
+// should cost more than a fifth over the plain Le.
+void BM_AnalyzeCoil(benchmark::State& state) {
+  DesignState d = WorkedDesignOfOrder(4);
+  Simulate(d);
+  AnalysisOptions o = EveryCurve(d);
+  o.coil = state.range(0) == 0 ? CoilLosses{0.6, 8, 0, 0} : CoilLosses{0, 0, 0.031, 0.68};
+  Analysis a;
+  for (auto _ : state) {
+    Status status = AnalyzeDesign(d, o, &a);
+    benchmark::DoNotOptimize(status.ok());
+    benchmark::DoNotOptimize(a.impedance_ohm.data());
+  }
+}
+BENCHMARK(BM_AnalyzeCoil)->Arg(0)->Arg(1);
+
 // The worked driver in the other enclosures, each with every curve: a box of
 // 3 ft^3 with a radiator tuning it near 30 Hz, a 4th-order bandpass of 2 and
 // 1 ft^3 tuned to 50 Hz, a 6th-order one with its vents at 35 and 70 Hz. A

@@ -118,6 +118,16 @@ Status CheckOptions(const AnalysisInput& in, const AnalysisOptions& o, DesignFie
     *field = DesignField::kLe;
     return Refuse("the voice-coil inductance must be 0 mH or more (it is " + Shown(o.le_mh) + ").");
   }
+  const CoilLosses& c = o.coil;
+  const auto unset = [](double v) { return v == 0; };
+  const bool lossy = Positive(c.l2_mh) && Positive(c.r2_ohm) && unset(c.k) && unset(c.n);
+  const bool semi = Positive(c.k) && Positive(c.n) && c.n <= 1 && unset(c.l2_mh) && unset(c.r2_ohm);
+  if (!(lossy || semi || (unset(c.l2_mh) && unset(c.r2_ohm) && unset(c.k) && unset(c.n)))) {
+    *field = c.l2_mh != 0 || c.r2_ohm != 0 ? DesignField::kLeL2 : DesignField::kLeK;
+    return Refuse("the voice coil's losses must be L2 and R2 above 0, or K above 0 with n above 0 and up to 1 "
+                  "(they are L2 " + Shown(c.l2_mh) + " mH, R2 " + Shown(c.r2_ohm) + " ohm, K " + Shown(c.k) +
+                  ", n " + Shown(c.n) + ").");
+  }
   if (o.leakage_q && !Positive(*o.leakage_q)) {
     *field = DesignField::kLeakageQ;
     return Refuse("the leakage Q must be above 0 (it is " + Shown(*o.leakage_q) + ").");
@@ -386,7 +396,8 @@ Status Analyze(const AnalysisInput& in, const AnalysisOptions& options, Analysis
   a.frequency_hz.swap(frequencies);
   a.leakage_q = options.leakage_q.value_or(in.default_leakage_q);
   a.model_values = options.ModelValues();
-  CircuitSettings settings{a.leakage_q, options.le_mh, options.rg_ohm, options.absorption_q, options.vent_loss_q, {}};
+  CircuitSettings settings{a.leakage_q, options.le_mh, options.rg_ohm, options.absorption_q, options.vent_loss_q, {},
+                           options.coil};
   if (options.highpass) settings.filters.push_back(HighPassSection(*options.highpass));
   a.linkwitz_parts.reset();
   a.linkwitz_biquad.reset();

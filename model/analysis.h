@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/analysis_input.h"
+#include "model/box_circuit.h"
 #include "model/design_fields.h"
 #include "model/design_state.h"
 #include "model/drive_filters.h"
@@ -35,8 +36,10 @@ struct AnalysisOptions {
   // needs input_power_w and a box with a vent.
   std::optional<double> vent_diameter_m;
   // One driver's voice-coil inductance, in series with Re (two drivers: by
-  // their wiring). It changes the impedance only.
+  // their wiring), and the coil's losses in series with it. They change the
+  // impedance only.
   double le_mh = 0;
+  CoilLosses coil;
   // The box leakage Q; without it 7 for a vented box and 10000 for a closed
   // one, as the design model has them. A closed box's is referred to Fc.
   // An enclosure's default is its input's, each chamber's referred to its

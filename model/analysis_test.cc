@@ -269,6 +269,52 @@ TEST(Analysis, VoiceCoilInductanceIsInSeriesAndCombinedByTheWiring) {
   }
 }
 
+TEST(Analysis, VoiceCoilLossesAreInSeriesWithLeAndCombinedByTheWiring) {
+  using Complex = std::complex<double>;
+  const struct {
+    const char* name;
+    CoilLosses losses;
+    Complex (*z)(Complex s);
+  } kCoils[] = {
+      {"lossy inductance", {0.6, 8, 0, 0}, [](Complex s) { return s * 0.6e-3 * 8.0 / (8.0 + s * 0.6e-3); }},
+      {"semi-inductance", {0, 0, 0.031, 0.68}, [](Complex s) { return 0.031 * std::pow(s, 0.68); }},
+  };
+  const struct {
+    float count, wiring;
+    double factor;
+  } kWirings[] = {{1, 1, 1}, {2, 1, 0.5}, {2, 2, 2}};
+  for (const auto& w : kWirings) {
+    DesignState driver = TestDriver();
+    driver.DriverCount = w.count;
+    driver.DualWiring = w.wiring;
+    if (w.count == 2) {
+      ApplyDualDrivers(driver);
+      ComputeDerivedDriver(driver);
+    }
+    const DesignState d = Design(driver, 4, 3, 28);
+    for (const auto& coil : kCoils) {
+      // The box's losses take the circuit's other path.
+      for (const std::optional<double> absorption_q : {std::optional<double>(), std::optional<double>(5)}) {
+        AnalysisOptions o;
+        o.grid = FrequencyGrid::PerOctave(10, 20000, 3);
+        o.le_mh = 0.3;
+        o.absorption_q = absorption_q;
+        const Analysis plain = Analyse(d, o);
+        o.coil = coil.losses;
+        const Analysis lossy = Analyse(d, o);
+        for (size_t i = 0; i < plain.frequency_hz.size(); ++i) {
+          const double f = plain.frequency_hz[i];
+          const Complex z = std::polar(plain.impedance_ohm[i], plain.impedance_phase_deg[i] * kPi / 180);
+          const Complex expected = z + w.factor * coil.z(Complex(0, 2 * kPi * f));
+          EXPECT_NEAR(std::abs(expected), lossy.impedance_ohm[i], 1e-9 * std::abs(expected)) << coil.name << f;
+          EXPECT_NEAR(std::arg(expected) * 180 / kPi, lossy.impedance_phase_deg[i], 1e-7) << coil.name << f;
+          EXPECT_EQ(plain.response_db[i], lossy.response_db[i]);
+        }
+      }
+    }
+  }
+}
+
 TEST(Analysis, ExcursionFollowsTheDisplacementFormula) {
   // Closed box: x = sqrt(2) V Bl Cms / (Re (1 + alpha)) / |1 - (f/fc)^2 + j f/(fc Qtc)|,
   // one-way peak at an rms drive V.
@@ -786,6 +832,9 @@ TEST(Analysis, RefusesWhatItCannotHonour) {
       {&closed, [](AnalysisOptions& o) { o.input_power_w = 1, o.vent_diameter_m = 0.05; }, "closed box has no vent"},
       {&vented, [](AnalysisOptions& o) { o.input_power_w = 1, o.vent_diameter_m = -1; }, "diameter must be above 0"},
       {&vented, [](AnalysisOptions& o) { o.le_mh = -0.5; }, "inductance must be 0 mH or more (it is -0.5)"},
+      {&vented, [](AnalysisOptions& o) { o.coil = {0.5, 0, 0, 0}; }, "L2 and R2 above 0, or K above 0 with n"},
+      {&vented, [](AnalysisOptions& o) { o.coil = {0, 0, 0.02, 1.2}; }, "n above 0 and up to 1 (they are L2 0 mH"},
+      {&vented, [](AnalysisOptions& o) { o.coil = {0.5, 6, 0.02, 0.7}; }, "(they are L2 0.5 mH, R2 6 ohm, K 0.02, n 0.7)"},
       {&vented, [](AnalysisOptions& o) { o.leakage_q = 0; }, "the leakage Q must be above 0 (it is 0)"},
       {&vented, [](AnalysisOptions& o) { o.leakage_q = INFINITY; }, "leakage Q must be above 0 (it is infinite)"},
       {&vented, [](AnalysisOptions& o) { o.grid.from_hz = 0.5; }, "from 1 Hz to 20000 Hz (0.5 Hz is not)"},

@@ -49,8 +49,28 @@ double ArgOfProduct(C n, C q) {
 
 }  // namespace
 
+CoilTerm::CoilTerm(const CoilLosses& losses, double factor) : any_(losses.any()), factor_(factor) {
+  if (losses.l2_mh > 0) {
+    l2_h_ = losses.l2_mh * 1e-3;
+    r2_ = losses.r2_ohm;
+  } else if (losses.k > 0) {
+    n_ = losses.n;
+    semi_ = std::polar(factor * losses.k, losses.n * 0.5 * kPi);
+  }
+}
+
+std::complex<double> CoilTerm::At(double w) const {
+  if (l2_h_ > 0) {
+    // j x R2 / (R2 + j x), x = w L2.
+    const double x = w * l2_h_, scale = factor_ * r2_ / (r2_ * r2_ + x * x);
+    return {x * x * scale, x * r2_ * scale};
+  }
+  // K (j w)^n = K j^n w^n.
+  return semi_ * std::pow(w, n_);
+}
+
 BoxCircuit::BoxCircuit(const AnalysisInput& in, double leakage_q, double le_mh)
-    : BoxCircuit(in, CircuitSettings{leakage_q, le_mh, 0, std::nullopt, std::nullopt, {}}) {}
+    : BoxCircuit(in, CircuitSettings{leakage_q, le_mh, 0, std::nullopt, std::nullopt, {}, {}}) {}
 
 BoxCircuit::BoxCircuit(const AnalysisInput& in, const CircuitSettings& settings) {
   const double leakage_q = settings.leakage_q, le_mh = settings.le_mh;
@@ -69,6 +89,7 @@ BoxCircuit::BoxCircuit(const AnalysisInput& in, const CircuitSettings& settings)
   re_ = in.re_ohm;
   re_ws_qes_ = in.re_ohm * ws_ / in.qes;
   le_h_ = le_mh * 1e-3 * in.inductance_factor;
+  coil_ = CoilTerm(settings.coil, in.inductance_factor);
   const double g0 =
       std::sqrt(ws2_ * ws_ * in.vas_m3 / (in.qes * in.re_ohm * kAirDensityKgM3 * kSpeedOfSoundMS * kSpeedOfSoundMS));
   x_scale_ = g0 / in.piston_area_m2;
@@ -120,6 +141,7 @@ CircuitPoint BoxCircuit::LossyAt(double w) const {
   pt.phase_deg = (1.5 * kPi + std::atan2(w, p_) - ArgFrom0(nc)) * kRadToDeg;
   const Cx z = re_ws_qes_ * s * ny / nm;
   pt.impedance = {re_ + rg_ + z.real(), z.imag() + w * le_h_};
+  if (coil_.any()) pt.impedance += coil_.At(w);
   const double inv_n = 1 / std::abs(n);
   pt.excursion_m_per_v = x_scale_ * std::abs(ny) * inv_n;
   pt.vent_flow_m3_s_per_v = flow_scale_ * w * std::abs(one_a) * inv_n;
@@ -209,6 +231,7 @@ CircuitPoint BoxCircuit::At(double f_hz) const {
   const double z_re = (jwb.re * nm.re + jwb.im * nm.im) * inv_nm_norm;
   const double z_im = (jwb.im * nm.re - jwb.re * nm.im) * inv_nm_norm;
   p.impedance = {re_ + rg_ + z_re, z_im + w * le_h_};
+  if (coil_.any()) p.impedance += coil_.At(w);
 
   p.excursion_m_per_v = x_scale_ * std::sqrt(Norm(b)) * inv_n_abs;
   p.vent_flow_m3_s_per_v = flow_scale_ * w * inv_n_abs;

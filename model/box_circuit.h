@@ -10,7 +10,7 @@
 //   equalizer          E = s^2 / (s^2 + D we s + we^2)
 //   cone displacement  x = (G0 / Sd) B / N    per volt at the driver
 //   vent flow          Up = -G0 wb^2 s / N    per volt at the driver
-//   voice coil         Z = Re + (Re ws / Qes) s B / Nm + s Le
+//   voice coil         Z = Re + (Re ws / Qes) s B / Nm + s Le (+ its losses)
 // with B = s^2 + wb/QL s + wb^2, Nm = N with Qms in place of Qts, and
 // G0 = sqrt(ws^3 Vas / (Qes Re rho0 c^2)), the passband volume velocity per
 // volt; the passband pressure at 1 m in half space is rho0 G0 / (2 pi) per
@@ -62,6 +62,31 @@ struct CircuitPoint {
   double rear_vent_flow_m3_s_per_v = 0;
 };
 
+// The voice coil's losses, in series with its inductance Le, as the
+// impedance fit models them: L2 shunted by R2 (a lossy inductance), or
+// K (j w)^n, 0 < n <= 1 (a semi-inductance); one driver's, none when 0.
+struct CoilLosses {
+  double l2_mh = 0, r2_ohm = 0;  // both above 0, or both 0
+  double k = 0, n = 0;           // ohm s^n; K above 0 with n, or both 0
+
+  bool any() const { return l2_mh > 0 || k > 0; }
+};
+
+// The losses ready for a sweep: their impedance at w rad/s, ohm, times
+// `factor` (the drivers' wiring).
+class CoilTerm {
+ public:
+  CoilTerm() = default;
+  CoilTerm(const CoilLosses& losses, double factor);
+  bool any() const { return any_; }
+  std::complex<double> At(double w) const;
+
+ private:
+  bool any_ = false;
+  double l2_h_ = 0, r2_ = 0, factor_ = 1, n_ = 0;
+  std::complex<double> semi_;  // factor K (j)^n
+};
+
 // What the circuit takes beside the design.
 struct CircuitSettings {
   double leakage_q = 7;  // referred to Fb, or to Fc for a closed box
@@ -69,6 +94,7 @@ struct CircuitSettings {
   double rg_ohm = 0;
   std::optional<double> absorption_q, vent_loss_q;  // none: no such loss
   std::vector<Section> filters;                     // before the amplifier
+  CoilLosses coil;                                  // beside le_mh
 };
 
 class BoxCircuit {
@@ -101,6 +127,7 @@ class BoxCircuit {
   bool equalized_;
   double we2_, d_we_;
   double re_, re_ws_qes_, le_h_;
+  CoilTerm coil_;  // the drivers' coil losses as wired
   double x_scale_, flow_scale_, passband_pressure_;
 };
 

@@ -67,6 +67,10 @@ enum class DesignField {
   kVentDiameterIn,
   kVentDiameterCm,
   kLe,
+  kLeL2,  // the coil's losses: L2 shunted by R2, or K (j w)^n
+  kLeR2,
+  kLeK,
+  kLeN,
   kLeakageQ,
   kAbsorptionQ,
   kVentLossQ,

@@ -429,6 +429,8 @@ std::optional<Refusal> CheckAnalysisRequest(const DesignRequest& request) {
     const std::optional<double>& value;
   } kValues[] = {{F::kInputPower, a.input_power_w},   {F::kVentDiameterIn, a.vent_diameter_in},
                  {F::kVentDiameterCm, a.vent_diameter_cm}, {F::kLe, a.le_mh},
+                 {F::kLeL2, a.le_l2_mh},              {F::kLeR2, a.le_r2_ohm},
+                 {F::kLeK, a.le_k},                   {F::kLeN, a.le_n},
                  {F::kLeakageQ, a.leakage_q},         {F::kAbsorptionQ, a.absorption_q},
                  {F::kVentLossQ, a.vent_loss_q},      {F::kRg, dr.rg_ohm},
                  {F::kHighpassHz, dr.highpass_hz},    {F::kHighpassQ, dr.highpass_q},
@@ -438,6 +440,20 @@ std::optional<Refusal> CheckAnalysisRequest(const DesignRequest& request) {
   for (const auto& v : kValues) {
     if (!v.value) continue;
     if (auto r = OutOfRange(v.field, true, *v.value)) return r;
+  }
+  if ((a.le_l2_mh || a.le_r2_ohm) && (a.le_k || a.le_n)) {
+    return Refuse(F::kLeK, {"give the voice coil's losses one way: ", F::kLeL2, " and ", F::kLeR2,
+                            " (a lossy inductance) or ", F::kLeK, " and ", F::kLeN, " (a semi-inductance)"});
+  }
+  const struct {
+    DesignField field, partner;
+    bool given, partner_given;
+  } kPairs[] = {{F::kLeL2, F::kLeR2, a.le_l2_mh.has_value(), a.le_r2_ohm.has_value()},
+                {F::kLeR2, F::kLeL2, a.le_r2_ohm.has_value(), a.le_l2_mh.has_value()},
+                {F::kLeK, F::kLeN, a.le_k.has_value(), a.le_n.has_value()},
+                {F::kLeN, F::kLeK, a.le_n.has_value(), a.le_k.has_value()}};
+  for (const auto& p : kPairs) {
+    if (p.given && !p.partner_given) return Refuse(p.partner, {p.field, " needs ", p.partner});
   }
   if (dr.highpass_q && !dr.highpass_hz) return Refuse(F::kHighpassQ, {F::kHighpassQ, " needs ", F::kHighpassHz});
   const std::optional<double>* linkwitz[] = {&dr.linkwitz_f0_hz, &dr.linkwitz_q0, &dr.linkwitz_fp_hz,
@@ -473,6 +489,7 @@ AnalysisOptions OptionsOf(const AnalysisRequest& a, const DriveRequest& dr, bool
   if (a.vent_diameter_cm) o.vent_diameter_m = *a.vent_diameter_cm / 100;
   if (closed && a.vent_only_where_vented) o.vent_diameter_m.reset();
   o.le_mh = a.le_mh.value_or(0);
+  o.coil = {a.le_l2_mh.value_or(0), a.le_r2_ohm.value_or(0), a.le_k.value_or(0), a.le_n.value_or(0)};
   o.leakage_q = a.leakage_q;
   o.absorption_q = a.absorption_q;
   if (!closed) o.vent_loss_q = a.vent_loss_q;

@@ -95,6 +95,9 @@ struct AnalysisRequest {
   // them simply has no vent speed instead of being refused.
   bool vent_only_where_vented = false;
   std::optional<double> le_mh, leakage_q;
+  // The voice coil's losses in series with Le: L2 shunted by R2 (mH, ohm), or
+  // K (j w)^n (ohm s^n); each pair whole, one pair at most.
+  std::optional<double> le_l2_mh, le_r2_ohm, le_k, le_n;
   // The box's absorption QA and vent loss QP (vented boxes); none: lossless.
   std::optional<double> absorption_q, vent_loss_q;
   AnalysisOptions::VentEnds vent_ends = AnalysisOptions::VentEnds::kOneEach;

@@ -155,6 +155,7 @@ EnclosureCircuit::EnclosureCircuit(const AnalysisInput& in, const Enclosure& e, 
 
   re_ = in.re_ohm;
   le_h_ = settings.le_mh * 1e-3 * in.inductance_factor;
+  coil_ = CoilTerm(settings.coil, in.inductance_factor);
   // The passband volume velocity per volt at Re alone.
   const double g0 = std::sqrt(w0_ * w0_ * w0_ * vas / (in.qes * in.re_ohm * kAirStiffness));
   x_scale_ = g0 / (in.piston_area_m2 * w0_ * w0_);
@@ -201,6 +202,7 @@ CircuitPoint EnclosureCircuit::At(double f_hz) const {
   p.phase_deg = kRadToDeg * Unwrapped(std::atan(he.imag() / he.real()), phase_.RoughAt(w));
   p.group_delay_s = slope / w0_;
   p.impedance = re_ * MulConj(d, motional) / Norm(motional) + Complex(0, w * w0_ * le_h_);
+  if (coil_.any()) p.impedance += coil_.At(w * w0_);
   p.excursion_m_per_v = x_scale_ * std::sqrt(Norm(prpf) * inv_d_norm);
   // A rear branch carries -U flow / pr, a front one U flow / pf: over D, s
   // flow times the other side's admittance.

@@ -28,8 +28,8 @@ namespace sono {
 
 class EnclosureCircuit {
  public:
-  // The driver of `in` in `e`; of the settings, the voice-coil inductance
-  // changes the impedance only.
+  // The driver of `in` in `e`; of the settings, the voice coil's inductance
+  // and losses change the impedance only.
   EnclosureCircuit(const AnalysisInput& in, const Enclosure& e, const CircuitSettings& settings);
 
   // The response H is referred to the passband level of the driver on an
@@ -69,6 +69,7 @@ class EnclosureCircuit {
   enum class Side { kNone, kRear, kFront };
   Side vent_ = Side::kNone, rear_vent_ = Side::kNone, radiator_ = Side::kNone;
   double re_, le_h_;
+  CoilTerm coil_;  // the drivers' coil losses as wired
   double x_scale_, flow_scale_, radiator_x_scale_, passband_pressure_;
 };
 

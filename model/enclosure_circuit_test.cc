@@ -178,6 +178,41 @@ TEST(PassiveRadiator, WithoutMassLoadsTheConeAsAClosedBoxOfBothVolumes) {
   });
 }
 
+// The voice coils the impedance fit gives, as the fit writes them: Le alone,
+// Le with L2 shunted by R2, Le with K s^n.
+struct CoilCase {
+  const char* name;
+  double le_mh;
+  CoilLosses losses;
+  Complex (*z)(Complex s);
+};
+const CoilCase kCoils[] = {
+    {"Le", 0.4, {}, [](Complex s) { return s * 0.4e-3; }},
+    {"lossy inductance", 0.25, {0.6, 8, 0, 0}, [](Complex s) { return s * 0.25e-3 + s * 0.6e-3 * 8.0 / (8.0 + s * 0.6e-3); }},
+    {"semi-inductance", 0.05, {0, 0, 0.02, 0.68}, [](Complex s) { return s * 0.05e-3 + 0.02 * std::pow(s, 0.68); }},
+    {"semi-inductance of n 1", 0, {0, 0, 1e-3, 1}, [](Complex s) { return s * 1e-3; }},
+};
+
+TEST(EnclosureCircuit, ImpedanceIsTheClosedBoxDriverInSeriesWithItsCoil) {
+  // Z = Re + Rg + ZL(s) + (Re ws / Qes) s / (s^2 + s ws / Qms + wc^2).
+  const Enclosure e = Box(EnclosureKind::kClosed, 30);
+  const double ws = 2 * kPi * 25, wc2 = ws * ws * (1 + 0.07875 / 0.03);
+  for (const CoilCase& c : kCoils) {
+    CircuitSettings settings = Leaking(kNoLeak);
+    settings.rg_ohm = 0.5;
+    const EnclosureCircuit plain(In(e), e, settings);
+    settings.le_mh = c.le_mh;
+    settings.coil = c.losses;
+    const EnclosureCircuit circuit(In(e), e, settings);
+    for (double f : {3.0, 25.0, 80.0, 1000.0, 3000.0, 20000.0}) {
+      const Complex s = S(f);
+      const Complex motional = 6 * ws / 0.4 * s / (s * s + s * ws / 4.0 + wc2);
+      ExpectSameComplex(6.5 + c.z(s) + motional, circuit.At(f).impedance, f, c.name);
+      EXPECT_EQ(plain.At(f).response, circuit.At(f).response) << c.name;
+    }
+  }
+}
+
 TEST(Bandpass4, IsTheSealedDriverBehindAVentedChamber) {
   // H = wb^2 s^2 / N, N = (s^2 + s ws / Qts + wc^2)(s^2 + wb^2) + alpha_f ws^2 s^2,
   // wc^2 = ws^2 (1 + Vas / Vr).

@@ -264,6 +264,13 @@ TEST(Program, AnalysisErrorsAreOneLineAndStatus2) {
        "Cannot analyse: a closed box has no vent to give an air speed for."},
       {kVented + "--input-power 0", "--input-power 0: must be above 0"},
       {kVented + "--le-mh -1", "--le-mh -1: must be 0 or more"},
+      {kVented + "--le-mh 0.3 --le-l2-mh 0.6 --le-r2-ohm 8 --le-k 0.03 --le-n 0.7",
+       "give the voice coil's losses one way: --le-l2-mh and --le-r2-ohm (a lossy inductance) or --le-k and --le-n "
+       "(a semi-inductance)"},
+      {kVented + "--le-l2-mh 0.6", "--le-l2-mh needs --le-r2-ohm"},
+      {kVented + "--le-n 0.7", "--le-n needs --le-k"},
+      {kVented + "--le-k 0.03 --le-n 1.2", "--le-n 1.2 is outside 0 to 1; give --le-n"},
+      {kVented + "--le-l2-mh 0.6 --le-r2-ohm 0", "--le-r2-ohm 0: must be above 0"},
       {kVented + "--frequencies 10:100:1 --per-octave 3",
        "give the frequencies once: --frequencies A:B:STEP or --per-octave N"},
       {kVented + "--from 20", "--from and --to go with --per-octave N (or give --frequencies A:B:STEP)"},

@@ -130,6 +130,10 @@ DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry) {
   a.vent_diameter_in = o.vent_diameter_in;
   a.vent_diameter_cm = o.vent_diameter_cm;
   a.le_mh = o.le_mh;
+  a.le_l2_mh = o.le_l2_mh;
+  a.le_r2_ohm = o.le_r2_ohm;
+  a.le_k = o.le_k;
+  a.le_n = o.le_n;
   a.leakage_q = o.leakage_q;
   a.absorption_q = o.absorption_q;
   a.vent_loss_q = o.vent_loss_q;

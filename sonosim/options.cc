@@ -401,6 +401,15 @@ const std::vector<OptionDef>& OptionDefs() {
        AnyNumber("vent-diameter-cm", &SimOptions::vent_diameter_cm)},
       {"le-mh", "MH", "voice-coil inductance for the impedance (default 0)",
        AnyNumber("le-mh", &SimOptions::le_mh)},
+      {"le-l2-mh", "MH", "the coil's losses in series with Le: L2 shunted",
+       AnyNumber("le-l2-mh", &SimOptions::le_l2_mh)},
+      {"le-r2-ohm", "OHMS", "by R2 (a lossy inductance), or",
+       AnyNumber("le-r2-ohm", &SimOptions::le_r2_ohm)},
+      {"le-k", "K", "K (j 2 pi f)^n ohm, K in ohm s^n, with",
+       AnyNumber("le-k", &SimOptions::le_k)},
+      {"le-n", "N", "n above 0 and up to 1 (a semi-inductance)",
+       AnyNumber("le-n", &SimOptions::le_n)},
+      {"", "", "(default none; spkrtool fit prints them)", nullptr},
       {"leakage-q", "Q", "box leakage Q (default 7 vented; closed: none)",
        AnyNumber("leakage-q", &SimOptions::leakage_q)},
       {"qa", "Q", "box absorption Q (default: none)", AnyNumber("qa", &SimOptions::absorption_q)},
@@ -517,7 +526,8 @@ const char* PlotCurveName(PlotCurve curve) {
 }
 
 bool SimOptions::Analysing() const {
-  return curves || xmax_peak || input_power_w || vent_diameter_in || vent_diameter_cm || le_mh || leakage_q ||
+  return curves || xmax_peak || input_power_w || vent_diameter_in || vent_diameter_cm || le_mh || le_l2_mh || le_r2_ohm ||
+         le_k || le_n || leakage_q ||
          absorption_q || vent_loss_q || rg_ohm || highpass_hz || linkwitz_f0_hz || linkwitz_c2_uf || sample_rate_hz ||
          vent_ends || !DefaultGrid() || !designs.empty() || plot || frd || zma || AnalysisBox();
 }

@@ -73,6 +73,8 @@ struct SimOptions {
   bool curves = false;
   bool xmax_peak = false;
   std::optional<double> input_power_w, vent_diameter_in, vent_diameter_cm, le_mh, leakage_q;
+  // The voice coil's losses beside Le: L2 and R2, or K and n.
+  std::optional<double> le_l2_mh, le_r2_ohm, le_k, le_n;
   // Losses, drive and filters of the analysis.
   std::optional<double> absorption_q, vent_loss_q, rg_ohm;
   std::optional<double> highpass_hz, highpass_q;

@@ -37,6 +37,8 @@ Status CheckNoDesignOptions(const SimOptions& o) {
                  {o.curves, "--curves"},
                  {o.xmax_peak, "--xmax-peak"},
                  {o.le_mh.has_value(), "--le-mh"},
+                 {o.le_l2_mh || o.le_r2_ohm, "--le-l2-mh or --le-r2-ohm"},
+                 {o.le_k || o.le_n, "--le-k or --le-n"},
                  {o.leakage_q.has_value(), "--leakage-q"},
                  {o.frd.has_value(), "--frd"},
                  {o.zma.has_value(), "--zma"},

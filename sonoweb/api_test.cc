@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "model/analysis.h"
+#include "model/impedance_fit.h"
 #include "records/curve_file.h"
 #include "records/driver_record.h"
 #include "testing/impedance_sweep.h"
@@ -750,6 +752,12 @@ TEST_F(ApiTest, FieldsAreTheOnesTheRequestsRead) {
   }
 }
 
+std::set<std::string> KeysOf(const json& object) {
+  std::set<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.insert(it.key());
+  return keys;
+}
+
 // POST /api/fit on the impedance files of a driver of known mechanical
 // elements, as a measurement program writes them.
 class FitTest : public ApiTest {
@@ -787,10 +795,22 @@ TEST_F(FitTest, TheDriverAndBothCurvesMeasuredAndFitted) {
   EXPECT_EQ(",free," + driver["fs_hz"].dump() + "," + driver["vas_l"].dump() + "," + driver["qes"].dump() + "," +
                 driver["qms"].dump() + "," + p["qts"].dump() + "," + driver["re_ohm"].dump(),
             row);
-  // The driver goes to the designer as it is.
+  // The driver goes to the designer as it is, and its coil into the analysis.
+  const json& analysis = answer["analysis"];
+  EXPECT_EQ((std::set<std::string>{"le_mh", "le_l2_mh", "le_r2_ohm"}), KeysOf(analysis)) << analysis;
+  EXPECT_NEAR(p["l2_mh"].get<double>(), analysis["le_l2_mh"].get<double>(), 1e-6);
   json simulate = {{"driver", driver}};
   const json design = PostJson("/api/simulate", simulate.dump(), 200);
   EXPECT_EQ(driver["fs_hz"], design["driver"]["fs_hz"]);
+  simulate["analysis"] = analysis;
+  simulate["analysis"]["grid"] = {{"from_hz", 1000}, {"to_hz", 2000}, {"points_per_octave", 1}};
+  // 1 kHz, where the coil's losses stand out: the fitted model's impedance.
+  const json lossy = PostJson("/api/simulate", simulate.dump(), 200)["results"][0];
+  ImpedanceModel fitted;
+  fitted.re = p["re_ohm"], fitted.fs = p["fs_hz"], fitted.qms = p["qms"], fitted.qes = p["qes"];
+  fitted.le_h = analysis["le_mh"].get<double>() / 1000, fitted.l2_h = analysis["le_l2_mh"].get<double>() / 1000;
+  fitted.r2 = analysis["le_r2_ohm"];
+  EXPECT_NEAR(std::abs(fitted.At(1000)), lossy["impedance_ohm"].get<double>(), 0.01) << lossy;
   // Each curve as measured and as fitted, on the measured frequencies.
   ASSERT_EQ(2u, answer["fits"].size());
   for (const json& fit : answer["fits"]) {
@@ -814,6 +834,9 @@ TEST_F(FitTest, TheDriverAndBothCurvesMeasuredAndFitted) {
   EXPECT_NEAR(0.7, coil["n"].get<double>(), 0.01);
   EXPECT_NEAR(d_.qes(), coil["qes"].get<double>(), d_.qes() * 0.01);
   EXPECT_TRUE(coil["l2_mh"].is_null() && coil["r2_ohm"].is_null());
+  const json semi_analysis =
+      PostJson("/api/fit", json({{"free_air", Zma(Sweep(d_, semi, 0.005))}}).dump(), 200)["analysis"];
+  EXPECT_EQ((std::set<std::string>{"le_mh", "le_k", "le_n"}), KeysOf(semi_analysis)) << semi_analysis;
   // One curve alone: no Mms, Cms, Bl or Vas, and a driver without Vas.
   const json alone = PostJson("/api/fit", json({{"free_air", free_}}).dump(), 200);
   EXPECT_TRUE(alone["parameters"]["vas_l"].is_null());

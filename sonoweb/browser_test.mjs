@@ -411,6 +411,14 @@ try {
   check(Math.abs(fs - 40) < 0.4 && Math.abs(qes - 0.4) < 0.02 && await page.inputValue('#t-xmax') === '5',
         'the fitted driver in the typed fields: Fs ' + fs + ', Qes ' + qes);
   check(await page.locator('#fit-chart canvas').count() === 1, 'the fit drawn over the measurement');
+  // Its voice coil goes to the settings of every design: Le and one form of its losses.
+  await page.waitForFunction(() => window.sonoweb.settings.le_mh !== undefined);
+  const coil = await page.evaluate(() => window.sonoweb.settings);
+  const lossy = coil.le_l2_mh > 0 && coil.le_r2_ohm > 0 && coil.le_k === undefined;
+  const semi = coil.le_k > 0 && coil.le_n > 0 && coil.le_l2_mh === undefined;
+  check((lossy || semi) && await page.inputValue('#s-le_mh') !== '' &&
+        /with (L2|K) .*The settings hold its voice coil\./.test(await page.textContent('#fit-message')),
+        'the fitted coil in the settings: ' + JSON.stringify(coil));
 
   // A driver typed in becomes the design's, and is stored by its button.
   for (const id of ['qes', 'qms', 're_ohm', 'piston', 'power_w']) await page.fill('#t-' + id, '');

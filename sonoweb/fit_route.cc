@@ -4,6 +4,7 @@
 #include <numbers>
 #include <optional>
 
+#include "model/design_fields.h"
 #include "model/impedance_fit.h"
 #include "records/curve_file.h"
 #include "sonoweb/api.h"
@@ -126,7 +127,20 @@ ApiResponse FitRoute(std::string_view body) {
   if (power_w.value) driver["power_w"] = Single(*power_w.value);
   json fits = json::array({CurveJson("free_air", free_air.curve, fit.free_air)});
   if (kind != SecondMeasurement::kNone) fits.push_back(CurveJson("second", second.curve, fit.second));
-  const json answer = {{"parameters", parameters}, {"driver", driver}, {"fits", fits}};
+  // The fitted coil as /api/simulate's "analysis" takes it, by the table's names.
+  json coil;
+  const auto put = [&](DesignField f, double v) {
+    coil[FieldName(f, Face::kSonoweb).substr(std::string_view("analysis.").size())] = v;
+  };
+  put(DesignField::kLe, m.le_h * 1000);
+  if (lossy) {
+    put(DesignField::kLeL2, m.l2_h * 1000);
+    put(DesignField::kLeR2, m.r2);
+  } else {
+    put(DesignField::kLeK, m.k);
+    put(DesignField::kLeN, m.n);
+  }
+  const json answer = {{"parameters", parameters}, {"driver", driver}, {"analysis", coil}, {"fits", fits}};
   return {200, answer.dump(-1, ' ', false, json::error_handler_t::replace) + "\n"};
 }
 

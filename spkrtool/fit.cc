@@ -157,6 +157,17 @@ std::string ParameterTable(const DriverParameters& p) {
   return out;
 }
 
+// The fitted coil as sonosim's options, so its impedance and ZMA follow it.
+std::string SonosimOptions(const ImpedanceModel& m) {
+  std::string out = "sonosim options: --le-mh " + Num(m.le_h * 1000);
+  if (m.coil == CoilModel::kLossyInductance) {
+    out += " --le-l2-mh " + Num(m.l2_h * 1000) + " --le-r2-ohm " + Num(m.r2);
+  } else {
+    out += " --le-k " + Num(m.k) + " --le-n " + Num(m.n);
+  }
+  return out + "\n";
+}
+
 std::string Exact(double v) { return ExactNumber(static_cast<float>(v)); }
 
 // The driver as a CSV file in the datasheet units that import reads.
@@ -197,6 +208,7 @@ int FitCommand(const std::vector<std::string>& args) {
   std::string report = FitLine(o.free_path, free_air.curve, fit.free_air);
   if (o.kind != SecondMeasurement::kNone) report += FitLine(o.second_path, second.curve, fit.second);
   report += ParameterTable(fit.parameters);
+  report += SonosimOptions(fit.parameters.free_air);
   if (!writes) {
     std::fputs(report.c_str(), stdout);
     return 0;

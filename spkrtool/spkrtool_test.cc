@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -695,6 +696,68 @@ TEST_F(Fit, ASemiInductiveCoilIsDescribedByItsKAndN) {
     EXPECT_NE(std::string::npos, run.out.find(row)) << row << run.out;
   }
   EXPECT_EQ(std::string::npos, run.out.find("\nL2 ")) << run.out;
+}
+
+// The value of a row of the parameter table ("Fs        31.83 Hz").
+double Row(const std::string& report, const std::string& name) {
+  const size_t at = report.find("\n" + name + " ");
+  EXPECT_NE(std::string::npos, at) << name << report;
+  return at == std::string::npos ? NAN : std::stod(report.substr(at + 1 + name.size()));
+}
+
+// sonosim, given the fitted driver and the coil options spkrtool prints,
+// writes the impedance the driver has: in a box so large that the cone feels
+// almost none of it, the curve it was fitted to, to within the fit's error.
+TEST_F(Fit, TheFittedCoilGoesToSonosimsImpedance) {
+  Mechanical d;
+  d.sd = 0.005;  // a Vas of 3.5 litres, 1/160 of the box's
+  const double box_m3 = 20 * 0.0283168466;
+  const struct {
+    const char* name;
+    Coil coil;
+    std::regex options;  // the line, with the fitted values
+  } kCases[] = {
+      {"lossy", [](std::complex<double> s) { return s * 0.3e-3 + s * 0.8e-3 * 6.0 / (6.0 + s * 0.8e-3); },
+       std::regex("sonosim options: --le-mh 0\\.[23]\\d* --le-l2-mh 0\\.[78]\\d* --le-r2-ohm [56]\\.\\d+")},
+      {"semi", SemiInductance(3 / std::pow(2 * kSweepPi * 1000, 0.7), 0.7),
+       std::regex("sonosim options: --le-mh [0-9.e-]+ --le-k 0\\.00[67]\\d* --le-n 0\\.[67]\\d*")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string free = F(std::string(c.name) + ".zma"), mass = F(std::string(c.name) + "-mass.zma");
+    WriteBytes(free, CurveText(Sweep(d, c.coil, 0.01), CurveKind::kImpedance, {}));
+    WriteBytes(mass, CurveText(Sweep(d, c.coil, 0.01, 0.005), CurveKind::kImpedance, {}));
+    const ToolRun fit = RunTool("fit " + free + " --added-mass 5 " + mass + " --sd 50");
+    ASSERT_EQ(0, fit.status) << fit.err;
+    const size_t line = fit.out.find("\nsonosim options: ");
+    ASSERT_NE(std::string::npos, line) << fit.out;
+    const std::string options = fit.out.substr(line + 1, fit.out.find('\n', line + 1) - line - 1);
+    // The last line; noise of 1 % leaves the values near, not at, the computed ones.
+    EXPECT_TRUE(std::regex_match(options, c.options)) << options;
+    EXPECT_EQ(fit.out.size(), line + 1 + options.size() + 1);
+    const double rms_ohm = std::stod(fit.out.substr(fit.out.find("rms error ") + 10));
+
+    const std::string zma = F(std::string(c.name) + "-box.zma");
+    const std::string sim = std::string(SONO_BIN_DIR) + "/sonosim --fs " + std::to_string(Row(fit.out, "Fs")) +
+                            " --qes " + std::to_string(Row(fit.out, "Qes")) + " --qms " +
+                            std::to_string(Row(fit.out, "Qms")) + " --re " + std::to_string(Row(fit.out, "Re")) +
+                            " --vas-l " + std::to_string(Row(fit.out, "Vas")) +
+                            " --xmax-mm 5 --order 2 --vb 20 --per-octave 12 --from 10 --to 20000 --zma " + zma + " " +
+                            options.substr(std::string("sonosim options: ").size()) + " >/dev/null";
+    ASSERT_EQ(0, std::system(sim.c_str())) << sim;
+    Curve written;
+    ASSERT_TRUE(ReadCurveFile(zma, CurveKind::kImpedance, &written).ok());
+    ASSERT_EQ(133u, written.points.size());
+    double sum = 0;
+    for (const CurvePoint& p : written.points) {
+      const std::complex<double> s(0, 2 * kSweepPi * p.hz);
+      const std::complex<double> zm =
+          s * d.mms + d.rms + 1.0 / (s * d.cms) + d.sd * d.sd / (s * (box_m3 / kRhoC2));
+      const std::complex<double> want = d.re + c.coil(s) + d.bl * d.bl / zm;
+      sum += std::norm(std::polar(p.magnitude, p.third * kSweepPi / 180) - want);
+    }
+    EXPECT_LT(std::sqrt(sum / written.points.size()), rms_ohm) << fit.out;
+  }
 }
 
 TEST_F(Fit, TheDriverGoesToACsvRowAndIntoADriverFile) {

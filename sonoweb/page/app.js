@@ -566,6 +566,18 @@ function settingsEdited(now = false) {
   afterChange(state.designs, now);
 }
 
+// A fitted driver's voice coil in the settings of every design: its Le and
+// losses, the other form's fields emptied.
+function useFittedCoil(coil) {
+  if (!coil) return;
+  for (const f of state.fields.settings) {
+    const key = f.api || f.id;
+    if (!/^le_/.test(key)) continue;
+    fillField(f, 's-', coil[key], state.units);
+  }
+  settingsEdited(true);
+}
+
 function fillSettings() {
   for (const f of state.fields.settings) {
     const v = state.settings[f.api || f.id];
@@ -833,7 +845,12 @@ async function start() {
   $('search-more').addEventListener('click', () => runSearch(true));
   for (const id of ['drivers', 'mounting', 'wiring']) $(id).addEventListener('change', useDriver);
   $('use-typed').addEventListener('click', useDriver);
-  $('fit-button').addEventListener('click', async () => { if (await fitDriver(state) && readTypedDriver(false)) useDriver(); });
+  $('fit-button').addEventListener('click', async () => {
+    const fit = await fitDriver(state);
+    if (!fit) return;
+    useFittedCoil(fit.analysis);
+    if (readTypedDriver(false)) useDriver();
+  });
   $('store-driver').addEventListener('click', storeDriver);
   $('add-design').addEventListener('click', newDesign);
   $('undo').addEventListener('click', undo);

@@ -74,6 +74,8 @@ export function fieldsOf(table) {
 
 // Labels of fields the page builds from the server's table alone.
 const LABELS = {
+  le_l2_mh: 'Voice-coil losses: L2, shunted by R2', le_r2_ohm: 'Voice-coil losses: R2',
+  le_k: 'Voice-coil semi-inductance K (j 2πf)ⁿ: K', le_n: 'Voice-coil semi-inductance: n',
   leakage_q: 'Box leakage Q (QL)', absorption_q: 'Absorption Q (QA)', vent_loss_q: 'Vent loss Q (QP)',
   vent_ends: 'Vent ends', xmax_peak: 'Xmax as the one-way peak (not rms) in the maximum SPL and power',
   rg_ohm: 'Source resistance Rg', highpass_hz: 'High-pass frequency', highpass_q: 'High-pass Q',
@@ -90,7 +92,7 @@ const LABELS = {
 // The boxes beside the order's, as the box list names them.
 export const BOX_NAMES = {'passive-radiator': 'passive radiator', bandpass4: '4th-order bandpass',
                           bandpass6: '6th-order bandpass'};
-const UNIT_NAMES = {'ohm': 'Ω', 'uF': 'µF', 'ft^3': 'ft³', 'cm^2': 'cm²'};
+const UNIT_NAMES = {'ohm': 'Ω', 'uF': 'µF', 'ft^3': 'ft³', 'cm^2': 'cm²', 'ohm s^n': 'Ω sⁿ'};
 
 // Settings of every design's curves: the input power of the SPL, driver
 // power, excursion and vent-speed curves, the vent's inside diameter and the

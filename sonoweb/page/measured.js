@@ -71,9 +71,12 @@ export async function fitDriver(state) {
   message.className = 'message';
   message.textContent = 'Fitted: Fs ' + show(p.fs_hz) + ' Hz, Qts ' + show(p.qts) + ', Qes ' + show(p.qes) + ', Qms ' +
       show(p.qms) + ', Re ' + show(p.re_ohm) + ' Ω, Le ' + show(p.le_mh) + ' mH' +
+      (p.l2_mh !== null ? ' with L2 ' + show(p.l2_mh) + ' mH, R2 ' + show(p.r2_ohm) + ' Ω'
+                        : ' with K ' + show(p.k) + ' Ω sⁿ, n ' + show(p.n)) +
       (p.vas_l !== null ? ', Vas ' + show(p.vas_l) + ' litres' : '') + '; ' +
       r.json.fits.map(f => f.curve.replace('_', ' ') + ' within ' + show(f.rms_percent) + ' %').join(', ') +
-      '. The typed fields hold the driver' + (r.json.driver.xmax_mm === undefined ? ': add its Xmax.' : '.');
+      '. The typed fields hold the driver' + (r.json.driver.xmax_mm === undefined ? ': add its Xmax.' : '.') +
+      ' The settings hold its voice coil.';
   drawFit(r.json.fits);
   return r.json;
 }
