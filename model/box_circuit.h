@@ -106,6 +106,9 @@ class BoxCircuit {
   // |H * E|^2 alone, for searching the response: inline, as the searches
   // call it some hundred times for every box they try.
   double ResponsePower(double f_hz) const;
+  // The same of a circuit with neither box losses nor filters (lossless()).
+  double LosslessPower(double f_hz) const;
+  bool lossless() const { return !lossy_ && filters_.empty(); }
 
   // Pa at 1 m per rms volt at the amplifier, in the passband.
   double passband_pressure_pa_per_v() const { return passband_pressure_; }
@@ -132,7 +135,10 @@ class BoxCircuit {
 };
 
 inline double BoxCircuit::ResponsePower(double f_hz) const {
-  if (lossy_ || !filters_.empty()) return PointPower(f_hz);
+  return lossless() ? LosslessPower(f_hz) : PointPower(f_hz);
+}
+
+inline double BoxCircuit::LosslessPower(double f_hz) const {
   // |N|^2 of N = A B - alpha ws^2 w^2, A and B at s = j w.
   const double w = 2 * std::numbers::pi * f_hz, w2 = w * w;
   const double a_re = ws2_ - w2, a_im = ws_qts_ * w;

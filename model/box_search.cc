@@ -159,10 +159,12 @@ class Trials {
     AnalysisInput in = in_;
     in.vb_m3 = vb_ft3 * kCubicMetresPerFt3;
     if (kind_ == EnclosureKind::kVented) in.fb_hz = fb_hz;
-    // The circuit the analysis builds for the design with no other settings.
+    // The circuit the analysis builds for the design with no other settings:
+    // no losses beside the leak, no filters.
     CircuitSettings settings;
     settings.leakage_q = in.default_leakage_q;
     const BoxCircuit circuit(in, settings);
+    auto response_power = [&circuit](double hz) { return circuit.LosslessPower(hz); };
     BoxFigures& f = s->figures;
     f.kind = kind_;
     f.vb_ft3 = vb_ft3;
@@ -197,7 +199,7 @@ class Trials {
     // next to the largest sample.
     double peak = 0, peak_hz = kRowsToHz;
     auto power = [&](double hz) {
-      const double p = circuit.ResponsePower(hz);
+      const double p = response_power(hz);
       if (p > peak) {
         peak = p;
         peak_hz = hz;
@@ -214,11 +216,11 @@ class Trials {
     double rows_peak = 0;
     const int from = std::max(kRowsFromHz, static_cast<int>(peak_hz) - 2);
     const int to = std::min(kRowsToHz, static_cast<int>(peak_hz) + 3);
-    for (int hz = from; hz <= to; ++hz) rows_peak = std::max(rows_peak, circuit.ResponsePower(hz));
+    for (int hz = from; hz <= to; ++hz) rows_peak = std::max(rows_peak, response_power(hz));
     // Below f3 the scan did not look: a narrow peak at the tuning can stand
     // there above a wide sag.
     const int below = f3.hz ? static_cast<int>(*f3.hz) : f3.beyond == CutoffBeyond::kAbove ? kRowsToHz : 0;
-    for (int hz = kRowsFromHz; hz <= below; ++hz) rows_peak = std::max(rows_peak, circuit.ResponsePower(hz));
+    for (int hz = kRowsFromHz; hz <= below; ++hz) rows_peak = std::max(rows_peak, response_power(hz));
     f.hump_db = std::max(0.0, 0.5 * kDbPerNeper * std::log(rows_peak));
     s->violation = Violation(f, goal_);
     return true;
