@@ -127,10 +127,11 @@ class Trials {
     d.SystemOrder = KindOrder(kind);
     d.Vb = 1;
     d.Fb = 30;
-    ok_ = AnalysisInputFromDesign(d, &in_).ok();
+    status_ = AnalysisInputFromDesign(d, &in_);
   }
 
-  bool ok() const { return ok_; }
+  // Why the driver gives no boxes of this kind, if it does not.
+  const Status& status() const { return status_; }
 
   // With a `rival`, a box that cannot be nearer the goal than it may come
   // back unfinished, and not nearer than it.
@@ -229,7 +230,7 @@ class Trials {
   EnclosureKind kind_;
   const BoxGoal& goal_;
   AnalysisInput in_;
-  bool ok_ = false;
+  Status status_ = Status::Ok();
   // By the bits of the volume and the tuning.
   std::unordered_map<uint64_t, Scored> tried_;
 };
@@ -701,14 +702,8 @@ DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const B
   DesignedBox result;
   result.figures.kind = kind;
   Trials trials(driver, kind, goal);
-  if (!trials.ok()) {
-    AnalysisInput in;
-    DesignState d = driver;
-    d.SystemOrder = KindOrder(kind);
-    d.Vb = 1;
-    d.Fb = 30;
-    const Status s = AnalysisInputFromDesign(d, &in);
-    result.reason = s.ok() ? "cannot be designed" : s.message();
+  if (!trials.status().ok()) {
+    result.reason = trials.status().message();
     return result;
   }
   const float vb_hi = std::min(goal.vb_ft3, kLargestBoxFt3);
