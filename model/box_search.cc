@@ -350,7 +350,7 @@ std::string Needs(float vb_ft3, bool litres) {
 }
 
 // Why the box nearest the goal misses it: the SPL first, then the cut-off,
-// then the hump.
+// then the hump; "misses the goal" when none of them shows why.
 std::string MissedBy(const BoxFigures& f, const BoxGoal& goal) {
   if (goal.spl_db && f.spl_db && *f.spl_db < *goal.spl_db && f.limit) {
     return std::string(SplLimitName(*f.limit)) + " reached at " + NumberDigits(*goal.at_hz) + " Hz";
@@ -358,7 +358,7 @@ std::string MissedBy(const BoxFigures& f, const BoxGoal& goal) {
   if (f.f3_above_rows) return "f3 above 200 Hz";
   if (goal.f3_max_hz && f.f3_hz && *f.f3_hz > *goal.f3_max_hz) return "f3 at best " + OneDecimal(*f.f3_hz) + " Hz";
   if (f.hump_db > kMaxHumpDb && f.kind != EnclosureKind::kBandpass4) return "a hump of " + OneDecimal(f.hump_db) + " dB at best";
-  return "";
+  return "misses the goal";
 }
 
 
@@ -546,7 +546,6 @@ DesignedBox DesignBestBandpass(const DesignState& driver, const BoxGoal& goal, E
       result.reason = Needs(*smallest_meeting, goal.litres);
     } else {
       result.reason = MissedBy(best.figures, goal);
-      if (result.reason.empty()) result.reason = "misses the goal";
     }
     return result;
   }
@@ -695,7 +694,6 @@ DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const B
     result.meets = best.violation <= 1e-9;
     if (!result.meets) {
       result.reason = MissedBy(result.figures, goal);
-      if (result.reason.empty()) result.reason = "misses the goal";
     }
     return result;
   }
@@ -727,7 +725,6 @@ DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const B
     }
   }
   result.reason = MissedBy(result.figures, goal);
-  if (result.reason.empty()) result.reason = "misses the goal";
   return result;
 }
 
