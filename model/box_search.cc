@@ -362,6 +362,12 @@ std::string MissedBy(const BoxFigures& f, const BoxGoal& goal) {
 }
 
 
+// The single design of `request` on `driver`, its refusal as sonosim words it.
+Status DesignOn(const DesignState& driver, const DesignRequest& request, Design* out) {
+  if (std::optional<Refusal> r = MakeDesignOn(driver, request, out)) return Status::Error(r->Text(Face::kSonosim));
+  return Status::Ok();
+}
+
 // The SPL at the goal's frequency of a design's analysis there, with each
 // limit scaled from its drive: the power rating, the amplifier's power, Xmax
 // and, with a vent, its air speed (of two vents the faster).
@@ -414,7 +420,7 @@ Status EvaluateBandpass(const DesignState& driver, const Bandpass4Design& bp, do
     request.analysis.vent_diameter_in = vent_m / kMetresPerIn;
   }
   Design design;
-  if (std::optional<Refusal> r = MakeDesignOn(driver, request, &design)) return Status::Error(r->Text(Face::kSonosim));
+  if (Status s = DesignOn(driver, request, &design); !s.ok()) return s;
   const Analysis& rows = design.analysis;
   BoxFigures f;
   f.kind = kind;
@@ -437,7 +443,7 @@ Status EvaluateBandpass(const DesignState& driver, const Bandpass4Design& bp, do
   if (goal.at_hz) {
     request.analysis.grid = FrequencyGrid::Linear(*goal.at_hz, *goal.at_hz, 1);
     Design at;
-    if (std::optional<Refusal> r = MakeDesignOn(driver, request, &at)) return Status::Error(r->Text(Face::kSonosim));
+    if (Status s = DesignOn(driver, request, &at); !s.ok()) return s;
     LimitsAt(at.d, at.analysis, goal, true, &f);
   }
   *out = f;
@@ -456,7 +462,7 @@ Status EvaluatePassiveRadiator(const DesignState& driver, float vb_ft3, float fb
   request.enclosure.pr_fb_hz = fb_hz;
   request.analysis.wanted = true;
   Design design;
-  if (std::optional<Refusal> r = MakeDesignOn(driver, request, &design)) return Status::Error(r->Text(Face::kSonosim));
+  if (Status s = DesignOn(driver, request, &design); !s.ok()) return s;
   const Analysis& rows = design.analysis;
   BoxFigures f;
   f.kind = EnclosureKind::kPassiveRadiator;
@@ -469,7 +475,7 @@ Status EvaluatePassiveRadiator(const DesignState& driver, float vb_ft3, float fb
     request.analysis.grid = FrequencyGrid::Linear(*goal.at_hz, *goal.at_hz, 1);
     request.analysis.input_power_w = goal.input_power_w.value_or(driver.PowerRating);
     Design at;
-    if (std::optional<Refusal> r = MakeDesignOn(driver, request, &at)) return Status::Error(r->Text(Face::kSonosim));
+    if (Status s = DesignOn(driver, request, &at); !s.ok()) return s;
     LimitsAt(at.d, at.analysis, goal, false, &f);
   }
   *out = f;
@@ -631,7 +637,7 @@ Status EvaluateBox(const DesignState& driver, EnclosureKind kind, float vb_ft3, 
     }
   }
   Design design;
-  if (std::optional<Refusal> r = MakeDesignOn(driver, request, &design)) return Status::Error(r->Text(Face::kSonosim));
+  if (Status s = DesignOn(driver, request, &design); !s.ok()) return s;
   const DesignState& d = design.d;
   const Analysis& rows = design.analysis;
   BoxFigures f;
