@@ -562,6 +562,46 @@ DesignedBox DesignBestBandpass(const DesignState& driver, const BoxGoal& goal, E
   return result;
 }
 
+// The box of the ranking's radiator: the volume of the best vented box, at
+// the radiator's tuning nearest the goal.
+DesignedBox DesignBestPassiveRadiator(const DesignState& driver, const BoxGoal& goal) {
+  DesignedBox vented = DesignBestBox(driver, EnclosureKind::kVented, goal);
+  DesignedBox result;
+  result.figures.kind = EnclosureKind::kPassiveRadiator;
+  if (vented.figures.vb_ft3 <= 0) {
+    result.reason = vented.reason;
+    return result;
+  }
+  // The tunings the radiator reaches in that box, the vent's first: the
+  // one nearest the goal.
+  Scored best;
+  bool any = false;
+  std::string refused;
+  const float vb = vented.figures.vb_ft3;
+  std::vector<float> tunings{vented.figures.fb_hz};
+  for (int i = 0; i < 25; ++i) {
+    tunings.push_back(static_cast<float>(kLowestTuningHz * std::pow(kHighestTuningHz / kLowestTuningHz, i / 24.0)));
+  }
+  for (float fb : tunings) {
+    BoxFigures f;
+    if (Status s = EvaluatePassiveRadiator(driver, vb, fb, goal, &f); !s.ok()) {
+      if (refused.empty()) refused = s.message();
+      continue;
+    }
+    const Scored scored{f, Violation(f, goal), Objective(f, goal.by)};
+    if (!any || Nearer(scored, best)) best = scored;
+    any = true;
+  }
+  if (!any) {
+    result.reason = refused;
+    return result;
+  }
+  result.figures = best.figures;
+  result.meets = best.violation <= 1e-9;
+  if (!result.meets) result.reason = MissedBy(result.figures, goal);
+  return result;
+}
+
 }  // namespace
 
 std::optional<EnclosureKind> EnclosureKindNamed(const std::string& name) {
@@ -663,45 +703,7 @@ Status EvaluateBox(const DesignState& driver, EnclosureKind kind, float vb_ft3, 
 
 DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const BoxGoal& goal) {
   if (IsBandpass(kind)) return DesignBestBandpass(driver, goal, kind);
-  if (kind == EnclosureKind::kPassiveRadiator) {
-    DesignedBox vented = DesignBestBox(driver, EnclosureKind::kVented, goal);
-    DesignedBox result;
-    result.figures.kind = kind;
-    if (vented.figures.vb_ft3 <= 0) {
-      result.reason = vented.reason;
-      return result;
-    }
-    // The tunings the radiator reaches in that box, the vent's first: the
-    // one nearest the goal.
-    Scored best;
-    bool any = false;
-    std::string refused;
-    const float vb = vented.figures.vb_ft3;
-    std::vector<float> tunings{vented.figures.fb_hz};
-    for (int i = 0; i < 25; ++i) {
-      tunings.push_back(static_cast<float>(kLowestTuningHz * std::pow(kHighestTuningHz / kLowestTuningHz, i / 24.0)));
-    }
-    for (float fb : tunings) {
-      BoxFigures f;
-      if (Status s = EvaluatePassiveRadiator(driver, vb, fb, goal, &f); !s.ok()) {
-        if (refused.empty()) refused = s.message();
-        continue;
-      }
-      const Scored scored{f, Violation(f, goal), Objective(f, goal.by)};
-      if (!any || Nearer(scored, best)) best = scored;
-      any = true;
-    }
-    if (!any) {
-      result.reason = refused;
-      return result;
-    }
-    result.figures = best.figures;
-    result.meets = best.violation <= 1e-9;
-    if (!result.meets) {
-      result.reason = MissedBy(result.figures, goal);
-    }
-    return result;
-  }
+  if (kind == EnclosureKind::kPassiveRadiator) return DesignBestPassiveRadiator(driver, goal);
   DesignedBox result;
   result.figures.kind = kind;
   Trials trials(driver, kind, goal);
