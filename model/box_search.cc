@@ -67,6 +67,10 @@ double Violation(const BoxFigures& f, const BoxGoal& goal) {
   return v;
 }
 
+// Whether a designed box's violation meets the goal: the analyses the
+// answer comes from and the search's trials agree only to rounding.
+bool Meets(double violation) { return violation <= 1e-9; }
+
 // The f3 of a response above -3 dB down to the rows' lowest frequency is
 // lower than any found, one above the rows higher.
 double F3Key(const BoxFigures& f) { return f.f3_above_rows ? 1e9 : f.f3_hz.value_or(-1); }
@@ -539,13 +543,13 @@ DesignedBox DesignBestBandpass(const DesignState& driver, const BoxGoal& goal, E
         fits = true;
       } else {
         if (!smallest || f.vb_ft3 < *smallest) smallest = f.vb_ft3;
-        if (scored.violation <= 1e-9 && (!smallest_meeting || f.vb_ft3 < *smallest_meeting)) smallest_meeting = f.vb_ft3;
+        if (Meets(scored.violation) && (!smallest_meeting || f.vb_ft3 < *smallest_meeting)) smallest_meeting = f.vb_ft3;
       }
     }
   }
   if (fits) {
     result.figures = best.figures;
-    result.meets = best.violation <= 1e-9;
+    result.meets = Meets(best.violation);
     if (result.meets) return result;
     if (smallest_meeting) {
       result.reason = Needs(*smallest_meeting, goal.litres);
@@ -597,7 +601,7 @@ DesignedBox DesignBestPassiveRadiator(const DesignState& driver, const BoxGoal& 
     return result;
   }
   result.figures = best.figures;
-  result.meets = best.violation <= 1e-9;
+  result.meets = Meets(best.violation);
   if (!result.meets) result.reason = MissedBy(result.figures, goal);
   return result;
 }
@@ -720,9 +724,7 @@ DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const B
     result.reason = s.message();
     return result;
   }
-  // The analysis and the search's trials agree to rounding.
-  const double missed = Violation(result.figures, goal);
-  result.meets = missed <= 1e-9;
+  result.meets = Meets(Violation(result.figures, goal));
   if (result.meets) return result;
   if (vb_hi < kLargestBoxFt3) {
     const Scored need = Search(trials, driver, kind, vb_hi, kLargestBoxFt3, RankOrder::kSize, goal.at_hz);
