@@ -51,6 +51,12 @@ std::optional<Refusal> OutOfRange(DesignField field, bool given, double value) {
   return r;
 }
 
+// A typed value outside its field's range; none when no value was typed.
+std::optional<Refusal> OutOfRange(DesignField field, const std::optional<double>& typed) {
+  if (!typed) return std::nullopt;
+  return OutOfRange(field, true, *typed);
+}
+
 std::optional<Refusal> FromStatus(DesignField field, const Status& status) {
   if (status.ok()) return std::nullopt;
   return Refuse(field, status.message());
@@ -303,9 +309,7 @@ std::optional<Refusal> ChooseRadiator(const EnclosureRequest& in, Enclosure* e) 
   }
   for (const auto& [field, value] : {std::pair{F::kPrAddedMassG, in.pr_added_mass_g}, {F::kPrCount, in.pr_count},
                                      {F::kPrFb, in.pr_fb_hz}}) {
-    if (value) {
-      if (auto r = OutOfRange(field, true, *value)) return r;
-    }
+    if (auto r = OutOfRange(field, value)) return r;
   }
   if (in.pr_count && *in.pr_count != std::floor(*in.pr_count)) {
     return Refuse(F::kPrCount, {F::kPrCount, " " + NumberDigits(*in.pr_count) + ": 1 or 2 radiators"});
@@ -393,9 +397,7 @@ std::optional<Refusal> ChooseAnalysisEnclosure(const EnclosureRequest& in, const
     return std::nullopt;
   }
   for (const auto& [field, value] : {std::pair{F::kBpRipple, in.bp_ripple_db}, {F::kBpLower, in.bp_lower_hz}}) {
-    if (value) {
-      if (auto r = OutOfRange(field, true, *value)) return r;
-    }
+    if (auto r = OutOfRange(field, value)) return r;
   }
   Bandpass4Design bp;
   if (Status s = DesignBandpass4(d.Fs, d.Qts, d.VasFt3 * kCubicMetresPerFt3, in.bp_ripple_db.value_or(0),
@@ -438,8 +440,7 @@ std::optional<Refusal> CheckAnalysisRequest(const DesignRequest& request) {
                  {F::kLinkwitzFp, dr.linkwitz_fp_hz}, {F::kLinkwitzQp, dr.linkwitz_qp},
                  {F::kLinkwitzC2, dr.linkwitz_c2_uf}, {F::kSampleRate, dr.sample_rate_hz}};
   for (const auto& v : kValues) {
-    if (!v.value) continue;
-    if (auto r = OutOfRange(v.field, true, *v.value)) return r;
+    if (auto r = OutOfRange(v.field, v.value)) return r;
   }
   if ((a.le_l2_mh || a.le_r2_ohm) && (a.le_k || a.le_n)) {
     return Refuse(F::kLeK, {"give the voice coil's losses one way: ", F::kLeL2, " and ", F::kLeR2,
