@@ -88,12 +88,12 @@ bool DriverKey(const RankOptionInfo& o) { return std::string_view(o.sonoweb).sta
 std::optional<RequestError> ReadRankInput(const Body& body, RankInput* in) {
   for (const RankOptionInfo& o : RankOptionTable()) {
     if (o.number) {
-      if (auto e = ReadNumberField(body, "", o.sonoweb, &(in->*o.number))) return e;
+      if (auto e = ReadNumber(body, "", o.sonoweb, &(in->*o.number))) return e;
     }
   }
   for (const RadiatorField& r : kRadiatorFields) {
     const std::string key = RadiatorOptionName(r.field, Face::kSonoweb);
-    if (auto e = ReadNumberField(body, "", key.c_str(), &(in->radiator.*r.value))) return e;
+    if (auto e = ReadNumber(body, "", key.c_str(), &(in->radiator.*r.value))) return e;
   }
   for (const RankOptionInfo& o : RankOptionTable()) {
     auto it = body.find(o.sonoweb);

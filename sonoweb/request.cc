@@ -119,11 +119,6 @@ std::optional<RequestError> ParseBody(std::string_view body, json* out) {
   return std::nullopt;
 }
 
-std::optional<RequestError> ReadNumberField(const json& object, const std::string& prefix, const char* name,
-                                            std::optional<double>* out) {
-  return ReadNumber(object, prefix, name, out);
-}
-
 std::optional<RequestError> ReadDriver(const json& body, bool typed_only, DesignRequest* request) {
   DriverRequest* d = &request->driver;
   auto it = body.find("driver");
