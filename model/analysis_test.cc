@@ -239,20 +239,28 @@ TEST(Analysis, VentedBoxImpedanceHasTwoPeaksAroundAMinimumNearFb) {
   }
 }
 
+// One driver, two in parallel and two in series: what their wiring makes of
+// one coil's impedance.
+struct Wiring {
+  float count, wiring;
+  double factor;
+};
+constexpr Wiring kWirings[] = {{1, 1, 1}, {2, 1, 0.5}, {2, 2, 2}};
+
+DesignState WiredTestDriver(const Wiring& w) {
+  DesignState driver = TestDriver();
+  driver.DriverCount = w.count;
+  driver.DualWiring = w.wiring;
+  if (w.count == 2) {
+    ApplyDualDrivers(driver);
+    ComputeDerivedDriver(driver);
+  }
+  return driver;
+}
+
 TEST(Analysis, VoiceCoilInductanceIsInSeriesAndCombinedByTheWiring) {
-  const struct {
-    float count, wiring;
-    double factor;
-  } kCases[] = {{1, 1, 1}, {2, 1, 0.5}, {2, 2, 2}};
-  for (const auto& c : kCases) {
-    DesignState driver = TestDriver();
-    driver.DriverCount = c.count;
-    driver.DualWiring = c.wiring;
-    if (c.count == 2) {
-      ApplyDualDrivers(driver);
-      ComputeDerivedDriver(driver);
-    }
-    const DesignState d = Design(driver, 4, 3, 28);
+  for (const auto& c : kWirings) {
+    const DesignState d = Design(WiredTestDriver(c), 4, 3, 28);
     AnalysisOptions o;
     o.grid = FrequencyGrid::PerOctave(10, 20000, 3);
     const Analysis plain = Analyse(d, o);
@@ -279,19 +287,8 @@ TEST(Analysis, VoiceCoilLossesAreInSeriesWithLeAndCombinedByTheWiring) {
       {"lossy inductance", {0.6, 8, 0, 0}, [](Complex s) { return s * 0.6e-3 * 8.0 / (8.0 + s * 0.6e-3); }},
       {"semi-inductance", {0, 0, 0.031, 0.68}, [](Complex s) { return 0.031 * std::pow(s, 0.68); }},
   };
-  const struct {
-    float count, wiring;
-    double factor;
-  } kWirings[] = {{1, 1, 1}, {2, 1, 0.5}, {2, 2, 2}};
   for (const auto& w : kWirings) {
-    DesignState driver = TestDriver();
-    driver.DriverCount = w.count;
-    driver.DualWiring = w.wiring;
-    if (w.count == 2) {
-      ApplyDualDrivers(driver);
-      ComputeDerivedDriver(driver);
-    }
-    const DesignState d = Design(driver, 4, 3, 28);
+    const DesignState d = Design(WiredTestDriver(w), 4, 3, 28);
     for (const auto& coil : kCoils) {
       // The box's losses take the circuit's other path.
       for (const std::optional<double> absorption_q : {std::optional<double>(), std::optional<double>(5)}) {

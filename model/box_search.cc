@@ -127,10 +127,11 @@ class Trials {
     d.SystemOrder = KindOrder(kind);
     d.Vb = 1;
     d.Fb = 30;
-    ok_ = AnalysisInputFromDesign(d, &in_).ok();
+    status_ = AnalysisInputFromDesign(d, &in_);
   }
 
-  bool ok() const { return ok_; }
+  // Why the driver gives no boxes of this kind, if it does not.
+  const Status& status() const { return status_; }
 
   // With a `rival`, a box that cannot be nearer the goal than it may come
   // back unfinished, and not nearer than it.
@@ -229,7 +230,7 @@ class Trials {
   EnclosureKind kind_;
   const BoxGoal& goal_;
   AnalysisInput in_;
-  bool ok_ = false;
+  Status status_ = Status::Ok();
   // By the bits of the volume and the tuning.
   std::unordered_map<uint64_t, Scored> tried_;
 };
@@ -349,7 +350,7 @@ std::string Needs(float vb_ft3, bool litres) {
 }
 
 // Why the box nearest the goal misses it: the SPL first, then the cut-off,
-// then the hump.
+// then the hump; "misses the goal" when none of them shows why.
 std::string MissedBy(const BoxFigures& f, const BoxGoal& goal) {
   if (goal.spl_db && f.spl_db && *f.spl_db < *goal.spl_db && f.limit) {
     return std::string(SplLimitName(*f.limit)) + " reached at " + NumberDigits(*goal.at_hz) + " Hz";
@@ -357,9 +358,15 @@ std::string MissedBy(const BoxFigures& f, const BoxGoal& goal) {
   if (f.f3_above_rows) return "f3 above 200 Hz";
   if (goal.f3_max_hz && f.f3_hz && *f.f3_hz > *goal.f3_max_hz) return "f3 at best " + OneDecimal(*f.f3_hz) + " Hz";
   if (f.hump_db > kMaxHumpDb && f.kind != EnclosureKind::kBandpass4) return "a hump of " + OneDecimal(f.hump_db) + " dB at best";
-  return "";
+  return "misses the goal";
 }
 
+
+// The single design of `request` on `driver`, its refusal as sonosim words it.
+Status DesignOn(const DesignState& driver, const DesignRequest& request, Design* out) {
+  if (std::optional<Refusal> r = MakeDesignOn(driver, request, out)) return Status::Error(r->Text(Face::kSonosim));
+  return Status::Ok();
+}
 
 // The SPL at the goal's frequency of a design's analysis there, with each
 // limit scaled from its drive: the power rating, the amplifier's power, Xmax
@@ -413,7 +420,7 @@ Status EvaluateBandpass(const DesignState& driver, const Bandpass4Design& bp, do
     request.analysis.vent_diameter_in = vent_m / kMetresPerIn;
   }
   Design design;
-  if (std::optional<Refusal> r = MakeDesignOn(driver, request, &design)) return Status::Error(r->Text(Face::kSonosim));
+  if (Status s = DesignOn(driver, request, &design); !s.ok()) return s;
   const Analysis& rows = design.analysis;
   BoxFigures f;
   f.kind = kind;
@@ -436,7 +443,7 @@ Status EvaluateBandpass(const DesignState& driver, const Bandpass4Design& bp, do
   if (goal.at_hz) {
     request.analysis.grid = FrequencyGrid::Linear(*goal.at_hz, *goal.at_hz, 1);
     Design at;
-    if (std::optional<Refusal> r = MakeDesignOn(driver, request, &at)) return Status::Error(r->Text(Face::kSonosim));
+    if (Status s = DesignOn(driver, request, &at); !s.ok()) return s;
     LimitsAt(at.d, at.analysis, goal, true, &f);
   }
   *out = f;
@@ -455,7 +462,7 @@ Status EvaluatePassiveRadiator(const DesignState& driver, float vb_ft3, float fb
   request.enclosure.pr_fb_hz = fb_hz;
   request.analysis.wanted = true;
   Design design;
-  if (std::optional<Refusal> r = MakeDesignOn(driver, request, &design)) return Status::Error(r->Text(Face::kSonosim));
+  if (Status s = DesignOn(driver, request, &design); !s.ok()) return s;
   const Analysis& rows = design.analysis;
   BoxFigures f;
   f.kind = EnclosureKind::kPassiveRadiator;
@@ -468,7 +475,7 @@ Status EvaluatePassiveRadiator(const DesignState& driver, float vb_ft3, float fb
     request.analysis.grid = FrequencyGrid::Linear(*goal.at_hz, *goal.at_hz, 1);
     request.analysis.input_power_w = goal.input_power_w.value_or(driver.PowerRating);
     Design at;
-    if (std::optional<Refusal> r = MakeDesignOn(driver, request, &at)) return Status::Error(r->Text(Face::kSonosim));
+    if (Status s = DesignOn(driver, request, &at); !s.ok()) return s;
     LimitsAt(at.d, at.analysis, goal, false, &f);
   }
   *out = f;
@@ -545,7 +552,6 @@ DesignedBox DesignBestBandpass(const DesignState& driver, const BoxGoal& goal, E
       result.reason = Needs(*smallest_meeting, goal.litres);
     } else {
       result.reason = MissedBy(best.figures, goal);
-      if (result.reason.empty()) result.reason = "misses the goal";
     }
     return result;
   }
@@ -631,7 +637,7 @@ Status EvaluateBox(const DesignState& driver, EnclosureKind kind, float vb_ft3, 
     }
   }
   Design design;
-  if (std::optional<Refusal> r = MakeDesignOn(driver, request, &design)) return Status::Error(r->Text(Face::kSonosim));
+  if (Status s = DesignOn(driver, request, &design); !s.ok()) return s;
   const DesignState& d = design.d;
   const Analysis& rows = design.analysis;
   BoxFigures f;
@@ -694,21 +700,14 @@ DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const B
     result.meets = best.violation <= 1e-9;
     if (!result.meets) {
       result.reason = MissedBy(result.figures, goal);
-      if (result.reason.empty()) result.reason = "misses the goal";
     }
     return result;
   }
   DesignedBox result;
   result.figures.kind = kind;
   Trials trials(driver, kind, goal);
-  if (!trials.ok()) {
-    AnalysisInput in;
-    DesignState d = driver;
-    d.SystemOrder = KindOrder(kind);
-    d.Vb = 1;
-    d.Fb = 30;
-    const Status s = AnalysisInputFromDesign(d, &in);
-    result.reason = s.ok() ? "cannot be designed" : s.message();
+  if (!trials.status().ok()) {
+    result.reason = trials.status().message();
     return result;
   }
   const float vb_hi = std::min(goal.vb_ft3, kLargestBoxFt3);
@@ -732,7 +731,6 @@ DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const B
     }
   }
   result.reason = MissedBy(result.figures, goal);
-  if (result.reason.empty()) result.reason = "misses the goal";
   return result;
 }
 
