@@ -247,6 +247,16 @@ std::string ShortestDouble(double value, const char* none) {
   return std::string(buf, r.ptr);
 }
 
+namespace {
+
+// A note's line: its head, then each figure as name=value.
+std::string FiguresNote(std::string head, const std::vector<AnalysisFigure>& figures) {
+  for (const AnalysisFigure& f : figures) head += std::string(" ") + f.name + "=" + ShortestDouble(*f.value, "");
+  return head;
+}
+
+}  // namespace
+
 std::vector<std::string> AnalysisNotes(const SimOptions& o, const std::vector<DesignRun>& runs) {
   std::vector<std::string> notes;
   if (o.xmax_peak) notes.push_back(kPeakNote);
@@ -254,18 +264,10 @@ std::vector<std::string> AnalysisNotes(const SimOptions& o, const std::vector<De
     const std::string who = run.label.empty() ? "" : run.label + ": ";
     // An enclosure the design model does not have, by its values.
     if (run.enclosure) {
-      std::string line = who + "box " + KindName(run.enclosure->kind);
-      for (const AnalysisFigure& f : EnclosureFigures(*run.enclosure)) {
-        line += std::string(" ") + f.name + "=" + ShortestDouble(*f.value, "");
-      }
-      notes.push_back(line);
+      notes.push_back(FiguresNote(who + "box " + KindName(run.enclosure->kind), EnclosureFigures(*run.enclosure)));
     }
     const std::vector<AnalysisFigure> linkwitz = LinkwitzFigures(run.analysis);
-    if (!linkwitz.empty()) {
-      std::string line = who + "linkwitz";
-      for (const AnalysisFigure& f : linkwitz) line += std::string(" ") + f.name + "=" + ShortestDouble(*f.value, "");
-      notes.push_back(line);
-    }
+    if (!linkwitz.empty()) notes.push_back(FiguresNote(who + "linkwitz", linkwitz));
     for (const std::string& w : run.analysis.warnings) notes.push_back(who + "warning: " + w);
   }
   return notes;

@@ -89,13 +89,16 @@ DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry) {
   e.eq_frequency_hz = Wide(o.eq_frequency_hz);
   e.eq_damping = Wide(o.eq_damping);
   e.kind = own.box;
-  for (const auto& [to, from] : {std::pair{&e.vr_ft3, own.vr_ft3}, {&e.vr_l, own.vr_l}, {&e.vf_ft3, own.vf_ft3},
-                                 {&e.vf_l, own.vf_l}, {&e.fr_hz, own.fr_hz}, {&e.ff_hz, own.ff_hz},
-                                 {&e.pr_added_mass_g, own.pr_added_mass_g}, {&e.pr_fb_hz, own.pr_fb_hz},
-                                 {&e.bp_ripple_db, own.bp_ripple_db},
-                                 {&e.bp_lower_hz, own.bp_lower_hz}}) {
-    *to = from;
-  }
+  e.vr_ft3 = own.vr_ft3;
+  e.vr_l = own.vr_l;
+  e.vf_ft3 = own.vf_ft3;
+  e.vf_l = own.vf_l;
+  e.fr_hz = own.fr_hz;
+  e.ff_hz = own.ff_hz;
+  e.pr_added_mass_g = own.pr_added_mass_g;
+  e.pr_fb_hz = own.pr_fb_hz;
+  e.bp_ripple_db = own.bp_ripple_db;
+  e.bp_lower_hz = own.bp_lower_hz;
   CopyRadiator(own, &e);
   if (entry) {
     if (entry->order) e.order = *entry->order;
@@ -106,8 +109,8 @@ DesignRequest RequestOf(const SimOptions& o, const DesignSpec* entry) {
     if (entry->fb_hz) e.fb_hz = *entry->fb_hz;
     if (entry->eq_frequency_hz) e.eq_frequency_hz = *entry->eq_frequency_hz;
     if (entry->eq_damping) e.eq_damping = *entry->eq_damping;
-    bool boxed = false;
-    for (const auto& kv : entry->enclosure) boxed = boxed || kv.first == "box";
+    const bool boxed = std::any_of(entry->enclosure.begin(), entry->enclosure.end(),
+                                   [](const auto& kv) { return kv.first == "box"; });
     if (entry->order && !boxed) e.kind.reset();
     if (boxed || entry->order) {
       // The entry's kind takes of the command line only what it uses.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "model/box_search.h"
 #include "records/number_format.h"
 
 namespace sono {
@@ -336,14 +337,10 @@ const std::vector<OptionDef>& OptionDefs() {
        Number("eq-damping", &SimOptions::eq_damping)},
       {"box", "KIND", "closed, vented (the order's kinds), passive-radiator,",
        [](const std::string& text, SimOptions* o) {
-         for (EnclosureKind k : {EnclosureKind::kClosed, EnclosureKind::kVented, EnclosureKind::kPassiveRadiator,
-                                 EnclosureKind::kBandpass4, EnclosureKind::kBandpass6}) {
-           if (text == KindName(k)) {
-             o->box = k;
-             return Status::Ok();
-           }
-         }
-         return Bad("box", text, "closed, vented, passive-radiator, bandpass4 or bandpass6");
+         const std::optional<EnclosureKind> kind = EnclosureKindNamed(text);
+         if (!kind) return Bad("box", text, "closed, vented, passive-radiator, bandpass4 or bandpass6");
+         o->box = kind;
+         return Status::Ok();
        }},
       {"", "", "bandpass4 or bandpass6 (these three: the analysis's)", nullptr},
       {"pr-fs", "HZ", "passive radiator: its Fs, Hz", AnyNumber("pr-fs", &SimOptions::pr_fs_hz)},

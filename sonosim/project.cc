@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "model/box_search.h"
 #include "model/design_fields.h"
 #include "model/simulation.h"
 
@@ -134,8 +135,8 @@ Status ReadProject(const std::string& path, std::vector<ProjectDesign>* designs)
         order.is_number() && IsClosedBox(order.get<float>()) ? Kinds(EnclosureKind::kClosed) : Kinds(EnclosureKind::kVented);
     // Or another box than the order's.
     const json named = box.is_object() ? box.value("box", json()) : json();
-    for (int k = 0; k < kEnclosureKinds && named.is_string(); ++k) {
-      if (named.get<std::string>() == KindName(static_cast<EnclosureKind>(k))) kind = Kinds(static_cast<EnclosureKind>(k));
+    if (named.is_string()) {
+      if (const std::optional<EnclosureKind> k = EnclosureKindNamed(named.get<std::string>())) kind = Kinds(*k);
     }
     if (Status s = AddPart(d["driver"], "driver", where + ".driver", kAllKinds, &design.args); !s.ok()) return s;
     if (Status s = AddPart(box, "design", where + ".design", kAllKinds, &design.args); !s.ok()) return s;
