@@ -134,6 +134,11 @@ Status ReadHeader(const CsvRow& header, std::map<std::string, size_t>* index) {
   return Status::Ok();
 }
 
+// The end of every refusal of too many drivers.
+std::string BeyondTheMainProgram() {
+  return " drivers; the main program reaches records 1 to " + std::to_string(kMaxCsvDrivers) + " only";
+}
+
 }  // namespace
 
 std::string ExactNumber(float value) {
@@ -187,10 +192,8 @@ Status RecordsFromCsv(std::string_view csv, std::vector<DriverRecord>* out, size
   }
 
   if (rows.size() - 1 > room) {
-    const std::string reason = !full.empty() ? full
-                                             : "more than " + std::to_string(kMaxCsvDrivers) +
-                                                   " drivers; the main program reaches records 1 to " +
-                                                   std::to_string(kMaxCsvDrivers) + " only";
+    const std::string reason =
+        !full.empty() ? full : "more than " + std::to_string(kMaxCsvDrivers) + BeyondTheMainProgram();
     return Status::Error("line " + std::to_string(rows[room + 1].line) + ": " + reason);
   }
 
@@ -342,8 +345,7 @@ Status AddToLibrary(const std::string& lib_path, const std::vector<DriverRecord>
     const size_t count = bytes->size() / kRecordSize;
     if (count + records.size() > kMaxCsvDrivers) {
       return Status::Error(lib_path + " would hold " + std::to_string(count + records.size()) +
-                           " drivers; the main program reaches records 1 to " + std::to_string(kMaxCsvDrivers) +
-                           " only");
+                           BeyondTheMainProgram());
     }
     bytes->reserve(bytes->size() + records.size() * kRecordSize);
     for (const DriverRecord& r : records) bytes->append(r.bytes().begin(), r.bytes().end());
@@ -369,8 +371,7 @@ Status ImportCsv(const std::vector<std::string>& csv_paths, const std::string& l
   if (mode == ImportMode::kAppend && ::stat(lib_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     held = static_cast<size_t>(st.st_size) / kRecordSize;
   }
-  const std::string reaches =
-      " drivers; the main program reaches records 1 to " + std::to_string(kMaxCsvDrivers) + " only";
+  const std::string reaches = BeyondTheMainProgram();
   std::vector<DriverRecord> all;
   for (const std::string& csv_path : csv_paths) {
     std::string csv;
