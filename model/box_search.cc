@@ -271,18 +271,17 @@ Scored OnLine(double lo, double hi, int grid, std::initializer_list<double> seed
 
 // The tuning of a vented box of `vb_ft3` nearest the goal, over the tunings
 // the design model takes (a closed box has none to search).
-Scored BestTuning(Trials& trials, EnclosureKind kind, float vb_ft3, RankOrder by, std::initializer_list<double> seeds_hz,
-                  bool any_that_meets = false) {
+Scored BestTuning(Trials& trials, EnclosureKind kind, float vb_ft3, RankOrder by,
+                  const std::array<double, 3>& seeds_hz, bool any_that_meets = false) {
   if (kind == EnclosureKind::kClosed) return trials.At(vb_ft3, 0, by);
-  std::vector<double> seeds;
-  for (double hz : seeds_hz) seeds.push_back(hz > 0 ? std::log(hz) : NAN);
   auto at = [&](double lf, const Scored& rival) {
     return trials.At(vb_ft3, std::clamp(static_cast<float>(std::exp(lf)), kLowestTuningHz, kHighestTuningHz), by,
                      &rival);
   };
-  const double s[3] = {seeds.size() > 0 ? seeds[0] : NAN, seeds.size() > 1 ? seeds[1] : NAN,
-                       seeds.size() > 2 ? seeds[2] : NAN};
-  return OnLine(std::log(kLowestTuningHz), std::log(kHighestTuningHz), 9, {s[0], s[1], s[2]}, any_that_meets, at);
+  // A seed of 0 Hz is none.
+  auto ln = [](double hz) { return hz > 0 ? std::log(hz) : NAN; };
+  return OnLine(std::log(kLowestTuningHz), std::log(kHighestTuningHz), 9,
+                {ln(seeds_hz[0]), ln(seeds_hz[1]), ln(seeds_hz[2])}, any_that_meets, at);
 }
 
 // The box nearest the goal with a volume from vb_lo to vb_hi. A closed box

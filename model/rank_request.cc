@@ -1,5 +1,6 @@
 #include "model/rank_request.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/units.h"
@@ -148,9 +149,7 @@ std::optional<RankRefusal> MakeRankRequest(const RankInput& in, Face face, RankR
         for (int k = 0; k < kEnclosureKinds; ++k) kinds += (k ? ", " : "") + std::string(KindName(EnclosureKind(k)));
         return refuse(O::kBoxes, name(O::kBoxes) + " holds \"" + kind_name + "\": the kinds are " + kinds);
       }
-      bool seen = false;
-      for (EnclosureKind k : q.kinds) seen = seen || k == *kind;
-      if (!seen) q.kinds.push_back(*kind);
+      if (std::ranges::find(q.kinds, *kind) == q.kinds.end()) q.kinds.push_back(*kind);
     }
     if (q.kinds.empty()) return refuse(O::kBoxes, name(O::kBoxes) + " names no kind of box");
   }
@@ -190,8 +189,7 @@ std::optional<RankRefusal> MakeRankRequest(const RankInput& in, Face face, RankR
   if (in.drivers == 1 && (in.mounting || in.wiring)) {
     return refuse(O::kDrivers, name(O::kMounting) + " and " + name(O::kWiring) + " need " + name(O::kDrivers) + " 2");
   }
-  bool radiator_kind = false;
-  for (EnclosureKind k : q.kinds) radiator_kind = radiator_kind || k == EnclosureKind::kPassiveRadiator;
+  const bool radiator_kind = std::ranges::find(q.kinds, EnclosureKind::kPassiveRadiator) != q.kinds.end();
   const bool radiator = HasRadiator(in.radiator);
   if (radiator_kind && !radiator) {
     auto r = [&](DesignField f) { return RadiatorOptionName(f, face); };

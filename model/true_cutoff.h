@@ -34,10 +34,11 @@ struct Cutoff {
 
 namespace cutoff_detail {
 
-// `below_hz` is at or below `threshold` (a power ratio), `above_hz` above it.
+// `below_hz` is at or below `threshold` (a power ratio), `above_hz` above it;
+// either may be the higher frequency.
 template <typename Power>
 double Bisect(const Power& power, double threshold, double below_hz, double above_hz) {
-  while (above_hz - below_hz > kCutoffResolutionHz) {
+  while (std::fabs(above_hz - below_hz) > kCutoffResolutionHz) {
     const double mid = 0.5 * (below_hz + above_hz);
     if (power(mid) <= threshold) {
       below_hz = mid;
@@ -62,13 +63,7 @@ void ScanFrom(const Power& power, double start_hz, double end_hz, double factor,
     const double p = power(f);
     for (int i = 0; i < count; ++i) {
       if (out[i].hz || p > threshold[i]) continue;
-      // Bisect narrows from either side.
-      double at_or_below = f, above = above_hz;
-      while (std::fabs(above - at_or_below) > kCutoffResolutionHz) {
-        const double mid = 0.5 * (at_or_below + above);
-        (power(mid) <= threshold[i] ? at_or_below : above) = mid;
-      }
-      out[i].hz = at_or_below;
+      out[i].hz = Bisect(power, threshold[i], f, above_hz);
       --open;
     }
     if (open == 0) return;
