@@ -67,6 +67,10 @@ double Violation(const BoxFigures& f, const BoxGoal& goal) {
   return v;
 }
 
+// Whether a designed box's violation meets the goal: the analyses the
+// answer comes from and the search's trials agree only to rounding.
+bool Meets(double violation) { return violation <= 1e-9; }
+
 // The f3 of a response above -3 dB down to the rows' lowest frequency is
 // lower than any found, one above the rows higher.
 double F3Key(const BoxFigures& f) { return f.f3_above_rows ? 1e9 : f.f3_hz.value_or(-1); }
@@ -539,13 +543,13 @@ DesignedBox DesignBestBandpass(const DesignState& driver, const BoxGoal& goal, E
         fits = true;
       } else {
         if (!smallest || f.vb_ft3 < *smallest) smallest = f.vb_ft3;
-        if (scored.violation <= 1e-9 && (!smallest_meeting || f.vb_ft3 < *smallest_meeting)) smallest_meeting = f.vb_ft3;
+        if (Meets(scored.violation) && (!smallest_meeting || f.vb_ft3 < *smallest_meeting)) smallest_meeting = f.vb_ft3;
       }
     }
   }
   if (fits) {
     result.figures = best.figures;
-    result.meets = best.violation <= 1e-9;
+    result.meets = Meets(best.violation);
     if (result.meets) return result;
     if (smallest_meeting) {
       result.reason = Needs(*smallest_meeting, goal.litres);
@@ -559,6 +563,46 @@ DesignedBox DesignBestBandpass(const DesignState& driver, const BoxGoal& goal, E
   } else {
     result.reason = refused.empty() ? "cannot be designed" : refused;
   }
+  return result;
+}
+
+// The box of the ranking's radiator: the volume of the best vented box, at
+// the radiator's tuning nearest the goal.
+DesignedBox DesignBestPassiveRadiator(const DesignState& driver, const BoxGoal& goal) {
+  DesignedBox vented = DesignBestBox(driver, EnclosureKind::kVented, goal);
+  DesignedBox result;
+  result.figures.kind = EnclosureKind::kPassiveRadiator;
+  if (vented.figures.vb_ft3 <= 0) {
+    result.reason = vented.reason;
+    return result;
+  }
+  // The tunings the radiator reaches in that box, the vent's first: the
+  // one nearest the goal.
+  Scored best;
+  bool any = false;
+  std::string refused;
+  const float vb = vented.figures.vb_ft3;
+  std::vector<float> tunings{vented.figures.fb_hz};
+  for (int i = 0; i < 25; ++i) {
+    tunings.push_back(static_cast<float>(kLowestTuningHz * std::pow(kHighestTuningHz / kLowestTuningHz, i / 24.0)));
+  }
+  for (float fb : tunings) {
+    BoxFigures f;
+    if (Status s = EvaluatePassiveRadiator(driver, vb, fb, goal, &f); !s.ok()) {
+      if (refused.empty()) refused = s.message();
+      continue;
+    }
+    const Scored scored{f, Violation(f, goal), Objective(f, goal.by)};
+    if (!any || Nearer(scored, best)) best = scored;
+    any = true;
+  }
+  if (!any) {
+    result.reason = refused;
+    return result;
+  }
+  result.figures = best.figures;
+  result.meets = Meets(best.violation);
+  if (!result.meets) result.reason = MissedBy(result.figures, goal);
   return result;
 }
 
@@ -663,45 +707,7 @@ Status EvaluateBox(const DesignState& driver, EnclosureKind kind, float vb_ft3, 
 
 DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const BoxGoal& goal) {
   if (IsBandpass(kind)) return DesignBestBandpass(driver, goal, kind);
-  if (kind == EnclosureKind::kPassiveRadiator) {
-    DesignedBox vented = DesignBestBox(driver, EnclosureKind::kVented, goal);
-    DesignedBox result;
-    result.figures.kind = kind;
-    if (vented.figures.vb_ft3 <= 0) {
-      result.reason = vented.reason;
-      return result;
-    }
-    // The tunings the radiator reaches in that box, the vent's first: the
-    // one nearest the goal.
-    Scored best;
-    bool any = false;
-    std::string refused;
-    const float vb = vented.figures.vb_ft3;
-    std::vector<float> tunings{vented.figures.fb_hz};
-    for (int i = 0; i < 25; ++i) {
-      tunings.push_back(static_cast<float>(kLowestTuningHz * std::pow(kHighestTuningHz / kLowestTuningHz, i / 24.0)));
-    }
-    for (float fb : tunings) {
-      BoxFigures f;
-      if (Status s = EvaluatePassiveRadiator(driver, vb, fb, goal, &f); !s.ok()) {
-        if (refused.empty()) refused = s.message();
-        continue;
-      }
-      const Scored scored{f, Violation(f, goal), Objective(f, goal.by)};
-      if (!any || Nearer(scored, best)) best = scored;
-      any = true;
-    }
-    if (!any) {
-      result.reason = refused;
-      return result;
-    }
-    result.figures = best.figures;
-    result.meets = best.violation <= 1e-9;
-    if (!result.meets) {
-      result.reason = MissedBy(result.figures, goal);
-    }
-    return result;
-  }
+  if (kind == EnclosureKind::kPassiveRadiator) return DesignBestPassiveRadiator(driver, goal);
   DesignedBox result;
   result.figures.kind = kind;
   Trials trials(driver, kind, goal);
@@ -718,9 +724,7 @@ DesignedBox DesignBestBox(const DesignState& driver, EnclosureKind kind, const B
     result.reason = s.message();
     return result;
   }
-  // The analysis and the search's trials agree to rounding.
-  const double missed = Violation(result.figures, goal);
-  result.meets = missed <= 1e-9;
+  result.meets = Meets(Violation(result.figures, goal));
   if (result.meets) return result;
   if (vb_hi < kLargestBoxFt3) {
     const Scored need = Search(trials, driver, kind, vb_hi, kLargestBoxFt3, RankOrder::kSize, goal.at_hz);
