@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,11 +25,6 @@ extern char** environ;
 
 namespace sono {
 namespace {
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // n records, makers MAKER0..MAKER96, models M1..Mn.
 std::string Records(int n) {
@@ -84,55 +78,49 @@ int Run(const std::string& dir, std::vector<std::string> args, const std::string
 
 std::string Program(const char* name) { return std::string(SONO_BIN_DIR) + "/" + name; }
 
-void BM_SpkrtoolFind(benchmark::State& state) {
-  TempDir dir{"sono-bench"};
-  WriteFile(dir.File("SPKRLIB"), Records(30000));
+// Times runs of args in dir; the first whose exit status is not `status`
+// ends the benchmark with `failure`.
+void RunEach(benchmark::State& state, const std::string& dir, const std::vector<std::string>& args, int status,
+             const char* failure) {
   for (auto _ : state) {
-    if (Run(dir.path(), {Program("spkrtool"), "find", "--database", "SPKRLIB", "maker5"}) != 0) {
-      state.SkipWithError("spkrtool find found nothing");
+    if (Run(dir, args) != status) {
+      state.SkipWithError(failure);
       break;
     }
   }
+}
+
+void BM_SpkrtoolFind(benchmark::State& state) {
+  TempDir dir{"sono-bench"};
+  WriteBytes(dir.File("SPKRLIB"), Records(30000));
+  RunEach(state, dir.path(), {Program("spkrtool"), "find", "--database", "SPKRLIB", "maker5"}, 0,
+          "spkrtool find found nothing");
 }
 BENCHMARK(BM_SpkrtoolFind)->Unit(benchmark::kMillisecond);
 
 void BM_GrepCountOnTheCsv(benchmark::State& state) {
   TempDir dir{"sono-bench"};
-  WriteFile(dir.File("SPKRLIB"), Records(30000));
+  WriteBytes(dir.File("SPKRLIB"), Records(30000));
   if (Run(dir.path(), {Program("spkrtool"), "export", "SPKRLIB", "drivers.csv"}) != 0) {
     state.SkipWithError("no CSV to grep");
     return;
   }
-  for (auto _ : state) {
-    if (Run(dir.path(), {"grep", "-ci", "maker5", "drivers.csv"}) != 0) {
-      state.SkipWithError("grep found nothing");
-      break;
-    }
-  }
+  RunEach(state, dir.path(), {"grep", "-ci", "maker5", "drivers.csv"}, 0, "grep found nothing");
 }
 BENCHMARK(BM_GrepCountOnTheCsv)->Unit(benchmark::kMillisecond);
 
 void BM_SpkrtoolImportOfTooMany(benchmark::State& state) {
   TempDir dir{"sono-bench"};
-  WriteFile(dir.File("drivers.csv"), CsvRows(30000));
-  for (auto _ : state) {
-    if (Run(dir.path(), {Program("spkrtool"), "import", "drivers.csv", "SPKRLIB"}) != 1) {
-      state.SkipWithError("the import was not refused");
-      break;
-    }
-  }
+  WriteBytes(dir.File("drivers.csv"), CsvRows(30000));
+  RunEach(state, dir.path(), {Program("spkrtool"), "import", "drivers.csv", "SPKRLIB"}, 1,
+          "the import was not refused");
 }
 BENCHMARK(BM_SpkrtoolImportOfTooMany)->Unit(benchmark::kMillisecond);
 
 void BM_GrepRowsOfTheCsv(benchmark::State& state) {
   TempDir dir{"sono-bench"};
-  WriteFile(dir.File("drivers.csv"), CsvRows(30000));
-  for (auto _ : state) {
-    if (Run(dir.path(), {"grep", "-c", "MAKER", "drivers.csv"}) != 0) {
-      state.SkipWithError("grep found nothing");
-      break;
-    }
-  }
+  WriteBytes(dir.File("drivers.csv"), CsvRows(30000));
+  RunEach(state, dir.path(), {"grep", "-c", "MAKER", "drivers.csv"}, 0, "grep found nothing");
 }
 BENCHMARK(BM_GrepRowsOfTheCsv)->Unit(benchmark::kMillisecond);
 
@@ -141,11 +129,11 @@ void BM_DbmergeOnThePlainStream(benchmark::State& state) {
   const std::string database = Records(20000);
   std::string update = Records(10000);
   for (size_t r = 0; r < 10000; ++r) update[r * kRecordSize] = 'N';  // new models: N1.. in place of M1..
-  WriteFile(dir.File("DATAUP.DAT"), update);
-  WriteFile(dir.File("answers"), "\nY\n1\n");  // this folder, yes, append
+  WriteBytes(dir.File("DATAUP.DAT"), update);
+  WriteBytes(dir.File("answers"), "\nY\n1\n");  // this folder, yes, append
   for (auto _ : state) {
     state.PauseTiming();
-    WriteFile(dir.File("SPKRLIB"), database);
+    WriteBytes(dir.File("SPKRLIB"), database);
     state.ResumeTiming();
     if (Run(dir.path(), {Program("dbmerge"), "--plain"}, dir.File("answers")) != 0) {
       state.SkipWithError("dbmerge stopped");
@@ -157,13 +145,8 @@ BENCHMARK(BM_DbmergeOnThePlainStream)->Unit(benchmark::kMillisecond);
 
 void BM_CopyOfTheDatabase(benchmark::State& state) {
   TempDir dir{"sono-bench"};
-  WriteFile(dir.File("SPKRLIB"), Records(20000));
-  for (auto _ : state) {
-    if (Run(dir.path(), {"cp", "SPKRLIB", "COPY"}) != 0) {
-      state.SkipWithError("cp failed");
-      break;
-    }
-  }
+  WriteBytes(dir.File("SPKRLIB"), Records(20000));
+  RunEach(state, dir.path(), {"cp", "SPKRLIB", "COPY"}, 0, "cp failed");
 }
 BENCHMARK(BM_CopyOfTheDatabase)->Unit(benchmark::kMillisecond);
 
@@ -175,12 +158,7 @@ void BM_Sonosim100kPoints(benchmark::State& state) {
   TempDir dir{"sono-bench"};
   std::vector<std::string> args = {Program("sonosim")};
   args.insert(args.end(), kSonosim100kPoints.begin(), kSonosim100kPoints.end());
-  for (auto _ : state) {
-    if (Run(dir.path(), args) != 0) {
-      state.SkipWithError("sonosim refused the grid");
-      break;
-    }
-  }
+  RunEach(state, dir.path(), args, 0, "sonosim refused the grid");
 }
 BENCHMARK(BM_Sonosim100kPoints)->Unit(benchmark::kMillisecond);
 
@@ -192,12 +170,7 @@ void BM_CopyOfTheSonosimOutput(benchmark::State& state) {
     state.SkipWithError("no output to copy");
     return;
   }
-  for (auto _ : state) {
-    if (Run(dir.path(), {"cp", "out.json", "copy.json"}) != 0) {
-      state.SkipWithError("cp failed");
-      break;
-    }
-  }
+  RunEach(state, dir.path(), {"cp", "out.json", "copy.json"}, 0, "cp failed");
 }
 BENCHMARK(BM_CopyOfTheSonosimOutput)->Unit(benchmark::kMillisecond);
 

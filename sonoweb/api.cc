@@ -19,8 +19,6 @@ namespace {
 using json = nlohmann::ordered_json;
 using Request = nlohmann::json;
 
-ApiResponse Refused(const RequestError& e) { return {400, ErrorJson(e)}; }
-
 ApiResponse Ok(const json& body, int status = 200) {
   // Record texts are made UTF-8 before they get here; replace keeps a stray
   // byte from ever failing the answer.
@@ -66,6 +64,8 @@ std::optional<RequestError> DesignOfBody(const std::string& database, std::strin
 }
 
 }  // namespace
+
+ApiResponse Refused(const RequestError& e) { return {400, ErrorJson(e)}; }
 
 ApiResponse ErrorResponse(int status, const std::string& message) {
   return {status, ErrorJson(RequestError{"", message})};

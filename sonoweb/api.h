@@ -82,6 +82,10 @@ ApiResponse Fields();
 // {"error": MESSAGE, "field": null} with `status`.
 ApiResponse ErrorResponse(int status, const std::string& message);
 
+// {"error": MESSAGE, "field": FIELD} with status 400: the request is refused.
+struct RequestError;
+ApiResponse Refused(const RequestError& e);
+
 }  // namespace sono
 
 #endif  // SONOWEB_API_H_

@@ -19,10 +19,6 @@ using json = nlohmann::ordered_json;
 
 constexpr double kSquareCmPerSquareInch = 6.4516;
 
-ApiResponse Refused(const std::string& field, const std::string& message) {
-  return {400, ErrorJson(RequestError{field, message})};
-}
-
 json Single(double value) { return SingleJson(static_cast<float>(value)); }
 json KnownOrNull(double value) { return value > 0 ? Single(value) : json(nullptr); }
 
@@ -54,10 +50,10 @@ json CurveJson(const char* name, const Curve& measured, const ImpedanceFit& fit)
 
 ApiResponse FitRoute(std::string_view body) {
   nlohmann::json request;
-  if (auto e = ParseBody(body, &request)) return {400, ErrorJson(*e)};
+  if (auto e = ParseBody(body, &request)) return Refused(*e);
   if (auto e = CheckKeys(request, "", {"free_air", "second", "added_mass_g", "box_l", "sd_cm2", "piston_diameter_in",
                                        "re_ohm", "xmax_mm", "power_w"})) {
-    return {400, ErrorJson(*e)};
+    return Refused(*e);
   }
   struct Number {
     const char* name;
@@ -66,12 +62,14 @@ ApiResponse FitRoute(std::string_view body) {
   Number numbers[] = {{"added_mass_g", {}}, {"box_l", {}}, {"sd_cm2", {}}, {"piston_diameter_in", {}},
                       {"re_ohm", {}},       {"xmax_mm", {}}, {"power_w", {}}};
   for (Number& n : numbers) {
-    if (auto e = ReadNumber(request, "", n.name, &n.value)) return {400, ErrorJson(*e)};
-    if (n.value && !(*n.value > 0)) return Refused(n.name, std::string(n.name) + " must be above 0");
+    if (auto e = ReadNumber(request, "", n.name, &n.value)) return Refused(*e);
+    if (n.value && !(*n.value > 0)) return Refused({n.name, std::string(n.name) + " must be above 0"});
   }
   const auto& [mass, box, sd_cm2, piston_in, re, xmax_mm, power_w] = numbers;
-  if (mass.value && box.value) return Refused("box_l", "give added_mass_g or box_l, not both");
-  if (sd_cm2.value && piston_in.value) return Refused("piston_diameter_in", "give sd_cm2 or piston_diameter_in, not both");
+  if (mass.value && box.value) return Refused({"box_l", "give added_mass_g or box_l, not both"});
+  if (sd_cm2.value && piston_in.value) {
+    return Refused({"piston_diameter_in", "give sd_cm2 or piston_diameter_in, not both"});
+  }
   const bool has_second = mass.value || box.value;
 
   NamedCurve free_air{"free_air", {}}, second{"second", {}};
@@ -79,11 +77,11 @@ ApiResponse FitRoute(std::string_view body) {
     const auto text = request.find(c->name);
     const bool given = text != request.end() && !text->is_null();
     if (c == &second && !given && !has_second) continue;
-    if (c == &second && !has_second) return Refused("second", "second needs added_mass_g or box_l");
-    if (!given) return Refused(c->name, c->name + " is missing: the text of a ZMA file");
-    if (!text->is_string()) return Refused(c->name, c->name + " must be the text of a ZMA file");
+    if (c == &second && !has_second) return Refused({"second", "second needs added_mass_g or box_l"});
+    if (!given) return Refused({c->name, c->name + " is missing: the text of a ZMA file"});
+    if (!text->is_string()) return Refused({c->name, c->name + " must be the text of a ZMA file"});
     if (Status s = ParseCurve(text->get_ref<const std::string&>(), CurveKind::kImpedance, &c->curve); !s.ok()) {
-      return Refused(c->name, c->name + " " + s.message());
+      return Refused({c->name, c->name + " " + s.message()});
     }
   }
   const SecondMeasurement kind =
@@ -94,7 +92,7 @@ ApiResponse FitRoute(std::string_view body) {
   DriverFit fit;
   if (Status s = FitDriver(free_air, re.value.value_or(0), kind, amount, second, sd_m2, &fit); !s.ok()) {
     const std::string& m = s.message();
-    return Refused(m.starts_with("second") ? "second" : "free_air", m);
+    return Refused({m.starts_with("second") ? "second" : "free_air", m});
   }
 
   const DriverParameters& p = fit.parameters;

@@ -20,10 +20,6 @@ namespace {
 using json = nlohmann::ordered_json;
 using Body = nlohmann::json;
 
-ApiResponse Refused(const std::string& field, const std::string& message) {
-  return {400, ErrorJson(RequestError{field, message})};
-}
-
 json FieldJson(const RankField& f) {
   switch (f.kind) {
     case RankField::Kind::kText: return f.text ? json(*f.text) : json();
@@ -88,12 +84,12 @@ bool DriverKey(const RankOptionInfo& o) { return std::string_view(o.sonoweb).sta
 std::optional<RequestError> ReadRankInput(const Body& body, RankInput* in) {
   for (const RankOptionInfo& o : RankOptionTable()) {
     if (o.number) {
-      if (auto e = ReadNumberField(body, "", o.sonoweb, &(in->*o.number))) return e;
+      if (auto e = ReadNumber(body, "", o.sonoweb, &(in->*o.number))) return e;
     }
   }
   for (const RadiatorField& r : kRadiatorFields) {
     const std::string key = RadiatorOptionName(r.field, Face::kSonoweb);
-    if (auto e = ReadNumberField(body, "", key.c_str(), &(in->radiator.*r.value))) return e;
+    if (auto e = ReadNumber(body, "", key.c_str(), &(in->radiator.*r.value))) return e;
   }
   for (const RankOptionInfo& o : RankOptionTable()) {
     auto it = body.find(o.sonoweb);
@@ -144,7 +140,7 @@ std::optional<RequestError> ReadCount(const Body& body, const char* name, int fa
 
 ApiResponse Rank(const std::string& database, std::string_view text) {
   Body body;
-  if (auto e = ParseBody(text, &body)) return {400, ErrorJson(*e)};
+  if (auto e = ParseBody(text, &body)) return Refused(*e);
   // The keys of the ranking's table, the radiator's (the design request's,
   // kRadiatorFields) and the page's.
   Body others = body;
@@ -152,15 +148,15 @@ ApiResponse Rank(const std::string& database, std::string_view text) {
     if (!DriverKey(o)) others.erase(o.sonoweb);
   }
   for (const RadiatorField& r : kRadiatorFields) others.erase(RadiatorOptionName(r.field, Face::kSonoweb));
-  if (auto e = CheckKeys(others, "", {"driver", "offset", "limit"})) return {400, ErrorJson(*e)};
+  if (auto e = CheckKeys(others, "", {"driver", "offset", "limit"})) return Refused(*e);
   RankInput in;
-  if (auto e = ReadRankInput(body, &in)) return {400, ErrorJson(*e)};
+  if (auto e = ReadRankInput(body, &in)) return Refused(*e);
   int offset = 0, limit = 0;
-  if (auto e = ReadCount(body, "offset", 0, 0, 1 << 30, &offset)) return {400, ErrorJson(*e)};
-  if (auto e = ReadCount(body, "limit", kDefaultRankLimit, 1, kMaxRankLimit, &limit)) return {400, ErrorJson(*e)};
+  if (auto e = ReadCount(body, "offset", 0, 0, 1 << 30, &offset)) return Refused(*e);
+  if (auto e = ReadCount(body, "limit", kDefaultRankLimit, 1, kMaxRankLimit, &limit)) return Refused(*e);
   RankRequest q;
   if (std::optional<RankRefusal> r = MakeRankRequest(in, Face::kSonoweb, &q)) {
-    return Refused(RankOptionName(r->option, Face::kSonoweb), r->message);
+    return Refused({RankOptionName(r->option, Face::kSonoweb), r->message});
   }
   // A missing database holds no drivers, as the list of drivers has it.
   std::vector<DriverRecord> records;

@@ -119,11 +119,6 @@ std::optional<RequestError> ParseBody(std::string_view body, json* out) {
   return std::nullopt;
 }
 
-std::optional<RequestError> ReadNumberField(const json& object, const std::string& prefix, const char* name,
-                                            std::optional<double>* out) {
-  return ReadNumber(object, prefix, name, out);
-}
-
 std::optional<RequestError> ReadDriver(const json& body, bool typed_only, DesignRequest* request) {
   DriverRequest* d = &request->driver;
   auto it = body.find("driver");
@@ -178,11 +173,7 @@ std::optional<RequestError> ReadGrid(const json& analysis, FrequencyGrid* grid) 
   auto it = analysis.find("grid");
   if (it == analysis.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) return Refuse("analysis.grid", "must be an object");
-  for (auto k = it->begin(); k != it->end(); ++k) {
-    if (k.key() != "from_hz" && k.key() != "to_hz" && k.key() != "points_per_octave" && k.key() != "step_hz") {
-      return Refuse("analysis.grid." + k.key(), "is not a known field");
-    }
-  }
+  if (auto e = CheckKeys(*it, "analysis.grid.", {"from_hz", "to_hz", "points_per_octave", "step_hz"})) return e;
   std::optional<double> from, to, per_octave, step;
   if (auto e = ReadNumber(*it, "analysis.grid.", "from_hz", &from)) return e;
   if (auto e = ReadNumber(*it, "analysis.grid.", "to_hz", &to)) return e;

@@ -48,11 +48,6 @@ std::optional<RequestError> ReadAnalysis(const nlohmann::json& body, DesignReque
 // {"drive": {...}}: source resistance and filters; absent takes none.
 std::optional<RequestError> ReadDrive(const nlohmann::json& body, DesignRequest* request);
 
-// The number `name` of `object`, named `prefix` + `name` in an error: absent
-// or null leaves *out empty; otherwise a finite number a single holds.
-std::optional<RequestError> ReadNumberField(const nlohmann::json& object, const std::string& prefix, const char* name,
-                                            std::optional<double>* out);
-
 // The model's refusal in sonoweb's words, its message starting with the
 // field it names so the page can show it beside that field.
 RequestError WebRefusal(const Refusal& refusal);

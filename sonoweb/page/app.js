@@ -423,46 +423,34 @@ function refreshDesignFields() {
       ? 'Not used by ' + named + ', so not sent: ' + unused.join(', ') + ' (kept here for another box).' : '';
 }
 
-// The design fields as the request's values, or null with the errors shown
-// beside the fields. Fields the order does not use are never sent.
-function readDesignForm() {
+// The fields of one form (by their prefix) as the request's values, added to
+// `values`, or null with the errors shown beside the fields. Fields the
+// order's enclosure does not use are never sent.
+function readFormFields(fields, prefix, values) {
   const kind = chosenKind();
-  const design = Object.assign({}, kind);
   let ok = true;
-  for (const f of state.fields.design) {
-    setError('d-', f.id, '');
+  for (const f of fields) {
+    setError(prefix, f.id, '');
     if (!applies(f, kind)) continue;
-    const r = readField(f, 'd-', state.units);
+    const r = readField(f, prefix, state.units);
     if (r === null) continue;
-    if (typeof r !== 'object') { design[f.api || f.id] = r; continue; }
-    if (r.error) { setError('d-', f.id, r.error); ok = false; continue; }
+    if (typeof r !== 'object') { values[f.api || f.id] = r; continue; }
+    if (r.error) { setError(prefix, f.id, r.error); ok = false; continue; }
     // A volume typed in litres goes as litres, converted by the model.
-    if (f.metricApi && state.units === 'metric') design[f.metricApi] = readNumber('d-', f.id);
-    else design[f.api || f.id] = r.value;
+    if (f.metricApi && state.units === 'metric') values[f.metricApi] = readNumber(prefix, f.id);
+    else values[f.api || f.id] = r.value;
   }
-  return ok ? design : null;
+  return ok ? values : null;
 }
+
+// The design fields (the order or box first), or null.
+function readDesignForm() { return readFormFields(state.fields.design, 'd-', Object.assign({}, chosenKind())); }
 
 // The fields of the design form with their prefixes: the box's, then the drive's.
 const formFields = () => state.fields.design.map(f => ['d-', f]).concat(state.fields.drive.map(f => ['r-', f]));
 
-// The drive fields (source resistance, filters) as the request's values, or
-// null with the errors shown; only those the order's enclosure uses.
-function readDriveForm() {
-  const kind = chosenKind();
-  const drive = {};
-  let ok = true;
-  for (const f of state.fields.drive) {
-    setError('r-', f.id, '');
-    if (!applies(f, kind)) continue;
-    const r = readField(f, 'r-', state.units);
-    if (r === null) continue;
-    if (typeof r !== 'object') { drive[f.id] = r; continue; }
-    if (r.error) { setError('r-', f.id, r.error); ok = false; continue; }
-    drive[f.id] = r.value;
-  }
-  return ok ? drive : null;
-}
+// The drive fields (source resistance, filters), or null.
+function readDriveForm() { return readFormFields(state.fields.drive, 'r-', {}); }
 
 function designEdited(now = false) {
   state.changedAt = performance.now();
