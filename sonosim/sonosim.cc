@@ -129,7 +129,7 @@ int RunSonosim(const std::vector<std::string>& args, const OutputSink& write, st
     write(std::string("sonosim (SONOBUILDER) ") + kSuiteVersion + "\n");
     return 0;
   }
-  if (o.project && (o.rank || o.Ranking())) {
+  if (o.project && o.Ranking()) {
     return fail(Status::Error("--project runs the designs of a project; leave out --rank and its options"));
   }
   if (o.rank || o.record || o.model) {
