@@ -4,13 +4,9 @@
 // (POST /api/frd, /api/zma).
 import {$, el, show, download, fileName, LITRES_PER_FT3} from './format.js';
 import {api} from './api.js';
+import {readNumber} from './fields.js';
 
 let fitChart = null;
-
-const numberOf = id => {
-  const text = $(id).value.trim();
-  return text === '' ? null : Number(text.replace(',', '.'));
-};
 
 // The fit's driver in the typed fields, in the units shown.
 function fillTyped(driver, units) {
@@ -53,12 +49,12 @@ export async function fitDriver(state) {
   const second = $('fit-second').files[0];
   if (second) {
     body.second = await second.text();
-    const mass = numberOf('fit-mass'), box = numberOf('fit-box');
+    const mass = readNumber('', 'fit-mass'), box = readNumber('', 'fit-box');
     if (mass !== null) body.added_mass_g = mass;
     if (box !== null) body.box_l = box;
   }
   for (const [id, key] of [['fit-sd', 'sd_cm2'], ['fit-xmax', 'xmax_mm'], ['fit-power', 'power_w']]) {
-    const v = numberOf(id);
+    const v = readNumber('', id);
     if (v !== null) body[key] = v;
   }
   const r = await api('POST', '/api/fit', body);

@@ -2,6 +2,7 @@
 // goal typed (POST /api/rank); a box of the list opens as a new design.
 import {$, el, show, toDisplay, fromDisplay, unitName} from './format.js';
 import {api} from './api.js';
+import {readNumber} from './fields.js';
 
 const LIMIT = 20;
 let shown = [];
@@ -12,10 +13,8 @@ let openDesign = null;
 function goal(units) {
   const out = {};
   const number = id => {
-    const text = $(id).value.trim();
-    if (!text) return null;
-    const v = Number(text.replace(',', '.'));
-    return Number.isFinite(v) && v > 0 ? v : NaN;
+    const v = readNumber('', id);
+    return v === null || v > 0 ? v : NaN;
   };
   const fields = [['rank-vb', v => { if (units === 'metric') out.max_vb_l = v; else out.max_vb_ft3 = v; }],
                   ['rank-f3', v => { out.f3_max_hz = v; }], ['rank-spl', v => { out.spl_db = v; }],
